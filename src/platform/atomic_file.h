@@ -1,0 +1,31 @@
+#pragma once
+// Whole-file writes that never leave a half-written file: write a temp file in the same folder,
+// fsync it, rename it over the target, fsync the folder. The old file's mode bits carry over.
+// No temp file is left behind on failure.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace sorvane {
+
+struct FileError {
+    enum class Kind { notFound, permission, noSpace, notRegular, io };
+    Kind kind = Kind::io;
+    std::string path;
+    std::string message;  // strerror text or a short reason
+};
+
+Status<FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+Status<FileError> writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+// Reads a whole regular file (no devices or FIFOs); notRegular for anything else.
+Result<std::string, FileError> readFile(const std::filesystem::path& path);
+
+// Creates the folder and its parents.
+Status<FileError> ensureDirectory(const std::filesystem::path& path);
+
+}  // namespace sorvane

@@ -1,0 +1,90 @@
+#pragma once
+// Audio file decoding on FFmpeg: any file FFmpeg opens (MP3, AAC/M4A, ALAC, FLAC, WAV, AIFF,
+// Ogg Vorbis/Opus, the audio of MP4/MOV) to 32-bit float at a requested rate, in blocks.
+//
+// - Decoding runs to the end of the stream; the container's duration is only an estimate used
+//   for progress and reservation, never a limit.
+// - MP3: the encoder delay and padding announced by a LAME/Xing header are removed (gapless);
+//   without such a header nothing is removed. Other formats keep every decoded sample.
+// - Errors are typed and keep FFmpeg's text. A stop request is polled once per input block.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace sorvane {
+
+struct DecodeError {
+    enum class Kind {
+        open,       // the file cannot be opened or is not a media file FFmpeg understands
+        noAudio,    // no audio stream
+        codec,      // no decoder for the stream, or the decoder cannot be opened
+        converter,  // the sample converter cannot be set up for the asked format
+        read,       // a read or decode error in the middle of the stream
+        stopped,    // the stop request was honoured
+        empty,      // the stream decoded to zero frames
+    };
+    Kind kind = Kind::open;
+    std::string path;
+    std::string message;  // FFmpeg's text where there is one
+    std::string description() const;
+};
+
+struct AudioFileInfo {
+    double sampleRate = 0;         // the stream's own rate
+    int channels = 0;              // the stream's own channel count
+    int64_t estimatedFrames = 0;   // at the stream's rate; 0 when unknown
+    double durationSeconds = 0;    // container estimate; 0 when unknown
+    std::string codec;             // FFmpeg codec name ("mp3", "flac", ...)
+    std::string container;         // FFmpeg format name
+    int64_t encoderDelay = 0;      // MP3 frames dropped at the start (gapless)
+    int64_t encoderPadding = 0;    // MP3 frames dropped at the end
+};
+
+// Pull-style reader: open, then read blocks until it returns 0.
+class AudioFileReader {
+public:
+    // outputRate <= 0 keeps the file's rate; outputChannels 0 keeps the file's channels,
+    // 1 mixes to mono ((L+R)/2 for stereo), 2 gives stereo (mono is duplicated).
+    static Result<std::unique_ptr<AudioFileReader>, DecodeError> open(
+        const std::filesystem::path& path, double outputRate, int outputChannels);
+    ~AudioFileReader();
+    const AudioFileInfo& info() const;
+    double outputRate() const;
+    int outputChannels() const;
+    // Appends up to about maxFrames output frames to `planes` (one vector per output channel).
+    // Returns the frames appended; 0 at the end of the stream. A decode error mid-stream returns
+    // a read error.
+    Result<int64_t, DecodeError> read(std::vector<std::vector<float>>& planes, int64_t maxFrames);
+    // Source frames consumed so far, for progress against info().estimatedFrames.
+    int64_t sourceFramesRead() const;
+
+private:
+    AudioFileReader();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+struct DecodeOptions {
+    double sampleRate = 0;   // <= 0: the file's own rate
+    int channels = 2;        // 0: the file's own channels
+    int64_t blockFrames = 65536;
+    std::function<bool()> shouldStop;                              // polled before each block
+    std::function<void(int64_t sourceFramesRead, int64_t estimatedTotal)> progress;  // after each block
+};
+
+struct DecodedAudio {
+    double sampleRate = 0;
+    std::vector<std::vector<float>> channels;  // planar
+    int64_t frames = 0;
+    AudioFileInfo info;
+};
+
+// Decodes a whole file. Zero frames is DecodeError::empty.
+Result<DecodedAudio, DecodeError> decodeAudioFile(const std::filesystem::path& path, const DecodeOptions& options);
+
+}  // namespace sorvane

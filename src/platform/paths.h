@@ -1,0 +1,58 @@
+#pragma once
+// Where Sorvane keeps things, following the XDG folders. Tests inject a home so they never touch
+// the real one (setHomeForTesting, or HOME / XDG_* in the environment).
+//
+//   applicationSupport()  $XDG_DATA_HOME/Sorvane      (~/.local/share/Sorvane)
+//   config()              $XDG_CONFIG_HOME/Sorvane    (~/.config/Sorvane)   user defaults
+//   music()               XDG music folder + /Sorvane (~/Music/Sorvane)
+//   documents(), movies(), desktop()  likewise, + /Sorvane for documents and movies
+//
+// Store folders (an empty environment value counts as unset):
+//   libraryStore()    SORVANE_LIBRARY_STORE   else applicationSupport()/Library
+//   analysisCache()   SORVANE_ANALYSIS_CACHE  else applicationSupport()/Analysis
+//   cueStore()        SORVANE_CUE_STORE       else applicationSupport()/Cues
+//   trackEdits()      SORVANE_TRACK_EDITS     else applicationSupport()/TrackEdits
+//   radarCache()      SORVANE_RADAR_CACHE     else applicationSupport()/RadarEmbedding
+//   stemsCache()      SORVANE_STEMS_CACHE     else applicationSupport()/Stems
+//   cloudState()      SORVANE_CLOUD_STATE     else applicationSupport()/Cloud
+//   storeFolder(name) applicationSupport()/name, for the other stores
+// Nothing here creates a folder.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace sorvane::paths {
+
+namespace fs = std::filesystem;
+
+fs::path home();
+fs::path applicationSupport();
+fs::path config();
+fs::path music();
+fs::path documents();
+fs::path movies();
+fs::path desktop();
+
+fs::path libraryStore();
+fs::path analysisCache();
+fs::path cueStore();
+fs::path trackEdits();
+fs::path radarCache();
+fs::path stemsCache();
+fs::path cloudState();
+fs::path storeFolder(const std::string& name);
+
+// Environment lookup where an empty value counts as unset.
+std::optional<std::string> environment(const char* name);
+
+// Overrides the home folder and ignores XDG_* variables while set (tests). Empty path restores.
+void setHomeForTesting(const fs::path& home);
+
+// Lexical standardisation of an absolute path: "." and ".." removed, repeated and trailing
+// slashes removed; symlinks are never resolved.
+std::string standardized(const std::string& path);
+
+// True when `candidate`, standardised, lies inside `root` (or is root itself).
+bool isInside(const fs::path& root, const fs::path& candidate);
+
+}  // namespace sorvane::paths
