@@ -35,7 +35,7 @@ enum class JsonError {
 const char* toString(JsonError e);
 
 struct JsonWriteOptions {
-    bool pretty = false;          // two-space indentation, " : " separators as the stores write them
+    bool pretty = false;          // two-space indentation, " : " separators; empty containers as {} and []
     bool escapeSlashes = false;   // write "/" as "\/"
     bool nonFiniteAsNull = false; // the cloud's canonical form only
 };
@@ -48,7 +48,9 @@ Result<std::string, JsonError> writeJson(const OrderedJson& value, const JsonWri
 Result<Json, JsonError> parseJson(std::string_view text);
 Result<OrderedJson, JsonError> parseOrderedJson(std::string_view text);
 
-// Shortest decimal that reads back to the same double ("0.1", "120", "1e+300" style as to_chars).
+// Shortest decimal that reads back to the same double: plain digits for 1e-4 <= |x| <= 2^54
+// ("0.1", "120", "0.0001"), an exponent outside that range ("1e-05", "1e+300"); "nan", "inf", "-inf"
+// for non-finite values. JSON numbers are written in this form.
 std::string formatShortest(double value);
 // Shortest round-trip decimal that always has a fractional digit and never an exponent
 // ("1700000000.0", "0.25"): the form hash keys use.
