@@ -20,7 +20,7 @@ namespace sorvane {
 
 class RealFFT {
 public:
-    explicit RealFFT(size_t size);  // size must be a power of two >= 2 (asserts)
+    explicit RealFFT(size_t size);  // a power of two >= 2; any other size stops the process
     ~RealFFT();
     RealFFT(const RealFFT&) = delete;
     RealFFT& operator=(const RealFFT&) = delete;
@@ -36,7 +36,7 @@ private:
 
 class ComplexFFT {
 public:
-    explicit ComplexFFT(size_t size);  // power of two >= 1
+    explicit ComplexFFT(size_t size);  // a power of two >= 1; any other size stops the process
     ~ComplexFFT();
     ComplexFFT(const ComplexFFT&) = delete;
     ComplexFFT& operator=(const ComplexFFT&) = delete;
