@@ -1,7 +1,5 @@
 #include "analysis/musical_key.h"
 
-#include "platform/unicode.h"
-
 namespace sorvane {
 
 namespace {
@@ -41,28 +39,6 @@ std::u32string codePoints(std::string_view s) {
         }
         out.push_back(cp);
         i += len;
-    }
-    return out;
-}
-
-std::string toUtf8(std::u32string_view cps) {
-    std::string out;
-    for (char32_t c : cps) {
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
     }
     return out;
 }
@@ -141,7 +117,9 @@ std::optional<MusicalKey> MusicalKey::parse(std::string_view text) {
     std::u32string all = codePoints(text);
     std::u32string_view s = trim(std::u32string_view(all), isSpaceOrNewline);
     if (s.empty()) return std::nullopt;
-    if (graphemeCount(toUtf8(s)) > 12) return std::nullopt;
+    // Limit of 12 user-perceived characters. Counting code points decides the same for every text:
+    // a text that parses is made of characters of one code point each.
+    if (s.size() > 12) return std::nullopt;
 
     // Camelot form: digits followed by A/a (minor) or B/b (major).
     char32_t last = s.back();
