@@ -13,6 +13,7 @@
 namespace sorvane {
 
 struct FileError {
+    // noSpace covers a full disk, an exhausted quota and the file size limit.
     enum class Kind { notFound, permission, noSpace, notRegular, io };
     Kind kind = Kind::io;
     std::string path;

@@ -1,0 +1,177 @@
+#include "platform/atomic_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorvane {
+
+namespace {
+
+FileError::Kind kindFromErrno(int err) {
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR: return FileError::Kind::notFound;
+        case EACCES:
+        case EPERM:
+        case EROFS: return FileError::Kind::permission;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return FileError::Kind::noSpace;
+        case EISDIR: return FileError::Kind::notRegular;
+        default: return FileError::Kind::io;
+    }
+}
+
+FileError errorFromErrno(int err, const std::filesystem::path& path) {
+    return FileError{kindFromErrno(err), path.string(), std::strerror(err)};
+}
+
+// A name for the temp file that no other writer picks: pid, a process-wide counter and random bits.
+std::string tempName(const std::string& base) {
+    static std::atomic<uint64_t> counter{0};
+    uint64_t rnd = 0;
+    if (getrandom(&rnd, sizeof rnd, GRND_NONBLOCK) != sizeof rnd) rnd = 0;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, ".%d.%llu.%08llx.tmp", int(getpid()),
+                  static_cast<unsigned long long>(counter.fetch_add(1)), static_cast<unsigned long long>(rnd & 0xFFFFFFFFu));
+    return "." + base + buf;
+}
+
+bool writeAll(int fd, const char* p, size_t n, int& err) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+        }
+        if (w == 0) {
+            err = ENOSPC;
+            return false;
+        }
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+Status<FileError> writeBytes(const std::filesystem::path& path, const char* data, size_t size) {
+    if (path.empty() || !path.has_filename()) return fail(FileError{FileError::Kind::notRegular, path.string(), "no file name"});
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+
+    // The old file's mode bits carry over; a folder or device in the way is refused.
+    struct stat old{};
+    bool hadOld = false;
+    if (::stat(path.c_str(), &old) == 0) {
+        if (!S_ISREG(old.st_mode)) return fail(FileError{FileError::Kind::notRegular, path.string(), "not a regular file"});
+        hadOld = true;
+    } else if (errno != ENOENT) {
+        return fail(errorFromErrno(errno, path));
+    }
+
+    std::filesystem::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = folder / tempName(path.filename().string());
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return fail(errorFromErrno(errno, path));
+    }
+    if (fd < 0) return fail(errorFromErrno(EEXIST, path));
+
+    int err = 0;
+    bool ok = writeAll(fd, data, size, err);
+    if (ok && hadOld && ::fchmod(fd, old.st_mode & 07777) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return fail(errorFromErrno(err, path));
+    }
+    // Make the rename itself durable. Some file systems refuse fsync on a folder; the data is
+    // already in place then.
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return Ok{};
+}
+
+}  // namespace
+
+Status<FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    return writeBytes(path, bytes.data(), bytes.size());
+}
+
+Status<FileError> writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    return writeBytes(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+Result<std::string, FileError> readFile(const std::filesystem::path& path) {
+    // O_NONBLOCK so that opening a FIFO does not wait for a writer; it is refused below.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return fail(errorFromErrno(errno, path));
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        return fail(errorFromErrno(e, path));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(FileError{FileError::Kind::notRegular, path.string(), "not a regular file"});
+    }
+    std::string out;
+    if (st.st_size > 0) out.reserve(size_t(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            return fail(errorFromErrno(e, path));
+        }
+        if (r == 0) break;
+        out.append(buf, size_t(r));
+    }
+    ::close(fd);
+    return out;
+}
+
+Status<FileError> ensureDirectory(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec) {
+        // create_directories reports an existing non-folder as "file exists".
+        if (ec.value() == EEXIST) return fail(FileError{FileError::Kind::notRegular, path.string(), "not a folder"});
+        return fail(errorFromErrno(ec.value(), path));
+    }
+    if (!std::filesystem::is_directory(path, ec))
+        return fail(FileError{FileError::Kind::notRegular, path.string(), "not a folder"});
+    return Ok{};
+}
+
+}  // namespace sorvane
