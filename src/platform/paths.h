@@ -5,7 +5,9 @@
 //   applicationSupport()  $XDG_DATA_HOME/Sorvane      (~/.local/share/Sorvane)
 //   config()              $XDG_CONFIG_HOME/Sorvane    (~/.config/Sorvane)   user defaults
 //   music()               XDG music folder + /Sorvane (~/Music/Sorvane)
-//   documents(), movies(), desktop()  likewise, + /Sorvane for documents and movies
+//   documents(), movies()  likewise (XDG documents and videos folders) + /Sorvane; desktop() the
+//   XDG desktop folder itself. The XDG user folders come from XDG_*_DIR in the environment or
+//   user-dirs.dirs, else ~/Music, ~/Documents, ~/Videos, ~/Desktop.
 //
 // Store folders (an empty environment value counts as unset):
 //   libraryStore()    SORVANE_LIBRARY_STORE   else applicationSupport()/Library
@@ -32,6 +34,10 @@ fs::path music();
 fs::path documents();
 fs::path movies();
 fs::path desktop();
+// The user's own folders, without "Sorvane" (the places a relocation search looks in).
+fs::path userMusic();
+fs::path userMovies();
+fs::path userDocuments();
 
 fs::path libraryStore();
 fs::path analysisCache();
@@ -49,7 +55,8 @@ std::optional<std::string> environment(const char* name);
 void setHomeForTesting(const fs::path& home);
 
 // Lexical standardisation of an absolute path: "." and ".." removed, repeated and trailing
-// slashes removed; symlinks are never resolved.
+// slashes removed; symlinks are never resolved. A relative path is first joined to the current
+// folder; ".." at the root stays at the root; "" stays "".
 std::string standardized(const std::string& path);
 
 // True when `candidate`, standardised, lies inside `root` (or is root itself).
