@@ -1,0 +1,99 @@
+#include "analysis/power_spectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "analysis/resampler.h"
+#include "support/synth.h"
+
+namespace sorvane {
+namespace {
+
+size_t argmax(const std::vector<float>& v) { return size_t(std::max_element(v.begin(), v.end()) - v.begin()); }
+
+TEST(PowerSpectrum, CosineAtABinPeaksThereConstantGoesToDc) {
+    PowerSpectrum ps(512);
+    std::vector<float> out(256);
+    for (size_t k : {2u, 5u, 37u, 200u, 255u}) {
+        std::vector<float> x(512);
+        for (size_t n = 0; n < 512; ++n) x[n] = float(std::cos(2 * std::numbers::pi * double(k * n) / 512.0));
+        ps.compute(x.data(), out.data());
+        EXPECT_EQ(argmax(out), k);
+        // Hann-windowed cosine: X[k] = N/4, so the packed scaling gives 4·(N/4)² = N²/4.
+        EXPECT_NEAR(out[k], 512.0 * 512.0 / 4.0, 512.0 * 512.0 / 4.0 * 1e-4);
+    }
+    std::vector<float> dc(512, 1.0f);
+    ps.compute(dc.data(), out.data());
+    // Σ w = N/2, so bin 0 is 4·(N/2)² = N²; only the window's own leakage reaches bin 1.
+    EXPECT_NEAR(out[0], 512.0 * 512.0, 1.0);
+    EXPECT_NEAR(out[1], 512.0 * 512.0 / 4.0, 1.0);
+    for (size_t k = 2; k < 256; ++k) EXPECT_LT(out[k], 1e-3) << k;
+}
+
+TEST(PowerSpectrum, NyquistNeverShows) {
+    PowerSpectrum ps(64);
+    std::vector<float> x(64), out(32);
+    for (size_t n = 0; n < 64; ++n) x[n] = (n % 2) ? -1.0f : 1.0f;
+    ps.compute(x.data(), out.data());
+    // The alternating signal is pure Nyquist apart from the window's spread into bin 31.
+    EXPECT_LT(out[0], 1e-6);
+    EXPECT_GT(out[31], 1.0f);
+    for (size_t k = 0; k < 30; ++k) EXPECT_LT(out[k], 1e-3) << k;
+
+    PowerSpectrum one(1);  // size 1: nothing to write, nothing to crash
+    float in = 1, o = -7;
+    one.compute(&in, &o);
+    EXPECT_EQ(o, -7);
+}
+
+TEST(PowerSpectrumDeathTest, SizeNotAPowerOfTwoStops) {
+    EXPECT_DEATH(PowerSpectrum(100), "power of two");
+}
+
+TEST(Resampler, LengthsAndPassThrough) {
+    struct Row { size_t frames; double from, to; size_t expected; };
+    const Row rows[] = {
+        {44100, 44100, 11025, 11025}, {44101, 44100, 11025, 11025}, {44103, 44100, 11025, 11025},
+        {44104, 44100, 11025, 11026}, {48000, 48000, 11025, 11024}, {0, 44100, 11025, 0},
+        {3, 44100, 11025, 0}, {1000, 44100, 0, 0}, {1000, 44100, -5, 0},
+        {1000, std::numeric_limits<double>::infinity(), 11025, 0},
+    };
+    for (const Row& r : rows) {
+        auto l = test::whiteNoise(double(r.frames) / 44100.0 + 1, 44100);
+        l.resize(r.frames);
+        EXPECT_EQ(Resampler::monoDownsampled(l.data(), l.data(), r.frames, r.from, r.to).size(), r.expected)
+            << r.frames << " " << r.from << " " << r.to;
+    }
+    // Not above the target rate: the plain mono mix, sample for sample.
+    auto l = test::sine(440, 0.1, 8000), r = test::sine(300, 0.1, 8000);
+    auto m = Resampler::monoDownsampled(l.data(), r.data(), l.size(), 8000, 11025);
+    ASSERT_EQ(m.size(), l.size());
+    for (size_t i = 0; i < m.size(); ++i) EXPECT_EQ(m[i], (l[i] + r[i]) * 0.5f);
+    // Opposite channels cancel.
+    std::vector<float> neg(l.size());
+    for (size_t i = 0; i < l.size(); ++i) neg[i] = -l[i];
+    auto z = Resampler::monoDownsampled(l.data(), neg.data(), l.size(), 44100, 11025);
+    EXPECT_TRUE(std::all_of(z.begin(), z.end(), [](float v) { return v == 0.0f; }));
+}
+
+TEST(Resampler, PassesLowToneRemovesAliasingTone) {
+    auto rms = [](const std::vector<float>& v, size_t from) {
+        double s = 0;
+        for (size_t i = from; i < v.size(); ++i) s += double(v[i]) * v[i];
+        return std::sqrt(s / double(v.size() - from));
+    };
+    auto low = test::sine(1000, 1.0, 44100, 0.5);
+    auto outLow = Resampler::monoDownsampled(low.data(), low.data(), low.size(), 44100, 11025);
+    EXPECT_NEAR(rms(outLow, 1000), 0.5 / std::sqrt(2.0), 0.01);
+    // 9 kHz would fold to 2025 Hz at 11025 Hz; the low-pass takes it far down.
+    auto high = test::sine(9000, 1.0, 44100, 0.5);
+    auto outHigh = Resampler::monoDownsampled(high.data(), high.data(), high.size(), 44100, 11025);
+    EXPECT_LT(rms(outHigh, 1000), 0.5 / std::sqrt(2.0) * 0.05);
+}
+
+}  // namespace
+}  // namespace sorvane
