@@ -4,20 +4,31 @@
 // Thread-safe: the controller router writes from the MIDI thread.
 //
 // Values keep their type through a round trip (bool, integer, double, string, data, array,
-// dictionary). The on-disk form tags data values so they come back as data.
+// dictionary): on disk every value is a one-key object naming its type, {"int":3}, {"double":1},
+// {"data":"<Base64>"}, {"dict":{...}}, so a whole double never comes back as an integer and a
+// dictionary never as data. Non-finite doubles are kept as the texts "nan", "inf", "-inf".
+//
+// Changes are visible to readers at once and written to disk by a background writer (atomically,
+// the latest state wins), so a caller on the MIDI thread never waits for the disk; flush() waits
+// for the writes made so far.
 //
 // Typed reads (boolValue, intValue, ...) count a value of another type as missing.
 // Plain reads follow Foundation's conversions:
 //   | stored          | boolForKey            | integerForKey        | doubleForKey      | stringForKey     |
-//   | bool            | itself                | 0 / 1                | 0.0 / 1.0         | missing          |
+//   | bool            | itself                | 0 / 1                | 0.0 / 1.0         | "0" / "1"        |
 //   | integer         | != 0                  | itself               | as double         | decimal text     |
 //   | double          | != 0                  | truncated toward 0   | itself            | shortest text    |
-//   | string          | "YES"/"true"/"y"/"t"  | leading integer, else| leading number,   | itself           |
-//   |                 | (any case), or a non- | 0                    | else 0            |                  |
-//   |                 | zero leading integer  |                      |                   |                  |
+//   |                 |                       | (NaN 0, clamped)     |                   |                  |
+//   | string          | after leading spaces, | leading integer      | leading number    | itself           |
+//   |                 | a sign and zeros, the | (clamped), else 0    | (finite), else 0  |                  |
+//   |                 | first character is    |                      |                   |                  |
+//   |                 | Y, y, T, t or 1-9     |                      |                   |                  |
+//   |                 | ("YES", "true", "5")  |                      |                   |                  |
 //   | other / missing | false                 | 0                    | 0.0               | nullopt          |
-// A file that is not JSON is renamed aside ("<domain>.json.corrupt-<time>") and the store starts
-// empty, so nothing is silently lost.
+// A file that is not JSON, or not of the form above, is renamed aside
+// ("<domain>.json.corrupt-<unix time>[-n]") and the store starts empty, so nothing is silently lost.
+// A file that exists but cannot be read is left alone and the store then keeps changes in memory
+// only, so it never overwrites what it could not read.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -54,9 +65,10 @@ struct DefaultsValue {
 
 class Defaults {
 public:
-    // The application's own domain ("standard"), persisted under the config folder.
+    // The application's own domain, persisted as config()/standard.json.
     static Defaults& standard();
-    // A named suite, persisted as its own file; the same name gives the same store.
+    // A named suite, persisted as config()/<name>.json (characters other than letters, digits,
+    // "-", "_" and inner "." become "_"); the same name gives the same store.
     static Defaults& suite(const std::string& name);
     // A store persisted at `file`.
     explicit Defaults(std::filesystem::path file);
@@ -88,6 +100,9 @@ public:
 
     // Where a persisted store lives; empty for an in-memory one.
     const std::filesystem::path& file() const;
+
+    // Waits until every change made before the call has been written (or its write has failed).
+    void flush();
 
 private:
     Defaults();
