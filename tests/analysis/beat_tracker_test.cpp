@@ -1,0 +1,198 @@
+#include "analysis/beat_tracker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "analysis/onset_curves.h"
+#include "analysis/resampler.h"
+#include "support/synth.h"
+
+namespace sorvane {
+namespace {
+
+constexpr double kRate = 11025;
+
+std::vector<float> analysisMix(const std::vector<float>& mono44) {
+    return Resampler::monoDownsampled(mono44.data(), mono44.data(), mono44.size(), 44100, kRate);
+}
+
+// Distance of t from the nearest point of the grid firstBeat + k·period.
+double phaseError(double t, double firstBeat, double period) {
+    double d = std::fmod(t - firstBeat, period);
+    if (d < 0) d += period;
+    return std::min(d, period - d);
+}
+
+// The comb written the plain way, with fmod, as the fast one must match bit for bit.
+BeatTracker::Comb plainComb(const std::vector<float>& x, double fps, double bpm, std::vector<double>* smoothed) {
+    const double P = fps * 60.0 / bpm;
+    const size_t G = size_t(4.0 * P) + 1;
+    std::vector<double> hist(G, 0.0);
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (!(x[i] > 0)) continue;
+        const double pos = std::fmod(double(i), P) * 4.0;
+        const size_t o = size_t(pos);
+        const double f = pos - double(o);
+        hist[o % G] += (1.0 - f) * double(x[i]);
+        hist[(o + 1) % G] += f * double(x[i]);
+    }
+    std::vector<double> s(G);
+    for (size_t k = 0; k < G; ++k) s[k] = hist[(k + G - 1) % G] + 2.0 * hist[k] + hist[(k + 1) % G];
+    if (smoothed) *smoothed = s;
+    BeatTracker::Comb best;
+    for (size_t k = 0; k < G; ++k) {
+        if (s[k] > best.score) {
+            best.score = s[k];
+            best.phase = double(k) / 4.0;
+        }
+    }
+    return best;
+}
+
+TEST(BeatTracker, FastCombMatchesPlainCombBitForBit) {
+    std::mt19937 gen(42);
+    std::uniform_real_distribution<float> value(-0.5f, 1.0f);
+    std::uniform_real_distribution<double> tempo(30.0, 400.0);
+    std::uniform_int_distribution<size_t> length(1, 40000);
+    for (int round = 0; round < 60; ++round) {
+        std::vector<float> x(length(gen));
+        for (float& v : x) v = value(gen);  // about a third not positive, as after detrending
+        const double fps = round % 3 == 0 ? 344.53125 : std::uniform_real_distribution<double>(50, 2000)(gen);
+        for (int t = 0; t < 5; ++t) {
+            const double bpm = t == 0 ? 120.0 : tempo(gen);
+            std::vector<double> plainHist;
+            const auto plain = plainComb(x, fps, bpm, &plainHist);
+            const auto fast = BeatTracker::comb(x, fps, bpm);
+            ASSERT_EQ(fast.score, plain.score) << "fps " << fps << " bpm " << bpm << " n " << x.size();
+            ASSERT_EQ(fast.phase, plain.phase);
+            ASSERT_EQ(BeatTracker::foldedHistogram(x, fps, bpm), plainHist);
+        }
+    }
+}
+
+TEST(BeatTracker, CombAndHistogramRefuseSillyTempos) {
+    std::vector<float> x(1000, 1.0f);
+    for (double bpm : {0.0, -10.0, std::nan(""), std::numeric_limits<double>::infinity(), 1e-12}) {
+        auto c = BeatTracker::comb(x, 344.53125, bpm);
+        EXPECT_EQ(c.score, 0.0);
+        EXPECT_EQ(c.phase, 0.0);
+        EXPECT_FALSE(BeatTracker::halfTimeCheck(x, 344.53125, bpm));
+    }
+    EXPECT_TRUE(BeatTracker::foldedHistogram(x, 344.53125, 0.0).empty());
+}
+
+TEST(BeatTracker, PeakLooksCircularlyAndFirstStrictMaxWins) {
+    std::vector<double> s(40, 0.0);
+    s[37] = 5;  // within 8 bins before phase 0, circularly
+    s[3] = 5;   // equal later in the scan order: the first stays
+    auto p = BeatTracker::peak(s, 0.0);
+    EXPECT_EQ(p.value, 5);
+    EXPECT_EQ(p.bin, 37);
+    s[3] = 6;
+    EXPECT_EQ(BeatTracker::peak(s, 0.0).bin, 3);
+    // Phase 2.375 frames rounds to bin 10 (9.5 halves away from zero).
+    std::vector<double> t(40, 1.0);
+    t[18] = 2;
+    t[19] = 3;
+    EXPECT_EQ(BeatTracker::peak(t, 2.375).bin, 18);
+    EXPECT_EQ(BeatTracker::peak(std::vector<double>{}, 1.0).value, -1);
+    EXPECT_EQ(BeatTracker::peak(t, std::nan("")).value, 3);  // never an undefined index
+}
+
+TEST(BeatTracker, AutocorrelationSmallCase) {
+    std::vector<float> x = {1, 2, 3};
+    auto a = BeatTracker::autocorrelation(x, 4);
+    ASSERT_EQ(a.size(), 5u);
+    EXPECT_EQ(a[0], 0);
+    EXPECT_FLOAT_EQ(a[1], (1 * 2 + 2 * 3) / 2.0f);
+    EXPECT_FLOAT_EQ(a[2], 3.0f);
+    EXPECT_EQ(a[3], 0);
+    EXPECT_EQ(a[4], 0);
+}
+
+TEST(BeatTracker, EightSecondsOrLessGiveNoGrid) {
+    OnsetCurves c;
+    c.fps = 10;
+    c.full.assign(80, 1.0f);
+    c.low.assign(80, 0.0f);
+    EXPECT_FALSE(BeatTracker::track(c, false).has_value());
+    c.full.assign(81, 1.0f);
+    c.low.assign(81, 0.0f);
+    EXPECT_TRUE(BeatTracker::track(c, false).has_value());
+    OnsetCurves empty;  // no frame rate at all
+    EXPECT_FALSE(BeatTracker::track(empty, false).has_value());
+}
+
+TEST(OnsetCurves, FrameLayout) {
+    std::vector<float> sig = test::whiteNoise(1.0, kRate);
+    OnsetCurves c(sig, kRate, 512, 32);
+    EXPECT_EQ(c.full.size(), (sig.size() - 512) / 32 + 1);
+    EXPECT_EQ(c.low.size(), c.full.size());
+    EXPECT_DOUBLE_EQ(c.fps, 344.53125);
+    EXPECT_NEAR(c.timeOffset, 0.0436535, 1e-7);
+    OnsetCurves none(std::vector<float>(511, 0.1f), kRate, 512, 32);
+    EXPECT_TRUE(none.full.empty());
+    // Undetrended (short) curve: frame 0 is zero, the rest non-negative.
+    OnsetCurves shortC(test::whiteNoise(0.05, kRate), kRate, 512, 32);
+    ASSERT_FALSE(shortC.full.empty());
+    EXPECT_EQ(shortC.full[0], 0.0f);
+    EXPECT_EQ(shortC.low[0], 0.0f);
+}
+
+TEST(OnsetCurves, ClicksShowAsPeaksAtTheirTimes) {
+    test::ClickOptions o;
+    o.bpm = 120;
+    o.seconds = 6;
+    o.firstBeat = 0.5;
+    auto mix = analysisMix(test::clickTrack(o));
+    OnsetCurves c(mix, kRate, 512, 32);
+    // The strongest frames sit near click times.
+    for (size_t i = 1; i + 1 < c.full.size(); ++i) {
+        if (c.full[i] > 2.0f) {
+            const double t = c.timeOffset + double(i) / c.fps;
+            EXPECT_LT(phaseError(t, 0.5, 0.5), 0.03) << t;
+        }
+    }
+}
+
+struct TempoCase {
+    double bpm;
+    double firstBeat;
+    double clickHz;
+};
+
+class ClickTrackTempo : public ::testing::TestWithParam<TempoCase> {};
+
+TEST_P(ClickTrackTempo, FindsTempoAndPhase) {
+    const TempoCase tc = GetParam();
+    test::ClickOptions o;
+    o.bpm = tc.bpm;
+    o.seconds = 40;
+    o.firstBeat = tc.firstBeat;
+    o.clickHz = tc.clickHz;
+    auto mix = analysisMix(test::clickTrack(o));
+    OnsetCurves c(mix, kRate, 512, 32);
+    for (bool precise : {false, true}) {
+        auto grid = BeatTracker::track(c, precise);
+        ASSERT_TRUE(grid.has_value());
+        const double period = 60.0 / grid->bpm;
+        EXPECT_NEAR(std::round(grid->bpm * 100) / 100, tc.bpm, 0.011) << precise;
+        EXPECT_GE(grid->firstBeat, 0.0);
+        EXPECT_LT(grid->firstBeat, period);
+        EXPECT_EQ(grid->firstDownbeat, grid->firstBeat);
+        EXPECT_EQ(grid->downbeatConfidence, 0.0);
+        EXPECT_GT(grid->confidence, 0.3);
+        // The tracker's beats sit on the click onsets (the analyzer later moves them 15 ms earlier).
+        EXPECT_LT(phaseError(tc.firstBeat, grid->firstBeat, 60.0 / tc.bpm), 0.003) << precise;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KnownTempos, ClickTrackTempo,
+                         ::testing::Values(TempoCase{90, 0.37, 1000}, TempoCase{120, 0.21, 1000},
+                                           TempoCase{128, 1.13, 0}, TempoCase{140, 0.05, 1000},
+                                           TempoCase{174, 0.6, 0}));
+
+}  // namespace
+}  // namespace sorvane
