@@ -5,6 +5,7 @@
 // Formatting follows the platform's specifiers: %@ (text), %d %i %ld %lld %u %lu (integers),
 // %f %.Nf %g (doubles), %% and positional forms like %1$@ and %2$ld.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -22,5 +23,11 @@ std::string L(std::string_view key, const std::vector<FormatArg>& args);
 std::string formatString(std::string_view format, const std::vector<FormatArg>& args);
 // Whether the table has the key.
 bool hasString(std::string_view key);
+
+// The arguments a format takes, in argument order: 's' for text (%@, %s), 'i' for integers
+// (%d %i %u %x %o %c), 'f' for doubles (%f %e %g %a). nullopt when the format is inconsistent:
+// positional and sequential specifiers mixed, a positional argument left out, or one argument
+// used with two kinds. A '%' that starts no specifier is a fault as well.
+std::optional<std::string> formatArguments(std::string_view format);
 
 }  // namespace sorvane
