@@ -4,9 +4,22 @@
 //
 // - Decoding runs to the end of the stream; the container's duration is only an estimate used
 //   for progress and reservation, never a limit.
-// - MP3: the encoder delay and padding announced by a LAME/Xing header are removed (gapless);
-//   without such a header nothing is removed. Other formats keep every decoded sample.
+// - Gapless policy: the samples that the file itself marks as not part of the signal are dropped,
+//   exactly as FFmpeg's demuxers announce them to the decoder (skip-samples side data), and
+//   nothing else:
+//   - MP3 with a LAME/Xing/Info header: encoder delay + 529 frames (the MP3 decoder's own delay)
+//     are dropped at the start and padding − 529 at the end, so the output starts with the first
+//     sample given to the encoder and has the encoded length. For a typical LAME file that is
+//     1105 frames at the start (576 + 529). Measured with our own encoder (libmp3lame): a click
+//     encoded with its peak at frame n decodes with its peak at frame n (offset 0).
+//   - MP3 without such a header: nothing is dropped; the output carries the encoder's and the
+//     decoder's delay (about 1105 frames for LAME) at its start.
+//   - Opus pre-skip and MP4/M4A priming (edit lists) are dropped the same way; WAV, AIFF, FLAC
+//     and the like keep every sample.
+//   info().encoderDelay / encoderPadding report the source frames actually dropped at the start
+//   and at the end; they are known once decoding has passed those points (final at the end).
 // - Errors are typed and keep FFmpeg's text. A stop request is polled once per input block.
+// - Only local regular files are opened (never a URL or another FFmpeg protocol).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -41,8 +54,8 @@ struct AudioFileInfo {
     double durationSeconds = 0;    // container estimate; 0 when unknown
     std::string codec;             // FFmpeg codec name ("mp3", "flac", ...)
     std::string container;         // FFmpeg format name
-    int64_t encoderDelay = 0;      // MP3 frames dropped at the start (gapless)
-    int64_t encoderPadding = 0;    // MP3 frames dropped at the end
+    int64_t encoderDelay = 0;      // source frames dropped at the start (gapless; see above)
+    int64_t encoderPadding = 0;    // source frames dropped at the end
 };
 
 // Pull-style reader: open, then read blocks until it returns 0.

@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/audio_decoder.h"
+#include "platform/audio_encoder.h"
+#include "support/synth.h"
+
+using namespace sorvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kRate = 44100;
+
+// Left and right differ so that a swap or a mix shows.
+test::Stereo twoTones(double seconds, double rate = kRate) {
+    test::Stereo s;
+    s.sampleRate = rate;
+    s.left = test::sine(440, seconds, rate, 0.5);
+    s.right = test::sine(660, seconds, rate, 0.3);
+    return s;
+}
+
+// A short decaying burst at `at` in otherwise silent stereo.
+test::Stereo clickAt(size_t at, size_t frames, double rate = kRate) {
+    test::Stereo s;
+    s.sampleRate = rate;
+    s.left.assign(frames, 0.0f);
+    for (int i = 0; i < 24; ++i) s.left[at + size_t(i)] = float((i % 2 ? -0.9 : 0.9) * std::exp(-i / 5.0));
+    s.right = s.left;
+    return s;
+}
+
+size_t peakIndex(const std::vector<float>& x) {
+    size_t best = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+        if (std::fabs(x[i]) > std::fabs(x[best])) best = i;
+    return best;
+}
+
+double rmsDifference(const std::vector<float>& a, const std::vector<float>& b, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+    return std::sqrt(sum / double(to - from));
+}
+
+void encode(const fs::path& path, const test::Stereo& s, AudioFileFormat format, int bits = 16,
+            bool infoHeader = true) {
+    EncodeSettings settings;
+    settings.format = format;
+    settings.sampleRate = s.sampleRate;
+    settings.bits = bits;
+    settings.bitRate = 256000;
+    settings.mp3InfoHeader = infoHeader;
+    auto r = encodeAudioFile(path, {s.left, s.right}, settings);
+    ASSERT_TRUE(r.ok()) << r.error().description();
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+DecodedAudio decodeOk(const fs::path& path, double rate = 0, int channels = 2) {
+    DecodeOptions o;
+    o.sampleRate = rate;
+    o.channels = channels;
+    auto r = decodeAudioFile(path, o);
+    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().description());
+    return r.ok() ? std::move(r).value() : DecodedAudio{};
+}
+
+}  // namespace
+
+TEST(AudioDecoder, RoundTripsOfEachFormat) {
+    struct Case {
+        const char* name;
+        AudioFileFormat format;
+        int bits;
+        bool viaTestWriter;  // written by the test helper's own WAV writer
+        double tolerance;    // RMS
+        const char* codec;
+    };
+    const Case cases[] = {
+        {"a.wav", AudioFileFormat::wav, 16, true, 1e-4, "pcm_s16le"},
+        {"b.wav", AudioFileFormat::wav, 32, true, 0.0, "pcm_f32le"},
+        {"c.wav", AudioFileFormat::wav, 24, false, 1e-6, "pcm_s24le"},
+        {"d.flac", AudioFileFormat::flac, 16, false, 1e-4, "flac"},
+        {"e.flac", AudioFileFormat::flac, 24, false, 1e-6, "flac"},
+        {"f.mp3", AudioFileFormat::mp3, 16, false, 0.02, "mp3"},
+    };
+    test::TempDir dir;
+    const auto source = twoTones(1.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        if (c.viaTestWriter) test::writeWav(path, source, c.bits);
+        else encode(path, source, c.format, c.bits);
+        const auto d = decodeOk(path);
+        ASSERT_EQ(d.channels.size(), 2u);
+        // Gapless: MP3 too comes back at exactly the encoded length.
+        ASSERT_EQ(d.frames, int64_t(source.frames()));
+        EXPECT_EQ(d.sampleRate, kRate);
+        EXPECT_EQ(d.info.sampleRate, kRate);
+        EXPECT_EQ(d.info.channels, 2);
+        EXPECT_EQ(d.info.codec, c.codec);
+        EXPECT_NEAR(d.info.durationSeconds, 1.0, 0.05);
+        EXPECT_LE(rmsDifference(d.channels[0], source.left, 0, source.frames()), c.tolerance);
+        EXPECT_LE(rmsDifference(d.channels[1], source.right, 0, source.frames()), c.tolerance);
+    }
+}
+
+TEST(AudioDecoder, ChannelMapping) {
+    test::TempDir dir;
+    const auto stereo = twoTones(0.25);
+    test::writeWav(dir / "stereo.wav", stereo, 32);
+    test::Stereo monoAsStereo = stereo;  // a mono file: write one channel with a 1-channel encoder
+    EncodeSettings mono;
+    mono.channels = 1;
+    mono.bits = 32;
+    ASSERT_TRUE(encodeAudioFile(dir / "mono.wav", {stereo.left}, mono).ok());
+
+    const auto toMono = decodeOk(dir / "stereo.wav", 0, 1);
+    ASSERT_EQ(toMono.channels.size(), 1u);
+    for (size_t i = 0; i < stereo.frames(); i += 97)
+        ASSERT_FLOAT_EQ(toMono.channels[0][i], (stereo.left[i] + stereo.right[i]) * 0.5f) << i;
+
+    const auto duplicated = decodeOk(dir / "mono.wav", 0, 2);
+    ASSERT_EQ(duplicated.channels.size(), 2u);
+    EXPECT_EQ(duplicated.info.channels, 1);
+    EXPECT_EQ(duplicated.channels[0], stereo.left);
+    EXPECT_EQ(duplicated.channels[1], stereo.left);
+
+    const auto own = decodeOk(dir / "mono.wav", 0, 0);
+    EXPECT_EQ(own.channels.size(), 1u);
+    EXPECT_EQ(own.channels[0], stereo.left);
+}
+
+TEST(AudioDecoder, ResamplingKeepsLengthAndTiming) {
+    test::TempDir dir;
+    const size_t frames = 44100, at = 30000;
+    test::writeWav(dir / "click.wav", clickAt(at, frames), 16);
+    std::vector<std::pair<int64_t, int64_t>> progress;
+    DecodeOptions o;
+    o.sampleRate = 48000;
+    o.blockFrames = 8192;
+    o.progress = [&](int64_t done, int64_t total) { progress.emplace_back(done, total); };
+    auto r = decodeAudioFile(dir / "click.wav", o);
+    ASSERT_TRUE(r.ok()) << r.error().description();
+    const double expected = double(frames) * 48000 / 44100;  // 48000
+    EXPECT_NEAR(double(r->frames), expected, 2.0);
+    EXPECT_EQ(r->sampleRate, 48000);
+    EXPECT_NEAR(double(peakIndex(r->channels[0])), double(at) * 48000 / 44100, 2.0);
+    // Progress after each block, in source frames, rising to the whole file.
+    ASSERT_GE(progress.size(), 5u);
+    for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i].first, progress[i - 1].first);
+    EXPECT_EQ(progress.back().first, int64_t(frames));
+    EXPECT_EQ(progress.back().second, int64_t(frames));
+}
+
+// The gapless policy, measured end to end on our own encoder: with the Xing/LAME header the click
+// decodes where it was encoded; without it the decoder's and encoder's delay stay in front.
+TEST(AudioDecoder, Mp3ClickDecodesAtItsEncodedTime) {
+    test::TempDir dir;
+    const size_t frames = 88200, at = 22050;
+    const auto click = clickAt(at, frames);
+    encode(dir / "gapless.mp3", click, AudioFileFormat::mp3);
+    encode(dir / "plain.mp3", click, AudioFileFormat::mp3, 16, false);
+
+    const auto gapless = decodeOk(dir / "gapless.mp3");
+    EXPECT_EQ(gapless.frames, int64_t(frames));
+    EXPECT_NEAR(double(peakIndex(gapless.channels[0])), double(at), 2.0);
+    EXPECT_EQ(gapless.info.encoderDelay, 576 + 529);
+    EXPECT_GT(gapless.info.encoderPadding, 0);
+
+    const auto plain = decodeOk(dir / "plain.mp3");
+    EXPECT_EQ(plain.info.encoderDelay, 0);
+    EXPECT_EQ(plain.info.encoderPadding, 0);
+    EXPECT_NEAR(double(peakIndex(plain.channels[0])), double(at + 576 + 529), 2.0);
+    EXPECT_EQ(plain.frames % 1152, 0);
+}
+
+TEST(AudioDecoder, DecodesToTheEndPastAShortHeaderAndOverJunk) {
+    test::TempDir dir;
+    const auto source = twoTones(3.0);
+    encode(dir / "x.mp3", source, AudioFileFormat::mp3);
+    std::string bytes;
+    {
+        std::ifstream in(dir / "x.mp3", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The Info header's frame count (flags 0x0F: frames first) claims half the stream.
+    const size_t tag = bytes.find("Info");
+    ASSERT_NE(tag, std::string::npos);
+    ASSERT_EQ(bytes[tag + 7] & 1, 1);
+    uint32_t count = uint32_t(uint8_t(bytes[tag + 8])) << 24 | uint32_t(uint8_t(bytes[tag + 9])) << 16 |
+                     uint32_t(uint8_t(bytes[tag + 10])) << 8 | uint32_t(uint8_t(bytes[tag + 11]));
+    count /= 2;
+    for (int i = 0; i < 4; ++i) bytes[tag + 8 + size_t(i)] = char(count >> (24 - 8 * i));
+    writeBytes(dir / "short-header.mp3", bytes);
+    // Two files back to back: the second one's ID3 tag and Info frame sit in the middle.
+    writeBytes(dir / "twice.mp3", bytes + bytes);
+
+    const auto shortHeader = decodeOk(dir / "short-header.mp3");
+    EXPECT_LT(shortHeader.info.estimatedFrames, int64_t(source.frames()) * 2 / 3);
+    EXPECT_EQ(shortHeader.frames, int64_t(source.frames()));
+
+    const auto twice = decodeOk(dir / "twice.mp3");
+    EXPECT_GE(twice.frames, 2 * int64_t(source.frames()) - 4096);
+    // The tone carries on to the end of the second copy.
+    const auto& left = twice.channels[0];
+    const std::vector<float> silent(20000, 0.0f);
+    EXPECT_GT(rmsDifference(std::vector<float>(left.end() - 24000, left.end() - 4000), silent, 0, 20000), 0.3);
+}
+
+TEST(AudioDecoder, BadFilesGiveTypedErrors) {
+    test::TempDir dir;
+    std::mt19937 rng(5);
+    std::string garbage(20000, '\0');
+    for (auto& c : garbage) c = char(rng());
+    writeBytes(dir / "garbage.mp3", garbage);
+    writeBytes(dir / "empty.wav", "");
+    writeBytes(dir / "text.flac", "this is not audio at all\n");
+    writeBytes(dir / "subtitles.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello\n\n2\n00:00:03,000 --> 00:00:04,000\nWorld\n\n");
+    // A header cut short.
+    test::writeWav(dir / "full.wav", twoTones(0.5), 16);
+    {
+        std::ifstream in(dir / "full.wav", std::ios::binary);
+        std::string head(30, '\0');
+        in.read(head.data(), 30);
+        writeBytes(dir / "cut-header.wav", head);
+    }
+    // Streams cut in the middle: half of a 3 s file.
+    const auto tones = twoTones(3.0);
+    encode(dir / "full.flac", tones, AudioFileFormat::flac);
+    encode(dir / "full.mp3", tones, AudioFileFormat::mp3);
+    for (const char* name : {"full.flac", "full.mp3"}) {
+        const auto from = dir / name, to = dir / (std::string("cut-") + name);
+        fs::copy_file(from, to);
+        fs::resize_file(to, fs::file_size(from) / 2);
+    }
+    // A WAV cut in its data: FFmpeg alone would load it short.
+    fs::copy_file(dir / "full.wav", dir / "cut-data.wav");
+    fs::resize_file(dir / "cut-data.wav", fs::file_size(dir / "full.wav") / 3);
+
+    struct Case {
+        std::string name;
+        DecodeError::Kind kind;
+    };
+    const Case cases[] = {
+        {"missing.wav", DecodeError::Kind::open},
+        {"", DecodeError::Kind::open},  // the folder itself
+        {"garbage.mp3", DecodeError::Kind::open},
+        {"empty.wav", DecodeError::Kind::open},
+        {"text.flac", DecodeError::Kind::noAudio},  // FFmpeg reads plain text as a text stream
+        {"subtitles.srt", DecodeError::Kind::noAudio},
+        {"cut-header.wav", DecodeError::Kind::open},
+        {"cut-flac", DecodeError::Kind::read},
+        {"cut-mp3", DecodeError::Kind::read},
+        {"cut-data.wav", DecodeError::Kind::read},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path path = c.name.empty() ? dir.path() : dir / c.name;
+        if (c.name == "cut-flac") path = dir / "cut-full.flac";
+        if (c.name == "cut-mp3") path = dir / "cut-full.mp3";
+        DecodeOptions o;
+        auto r = decodeAudioFile(path, o);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(int(r.error().kind), int(c.kind)) << r.error().description();
+        EXPECT_EQ(r.error().path, path.string());
+        EXPECT_FALSE(r.error().description().empty());
+    }
+}
+
+TEST(AudioDecoder, ErrorTextKeepsFFmpegsMessage) {
+    test::TempDir dir;
+    writeBytes(dir / "x.wav", "RIFF\x10\0\0\0WAVEfmt ");
+    auto r = decodeAudioFile(dir / "x.wav", {});
+    ASSERT_FALSE(r.ok());
+    EXPECT_FALSE(r.error().message.empty());
+    EXPECT_NE(r.error().description().find("x.wav"), std::string::npos);
+}
+
+TEST(AudioDecoder, ZeroFramesIsEmpty) {
+    test::TempDir dir;
+    test::Stereo nothing;
+    test::writeWav(dir / "nothing.wav", nothing, 16);
+    auto r = decodeAudioFile(dir / "nothing.wav", {});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind, DecodeError::Kind::empty);
+    EXPECT_EQ(r.error().description(), "nothing.wav decoded to zero frames");
+}
+
+TEST(AudioDecoder, StopIsPolledBeforeEachBlock) {
+    test::TempDir dir;
+    test::writeWav(dir / "t.wav", twoTones(1.0), 16);
+    for (int stopAt : {1, 3}) {
+        int calls = 0, blocks = 0;
+        DecodeOptions o;
+        o.blockFrames = 4096;
+        o.shouldStop = [&] { return ++calls >= stopAt; };
+        o.progress = [&](int64_t, int64_t) { ++blocks; };
+        auto r = decodeAudioFile(dir / "t.wav", o);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().kind, DecodeError::Kind::stopped);
+        EXPECT_EQ(calls, stopAt);
+        EXPECT_EQ(blocks, stopAt - 1);
+    }
+}
+
+TEST(AudioDecoder, ReaderDeliversBlocksUntilTheEnd) {
+    test::TempDir dir;
+    const auto source = twoTones(0.5);
+    encode(dir / "t.flac", source, AudioFileFormat::flac);
+    auto opened = AudioFileReader::open(dir / "t.flac", 0, 2);
+    ASSERT_TRUE(opened.ok());
+    auto& reader = **opened;
+    EXPECT_EQ(reader.info().container, "flac");
+    EXPECT_EQ(reader.info().estimatedFrames, int64_t(source.frames()));
+    std::vector<std::vector<float>> planes;
+    int64_t total = 0;
+    for (;;) {
+        auto got = reader.read(planes, 1000);
+        ASSERT_TRUE(got.ok());
+        if (*got == 0) break;
+        EXPECT_LE(*got, 1000 + 4608);  // at most one decoded frame beyond the request
+        total += *got;
+    }
+    EXPECT_EQ(total, int64_t(source.frames()));
+    EXPECT_EQ(planes[0].size(), source.frames());
+    EXPECT_EQ(reader.sourceFramesRead(), int64_t(source.frames()));
+    auto again = reader.read(planes, 1000);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(*again, 0);
+}
+
+TEST(AudioDecoder, RefusesBadRequests) {
+    test::TempDir dir;
+    test::writeWav(dir / "t.wav", twoTones(0.1), 16);
+    for (double rate : {std::nan(""), 1e12, 0.5})
+        EXPECT_EQ(AudioFileReader::open(dir / "t.wav", rate, 2).error().kind, DecodeError::Kind::converter) << rate;
+    EXPECT_EQ(AudioFileReader::open(dir / "t.wav", 44100, 3).error().kind, DecodeError::Kind::converter);
+    EXPECT_EQ(AudioFileReader::open(dir / "t.wav", 44100, -1).error().kind, DecodeError::Kind::converter);
+}
+
+TEST(AudioDecoder, NamesThatLookLikeUrlsStayLocalFiles) {
+    test::TempDir dir;
+    // A local file whose name carries a protocol prefix is read as that file.
+    fs::create_directories(dir / "http:");
+    test::writeWav(dir / "http:" / "x.wav", twoTones(0.1), 16);
+    EXPECT_TRUE(decodeAudioFile(dir / "http:" / "x.wav", {}).ok());
+    auto r = decodeAudioFile("http://127.0.0.1:9/x.wav", {});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind, DecodeError::Kind::open);
+}
