@@ -120,16 +120,16 @@ EngineCommand EngineCommand::deckSlotRange(CommandKind k, int deck, int slot, do
     c.p.deckSlotRange = {deck, slot, start, end};
     return c;
 }
-EngineCommand EngineCommand::load(int deck, TrackBuffer* track) {
+EngineCommand EngineCommand::load(int deck, RefCounted* track) {
     EngineCommand c;
     c.kind = CommandKind::load;
-    c.p.deckRef = {deck, reinterpret_cast<RefCounted*>(track)};
+    c.p.deckRef = {deck, track};
     return c;
 }
-EngineCommand EngineCommand::setBeatMap(int deck, BeatMap* map) {
+EngineCommand EngineCommand::setBeatMap(int deck, RefCounted* map) {
     EngineCommand c;
     c.kind = CommandKind::setBeatMap;
-    c.p.deckRef = {deck, reinterpret_cast<RefCounted*>(map)};
+    c.p.deckRef = {deck, map};
     return c;
 }
 EngineCommand EngineCommand::eq(int deck, int band, float knob) {

@@ -122,8 +122,8 @@ struct EngineCommand {
     static EngineCommand deckSlot(CommandKind k, int deck, int slot, bool flag);
     static EngineCommand deckSlotDouble(CommandKind k, int deck, int slot, double v);
     static EngineCommand deckSlotRange(CommandKind k, int deck, int slot, double start, double end);
-    static EngineCommand load(int deck, TrackBuffer* retainedTrack);
-    static EngineCommand setBeatMap(int deck, BeatMap* retainedMap);
+    static EngineCommand load(int deck, RefCounted* retainedTrack);
+    static EngineCommand setBeatMap(int deck, RefCounted* retainedMap);
     static EngineCommand eq(int deck, int band, float knob);
     static EngineCommand setGrid(int deck, double bpm, double firstBeat, double firstDownbeat);
     static EngineCommand copyDeck(int from, int to);

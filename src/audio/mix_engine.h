@@ -1,0 +1,146 @@
+#pragma once
+// The real-time mixing engine: deck voices, mixer state and buses, built once at a sample rate.
+// Any thread controls it through commands; the render thread runs `render` and publishes state.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "audio/beat_map.h"
+#include "audio/crateline_eq.h"
+#include "audio/deck_snapshot.h"
+#include "audio/deck_voice.h"
+#include "audio/engine_command.h"
+#include "audio/engine_settings.h"
+#include "audio/output_stage.h"
+#include "audio/readouts.h"
+#include "audio/ref_counted.h"
+#include "audio/rt_lock.h"
+#include "audio/spsc_queue.h"
+#include "audio/track_buffer.h"
+#include "audio/transport_unit.h"
+
+namespace sorvane {
+
+class JogCutterBank;
+struct JogCutterTable;
+
+class MixEngine {
+public:
+    static constexpr int hotCueSlots = 16;
+    static constexpr int memorySaveLimit = 10;
+    static constexpr int maxBlock = 4096;
+    static constexpr int commandCapacity = 4096;
+    static constexpr int retirementCapacity = 256;
+
+    MixEngine(double sampleRate, int deckCount, const EngineTuning& tuning = EngineTuning());
+    ~MixEngine();
+    MixEngine(const MixEngine&) = delete;
+    MixEngine& operator=(const MixEngine&) = delete;
+
+    double sampleRate() const { return sampleRate_; }
+    int deckCount() const { return deckCount_; }
+    const EngineTuning& tuning() const { return tuning_; }
+
+    // ---- Any thread ----
+    // Queues a command; a command that finds the ring full is dropped and releases what it carries.
+    // Returns whether it was queued.
+    bool send(const EngineCommand& command);
+    bool load(const Ref<TrackBuffer>& track, int deck);
+    bool unload(int deck);
+    bool setBeatMap(const Ref<BeatMap>& map, int deck);
+    bool installJogCutterTables(const std::vector<JogCutterTable>& tables);
+    std::function<void(const EngineCommand&)> commandTap;
+
+    // Main thread: releases what the render thread retired.
+    void collectGarbage();
+
+    // Readers.
+    DeckSnapshot snapshot(int deck) const;
+    Ref<BeatMap> beatMap(int deck) const;
+    SmartFaderSettings smartFaderSettings() const {
+        return SmartFaderSettings::fromBits(smartFaderBits_.load(std::memory_order_relaxed));
+    }
+    int crossfaderSide(int deck) const;
+    bool deckMuted(int deck) const;
+    bool masterCueOn() const { return transport_.masterCuePublished.load(std::memory_order_relaxed); }
+    float masterPeak() const;
+    StemSettings stemSettings() const { return StemSettings::fromBits(stemSettingsBits_.load(std::memory_order_relaxed)); }
+    const OnAirReadout& onAirReadout() const { return onAirReadout_; }
+    const MixerReadout& mixerReadout() const { return mixerReadout_; }
+
+    // ---- Render thread ----
+    // channels: channelCount buffer pointers (0/1 master, 2/3 headphones, 4/5 booth). deckOutputs,
+    // when given, holds 2 x (deckCount + 2) pointers: a pair per deck, the sampler pair and the
+    // pre-listen pair.
+    void render(int frames, float* const* channels, int channelCount, float* const* deckOutputs);
+
+    // For tests and tools that inspect the render side between render calls.
+    const DeckVoice& voiceForTesting(int deck) const { return *decks_[size_t(deck - 1)]; }
+    const MixerSettings& mixerForTesting() const { return mixer_; }
+
+private:
+    void applyCommand(const EngineCommand& command);
+    void renderBlock(int frames, float* const* channels, int channelCount, int offset, float* const* deckOutputs);
+    void renderBooth(float* left, float* right, int frames);
+    void publish();
+    bool push(const EngineCommand& command);
+    void retire(SPSCQueue<RefCounted*>& ring, const RefCounted* object);
+    void masterLeaves(int deckIndex);
+    DeckVoice* voice(int deck) { return deck >= 1 && deck <= deckCount_ ? decks_[size_t(deck - 1)].get() : nullptr; }
+
+    const double sampleRate_;
+    const int deckCount_;
+    const EngineTuning tuning_;
+
+    SPSCQueue<EngineCommand> commands_{commandCapacity};
+    UnfairLock producerLock_;
+    SPSCQueue<RefCounted*> graveyard_{retirementCapacity};
+    SPSCQueue<RefCounted*> mapGraveyard_{retirementCapacity};
+    SPSCQueue<RefCounted*> stemGraveyard_{retirementCapacity};
+
+    mutable std::mutex sentMapsLock_;
+    std::map<int, Ref<BeatMap>> sentMaps_;
+    std::mutex jogCutterBanksLock_;
+    std::vector<std::shared_ptr<JogCutterBank>> jogCutterBanks_;
+    std::atomic<int> stemSettingsBits_{5};
+
+    std::vector<std::unique_ptr<DeckVoice>> decks_;
+    std::vector<std::unique_ptr<DeckPublished>> published_;
+
+    std::unique_ptr<float[]> scratchL_, scratchR_, deckOutL_, deckOutR_, deckLevel_, xfA_, xfB_;
+
+    OnAirReadout onAirReadout_;
+    MixerReadout mixerReadout_;
+    TransportUnit transport_;
+
+    float crossfader_ = 0.5f;
+    float crossfaderSmoothed_ = 0.5f;
+    std::optional<int> explicitMaster_;
+    bool bpmSyncOnly_ = false;
+    bool quantizeAll_ = false;
+    bool allowOctaveSync_ = false;
+    SmartFaderSettings smartFader_;
+    std::atomic<uint64_t> smartFaderBits_{0};
+    MixerSettings mixer_;
+    float masterLevel_ = 1;
+    float masterLevelSmoothed_ = 1;
+    BoothSettings booth_;
+    ClGainRamp boothStereo_;
+    CratelineLimiter masterLimiter_;
+    CratelineLimiter boothLimiter_;
+    float hpMix_ = 0;
+    float hpLevel_ = 1;
+    CratelineMixerLaw::HeadphoneGains hpGains_{1, 0};
+    int assign_[4] = {-1, 1, 0, 0};
+    std::atomic<int> assignShown_[4];
+    std::atomic<uint32_t> masterPeakBits_{0};
+    float masterPeakHeld_ = 0;
+    bool pcMasterOn_ = false;
+};
+
+}  // namespace sorvane
