@@ -82,6 +82,9 @@ public:
     // For tests and tools that inspect the render side between render calls.
     const DeckVoice& voiceForTesting(int deck) const { return *decks_[size_t(deck - 1)]; }
     const MixerSettings& mixerForTesting() const { return mixer_; }
+    // Blocks rendered so far and the frame count of the last one.
+    int64_t blocksRendered() const { return blocksRendered_.load(std::memory_order_relaxed); }
+    int lastBlockFrames() const { return lastBlockFrames_.load(std::memory_order_relaxed); }
 
 private:
     void applyCommand(const EngineCommand& command);
@@ -141,6 +144,8 @@ private:
     std::atomic<uint32_t> masterPeakBits_{0};
     float masterPeakHeld_ = 0;
     bool pcMasterOn_ = false;
+    std::atomic<int64_t> blocksRendered_{0};
+    std::atomic<int> lastBlockFrames_{0};
 };
 
 }  // namespace sorvane

@@ -25,6 +25,8 @@ void MixEngine::publish() {
 }
 
 void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int offset, float* const* deckOutputs) {
+    blocksRendered_.fetch_add(1, std::memory_order_relaxed);
+    lastBlockFrames_.store(n, std::memory_order_relaxed);
     // 1. Clear the buses.
     for (int ch = 0; ch < channelCount; ++ch)
         if (channels[ch]) std::memset(channels[ch] + offset, 0, size_t(n) * sizeof(float));
