@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/realtime.h"
 #include "support/measure.h"
 #include "support/synth.h"
 
@@ -19,17 +20,18 @@ struct Drive {
 };
 
 // Drives the stretcher the way a deck does: one frame at a time, the play position advancing by
-// `rate` frames per output frame.
+// `rate` frames per output frame, inside a render scope (no allocation allowed).
 Drive run(TimeStretcher& s, const std::vector<float>& l, const std::vector<float>& r, double start, double rate,
           double pitch, size_t outFrames) {
     Drive d;
-    d.left.reserve(outFrames);
-    d.right.reserve(outFrames);
+    d.left.resize(outFrames);
+    d.right.resize(outFrames);
     double pos = start;
+    realtime::RenderScope scope;
     for (size_t i = 0; i < outFrames; ++i) {
         auto f = s.next(l.data(), r.data(), int64_t(l.size()), pos, pitch, false);
-        d.left.push_back(f.left);
-        d.right.push_back(f.right);
+        d.left[i] = f.left;
+        d.right[i] = f.right;
         pos += rate;
     }
     return d;
