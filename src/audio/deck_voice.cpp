@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/deck_loops.h"
 #include "audio/tempo_rules.h"
 #include "audio/time_stretcher.h"
 #include "audio/track_buffer.h"
@@ -286,6 +287,7 @@ double tableRange(double r) {
 }  // namespace
 
 void DeckVoice::apply(const EngineCommand& c, const EngineTuning&) {
+    if (DeckLoops::apply(*this, c)) return;
     switch (c.kind) {
     case CommandKind::tempo:
     case CommandKind::tempoRange:

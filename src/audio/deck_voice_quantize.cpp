@@ -1,32 +1,17 @@
-// Quantize and slip helpers of the deck voice in their plain form: snapping to the grid and
-// starting a slip. Deferred (next-beat) jumps are not made here: `quantizedJump` reports that it
-// did not handle the jump, and the caller jumps at once.
-#include <cmath>
-
+// Quantize and slip helpers of the deck voice: snapping to the grid, quantized jumps (deferred
+// to the next step or phase-keeping) and starting a slip. The loop machinery holds the rules.
+#include "audio/deck_loops.h"
 #include "audio/deck_voice.h"
 
 namespace sorvane {
 
-double DeckVoice::nearestBeat(double f) const {
-    if (quantize && hasGrid()) {
-        const double b = std::round(beatPosition(f));
-        const double snapped = frameOfBeat(b);
-        if (std::isfinite(snapped)) return clampToTrack(snapped);
-    }
-    return clampToTrack(f);
-}
+double DeckVoice::nearestBeat(double f) const { return DeckLoops::nearestBeat(*this, f); }
 
-double DeckVoice::nearestSnap(double f) const {
-    const double step = quantizeSettings.snapBeats;
-    if (quantize && hasGrid() && step > 0) {
-        const double b = std::round(beatPosition(f) / step) * step;
-        const double snapped = frameOfBeat(b);
-        if (std::isfinite(snapped)) return clampToTrack(snapped);
-    }
-    return clampToTrack(f);
-}
+double DeckVoice::nearestSnap(double f) const { return DeckLoops::nearestSnap(*this, f); }
 
-bool DeckVoice::quantizedJump(double, double, double) { return false; }
+bool DeckVoice::quantizedJump(double to, double beats, double end) {
+    return DeckLoops::quantizedJump(*this, to, beats, end);
+}
 
 void DeckVoice::startSlipHere() {
     slipping = true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/deck_loops.h"
+#include "audio/deck_render_path.h"
 #include "audio/deck_voice.h"
 #include "audio/time_stretcher.h"
 
@@ -89,7 +91,6 @@ double DeckVoice::blockRate(int n) {
 }
 
 bool DeckVoice::render(int n, float* outL, float* outR, float* click, float* fxLeft, float* fxRight, int fxMask) {
-    (void)click;
     (void)fxLeft;
     (void)fxRight;
     (void)fxMask;
@@ -105,6 +106,8 @@ bool DeckVoice::render(int n, float* outL, float* outR, float* click, float* fxL
         reverse = false;
         reverseFramesLeft = -1;
     }
+    DeckLoops::updateSlip(*this);
+    DeckRenderPath::updateColorFX(*this);
     if (braking && !playing) {
         braking = false;
         speedRamp = 1;
@@ -127,16 +130,27 @@ bool DeckVoice::render(int n, float* outL, float* outR, float* click, float* fxL
     }
     lastRate = rate;
     const bool moves = rate != 0;
-    if (stretching) {
-        stretcher->reset();
-        stretching = false;
+    // Key lock and key shift read through the stretcher; leaving it restarts its grains.
+    const bool stretch = DeckRenderPath::stretchWanted(*this, rate);
+    if (stretching && !stretch) stretcher->reset();
+    stretching = stretch;
+
+    // Clicks go to the caller's buffer, or through the scratch into the deck's output.
+    float* clickOut = click;
+    bool clickMix = false;
+    if (!clickOut && DeckRenderPath::clickSounds(*this) && n <= 4096) {
+        clickOut = clickScratch.samples.get();
+        std::fill(clickOut, clickOut + n, 0.0f);
+        clickMix = true;
     }
 
-    const double last = double(frames - 1);
     for (int i = 0; i < n; ++i) {
         motion += ((moves ? 1.0f : 0.0f) - motion) * 0.02f;
         float l, r;
-        readAt(position, l, r);
+        if (stretch)
+            DeckRenderPath::stretchedFrame(*this, l, r);
+        else
+            readAt(position, l, r);
         const float g = gainSmoothed * motion;
         l *= g;
         r *= g;
@@ -150,31 +164,19 @@ bool DeckVoice::render(int n, float* outL, float* outR, float* click, float* fxL
         }
         outL[i] = l;
         outR[i] = r;
-        if (slipping) slipPosition = std::min(slipPosition + tempoRate(), last);
-        if (reverseFramesLeft > 0) reverseFramesLeft = std::max(0.0, reverseFramesLeft - std::fabs(rate));
-        if (!moves) continue;
-        double p = position + rate;
-        if (activeLoop && !loopActive && rate > 0 && position < loopStart && loopStart <= p && loopStart < loopEnd)
-            loopActive = true;
-        if (loopActive && loopEnd > loopStart) {
-            const double len = loopEnd - loopStart;
-            if (rate > 0 && p >= loopEnd) p = loopStart + std::fmod(p - loopEnd, len);
-            else if (rate < 0 && p < loopStart) p = loopEnd - std::fmod(loopStart - p, len);
-        }
-        if (p >= last) {
-            p = last;
-            setPlaying(false);
-            previewing = false;
-        } else if (p < 0) {
-            p = 0;
-        }
-        position = p;
+        if (clickOut) clickOut[i] = DeckRenderPath::clickFrame(*this, rate);
+        DeckLoops::advanceFrame(*this, rate, moves);
     }
 
-    if (!isolator) {
-        for (int e = 0; e < n; ++e) {
+    for (int e = 0; e < n; ++e) {
+        if (!isolator) {
             if (e >= clEq.nextStep) clEq.advance(e);
             clEq.filter(clEq.st, outL[e], outR[e]);
+        }
+        DeckRenderPath::colorFX(*this, outL[e], outR[e]);
+        if (clickMix) {
+            outL[e] += clickOut[e];
+            outR[e] += clickOut[e];
         }
     }
     return false;
