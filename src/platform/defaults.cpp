@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <condition_variable>
 #include <limits>
@@ -315,16 +316,20 @@ namespace {
 // one at exit is safe); at exit every pending write is flushed.
 struct Registry {
     std::mutex mutex;
-    std::map<std::string, Defaults*> stores;
-    ~Registry() {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (auto& [name, d] : stores) d->flush();
-    }
+    std::map<std::string, std::unique_ptr<Defaults>> stores;
 };
 
 Registry& registry() {
-    static Registry r;
-    return r;
+    static Registry* r = [] {
+        auto* made = new Registry;
+        std::atexit([] {
+            Registry& reg = registry();
+            std::lock_guard<std::mutex> lock(reg.mutex);
+            for (auto& [name, d] : reg.stores) d->flush();
+        });
+        return made;
+    }();
+    return *r;
 }
 
 Defaults& storeNamed(const std::string& fileName) {
@@ -332,9 +337,10 @@ Defaults& storeNamed(const std::string& fileName) {
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.stores.find(fileName);
     if (it != r.stores.end()) return *it->second;
-    auto* d = new Defaults(paths::config() / fileName);
-    r.stores.emplace(fileName, d);
-    return *d;
+    auto d = std::make_unique<Defaults>(paths::config() / fileName);
+    Defaults& ref = *d;
+    r.stores.emplace(fileName, std::move(d));
+    return ref;
 }
 }  // namespace
 

@@ -469,31 +469,33 @@ std::optional<double> unixFromIso8601(std::string_view s) {
 // Typed member reads
 
 namespace {
-const Json* member(const Json& object, std::string_view key) {
+template <class J>
+const J* member(const J& object, std::string_view key) {
     if (!object.is_object()) return nullptr;
     auto it = object.find(std::string(key));
     if (it == object.end()) return nullptr;
     return &*it;
 }
-}  // namespace
 
-std::optional<bool> jsonBool(const Json& object, std::string_view key) {
-    const Json* v = member(object, key);
+template <class J>
+std::optional<bool> boolMember(const J& object, std::string_view key) {
+    const J* v = member(object, key);
     if (!v || !v->is_boolean()) return std::nullopt;
-    return v->get<bool>();
+    return v->template get<bool>();
 }
 
-std::optional<int64_t> jsonInt(const Json& object, std::string_view key) {
-    const Json* v = member(object, key);
+template <class J>
+std::optional<int64_t> intMember(const J& object, std::string_view key) {
+    const J* v = member(object, key);
     if (!v) return std::nullopt;
-    if (v->is_number_integer() && !v->is_number_unsigned()) return v->get<int64_t>();
     if (v->is_number_unsigned()) {
-        uint64_t u = v->get<uint64_t>();
+        uint64_t u = v->template get<uint64_t>();
         if (u > uint64_t(std::numeric_limits<int64_t>::max())) return std::nullopt;
         return int64_t(u);
     }
+    if (v->is_number_integer()) return v->template get<int64_t>();
     if (v->is_number_float()) {
-        double d = v->get<double>();
+        double d = v->template get<double>();
         // In range: [-2^63, 2^63).
         if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
             return std::nullopt;
@@ -502,16 +504,28 @@ std::optional<int64_t> jsonInt(const Json& object, std::string_view key) {
     return std::nullopt;
 }
 
-std::optional<double> jsonDouble(const Json& object, std::string_view key) {
-    const Json* v = member(object, key);
+template <class J>
+std::optional<double> doubleMember(const J& object, std::string_view key) {
+    const J* v = member(object, key);
     if (!v || !v->is_number()) return std::nullopt;
-    return v->get<double>();
+    return v->template get<double>();
 }
 
-std::optional<std::string> jsonString(const Json& object, std::string_view key) {
-    const Json* v = member(object, key);
+template <class J>
+std::optional<std::string> stringMember(const J& object, std::string_view key) {
+    const J* v = member(object, key);
     if (!v || !v->is_string()) return std::nullopt;
-    return v->get<std::string>();
+    return v->template get<std::string>();
 }
+}  // namespace
+
+std::optional<bool> jsonBool(const Json& o, std::string_view k) { return boolMember(o, k); }
+std::optional<int64_t> jsonInt(const Json& o, std::string_view k) { return intMember(o, k); }
+std::optional<double> jsonDouble(const Json& o, std::string_view k) { return doubleMember(o, k); }
+std::optional<std::string> jsonString(const Json& o, std::string_view k) { return stringMember(o, k); }
+std::optional<bool> jsonBool(const OrderedJson& o, std::string_view k) { return boolMember(o, k); }
+std::optional<int64_t> jsonInt(const OrderedJson& o, std::string_view k) { return intMember(o, k); }
+std::optional<double> jsonDouble(const OrderedJson& o, std::string_view k) { return doubleMember(o, k); }
+std::optional<std::string> jsonString(const OrderedJson& o, std::string_view k) { return stringMember(o, k); }
 
 }  // namespace sorvane

@@ -81,6 +81,10 @@ std::optional<bool> jsonBool(const Json& object, std::string_view key);
 std::optional<int64_t> jsonInt(const Json& object, std::string_view key);
 std::optional<double> jsonDouble(const Json& object, std::string_view key);
 std::optional<std::string> jsonString(const Json& object, std::string_view key);
+std::optional<bool> jsonBool(const OrderedJson& object, std::string_view key);
+std::optional<int64_t> jsonInt(const OrderedJson& object, std::string_view key);
+std::optional<double> jsonDouble(const OrderedJson& object, std::string_view key);
+std::optional<std::string> jsonString(const OrderedJson& object, std::string_view key);
 
 // Set object[key] = value only when value holds something.
 template <class J, class T>

@@ -111,6 +111,10 @@ TEST(Json, TypedMemberReads) {
     EXPECT_EQ(jsonString(j, "s"), "x");
     EXPECT_EQ(jsonString(j, "missing"), std::nullopt);
     EXPECT_EQ(jsonString(Json::array({1}), "s"), std::nullopt);
+    OrderedJson o = parseOrderedJson(R"({"w":2.0,"s":"x"})").value();
+    EXPECT_EQ(jsonInt(o, "w"), 2);
+    EXPECT_EQ(jsonString(o, "s"), "x");
+    EXPECT_EQ(jsonBool(o, "s"), std::nullopt);
 }
 
 TEST(Json, LocaleFreeNumberParsing) {
