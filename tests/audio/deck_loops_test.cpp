@@ -7,6 +7,7 @@
 
 #include "audio/beat_map.h"
 #include "audio/track_buffer.h"
+#include "platform/realtime.h"
 
 namespace sorvane {
 namespace {
@@ -30,15 +31,23 @@ struct LoopDeck : ::testing::Test {
     }
     void TearDown() override { v.detach(); }
 
-    // Plays n frames the way the render path moves the play head, with a block start every 512.
+    // Plays n frames the way the render path moves the play head, with a block start every 512;
+    // like every render-side step, inside a render scope (no allocation).
     void play(int64_t n, double rate) {
+        realtime::RenderScope scope;
         for (int64_t i = 0; i < n; ++i) {
             if (i % 512 == 0) DeckLoops::updateSlip(v);
             DeckLoops::advanceFrame(v, rate, true);
         }
     }
-    void beatLoop(double beats) { DeckLoops::apply(v, EngineCommand::deckDouble(CommandKind::beatLoop, 1, beats)); }
-    void command(CommandKind k) { DeckLoops::apply(v, EngineCommand::deckOnly(k, 1)); }
+    void beatLoop(double beats) {
+        realtime::RenderScope scope;
+        DeckLoops::apply(v, EngineCommand::deckDouble(CommandKind::beatLoop, 1, beats));
+    }
+    void command(CommandKind k) {
+        realtime::RenderScope scope;
+        DeckLoops::apply(v, EngineCommand::deckOnly(k, 1));
+    }
 };
 
 TEST_F(LoopDeck, BeatLoopSnapsToTheGridAndTheSameButtonTogglesIt) {
