@@ -312,7 +312,7 @@ Defaults::~Defaults() {
 }
 
 namespace {
-// Stores by file name. They live for the whole process (never destroyed, so a thread still using
+// Stores by file path. They live for the whole process (never destroyed, so a thread still using
 // one at exit is safe); at exit every pending write is flushed.
 struct Registry {
     std::mutex mutex;
@@ -335,11 +335,13 @@ Registry& registry() {
 Defaults& storeNamed(const std::string& fileName) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    auto it = r.stores.find(fileName);
+    // By full path, so that a test home set with paths::setHomeForTesting gets stores of its own.
+    fs::path file = paths::config() / fileName;
+    auto it = r.stores.find(file.string());
     if (it != r.stores.end()) return *it->second;
-    auto d = std::make_unique<Defaults>(paths::config() / fileName);
+    auto d = std::make_unique<Defaults>(file);
     Defaults& ref = *d;
-    r.stores.emplace(fileName, std::move(d));
+    r.stores.emplace(file.string(), std::move(d));
     return ref;
 }
 }  // namespace

@@ -65,7 +65,9 @@ struct DefaultsValue {
 
 class Defaults {
 public:
-    // The application's own domain, persisted as config()/standard.json.
+    // The application's own domain, persisted as config()/standard.json. The store is chosen by
+    // the config folder at the time of the call: a test that sets a home first
+    // (paths::setHomeForTesting) gets a store under that home.
     static Defaults& standard();
     // A named suite, persisted as config()/<name>.json (characters other than letters, digits,
     // "-", "_" and inner "." become "_"); the same name gives the same store.

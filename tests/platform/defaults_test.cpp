@@ -205,5 +205,11 @@ TEST(Defaults, SuitesLiveInTheConfigFolder) {
     a.set("bank", 2);
     a.flush();
     EXPECT_TRUE(fs::exists(home / ".config/Sorvane/fx.banks.json"));
+
+    // Another home, other stores.
+    test::TempDir other;
+    paths::setHomeForTesting(other.path());
+    EXPECT_EQ(Defaults::standard().file(), other / ".config/Sorvane/standard.json");
+    EXPECT_EQ(Defaults::suite("fx.banks").intValue("bank"), std::nullopt);
     paths::setHomeForTesting({});
 }
