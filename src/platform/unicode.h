@@ -27,7 +27,8 @@ std::string fromUTF16(std::u16string_view text);
 // Replaces invalid UTF-8 sequences with U+FFFD.
 std::string sanitizeUTF8(std::string_view bytes);
 
-// A collator for sorting: sort keys compare bytewise in the collation order.
+// A collator for sorting: sort keys compare bytewise in the collation order. Its const operations
+// may run on several threads at once. Invalid UTF-8 counts as U+FFFD everywhere.
 class Collator {
 public:
     enum class Strength { primary, secondary, tertiary, quaternary, identical };
