@@ -9,6 +9,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -86,6 +88,16 @@ int64_t wavDeclaredFrames(const std::filesystem::path& path) {
         if (!f) return -1;
     }
     return -1;
+}
+
+// A whole track is tens of megabytes written once from start to end; on a machine that gives huge
+// pages only on request, asking for them saves most of the page faults of filling it.
+void adviseHugePages(void* data, size_t bytes) {
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (bytes < 2 * kHuge) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -418,7 +430,10 @@ Result<DecodedAudio, DecodeError> decodeAudioFile(const std::filesystem::path& p
     if (info.estimatedFrames > 0 && info.sampleRate > 0) {
         const double expected = double(info.estimatedFrames) * out.sampleRate / info.sampleRate + 8192;
         if (expected < 48000.0 * 3600 * 4)
-            for (auto& c : out.channels) c.reserve(size_t(expected));
+            for (auto& c : out.channels) {
+                c.reserve(size_t(expected));
+                adviseHugePages(c.data(), c.capacity() * sizeof(float));
+            }
     }
     const int64_t block = options.blockFrames > 0 ? options.blockFrames : 65536;
     for (;;) {

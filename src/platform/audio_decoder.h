@@ -14,10 +14,18 @@
 //     encoded with its peak at frame n decodes with its peak at frame n (offset 0).
 //   - MP3 without such a header: nothing is dropped; the output carries the encoder's and the
 //     decoder's delay (about 1105 frames for LAME) at its start.
-//   - Opus pre-skip and MP4/M4A priming (edit lists) are dropped the same way; WAV, AIFF, FLAC
-//     and the like keep every sample.
+//   - Ogg Opus and Vorbis: the pre-skip and the end trim of the last granule are applied.
+//   - MP4/M4A AAC: the priming announced by the edit list is dropped (1024 frames for FFmpeg's
+//     own encoder); the padding at the end stays (FFmpeg does not trim it there).
+//   - WAV, AIFF, FLAC, ALAC and the like keep every sample.
 //   info().encoderDelay / encoderPadding report the source frames actually dropped at the start
 //   and at the end; they are known once decoding has passed those points (final at the end).
+// - Damage: a packet the decoder refuses here and there (junk or a tag between MP3 frames, a
+//   cut-off last frame) is skipped, as FFmpeg's own tools do; a stream that is mostly refused is
+//   a read error. A file that ends well before the length its header states (FLAC STREAMINFO,
+//   an MP3 Xing/Info frame count, a WAV data chunk, MP4 durations) is a read error too, "the file
+//   ends early (truncated)", rather than a track loaded short; "well before" is by more than
+//   max(8192 frames, 1 %). A stream longer than its header states is decoded in full.
 // - Errors are typed and keep FFmpeg's text. A stop request is polled once per input block.
 // - Only local regular files are opened (never a URL or another FFmpeg protocol).
 #include <cstdint>
@@ -37,7 +45,7 @@ struct DecodeError {
         noAudio,    // no audio stream
         codec,      // no decoder for the stream, or the decoder cannot be opened
         converter,  // the sample converter cannot be set up for the asked format
-        read,       // a read or decode error in the middle of the stream
+        read,       // a read or decode error in the middle of the stream, or a truncated file
         stopped,    // the stop request was honoured
         empty,      // the stream decoded to zero frames
     };

@@ -59,6 +59,16 @@ inline int32_t toS24InS32(float x) {
     return int32_t(uint32_t(s) << 8);
 }
 
+bool codecTakes(const AVCodec* codec, AVSampleFormat fmt);
+
+// The first of the sample formats we can write that the codec takes, best first.
+AVSampleFormat firstTaken(const AVCodec* codec) {
+    if (!codec) return AV_SAMPLE_FMT_NONE;
+    for (AVSampleFormat f : {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S16P, AV_SAMPLE_FMT_S16})
+        if (codecTakes(codec, f)) return f;
+    return AV_SAMPLE_FMT_NONE;
+}
+
 bool codecTakes(const AVCodec* codec, AVSampleFormat fmt) {
     if (!codec->sample_fmts) return true;
     for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
@@ -151,6 +161,12 @@ struct AudioFileWriter::Impl {
                     for (int i = 0; i < samples; ++i) out[i] = finiteOrZero(pending[c][i]);
                 }
                 break;
+            case AV_SAMPLE_FMT_S32P:
+                for (int c = 0; c < channels; ++c) {
+                    auto* out = reinterpret_cast<int32_t*>(frame->extended_data[c]);
+                    for (int i = 0; i < samples; ++i) out[i] = toS24InS32(pending[c][i]);
+                }
+                break;
             case AV_SAMPLE_FMT_S16P:
                 for (int c = 0; c < channels; ++c) {
                     auto* out = reinterpret_cast<int16_t*>(frame->extended_data[c]);
@@ -220,7 +236,43 @@ Result<std::unique_ptr<AudioFileWriter>, EncodeError> AudioFileWriter::open(cons
             if (settings.bitRate < 8000 || settings.bitRate > 320000)
                 return fail(makeError(Kind::settings, path, "MP3 bit rate must be 8000 to 320000 bits per second"));
             codec = avcodec_find_encoder_by_name("libmp3lame");
-            if (codec) sampleFormat = codecTakes(codec, AV_SAMPLE_FMT_FLTP) ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16P;
+            sampleFormat = firstTaken(codec);
+            break;
+        case AudioFileFormat::aiff:
+            muxerName = "aiff";
+            if (settings.bits == 16) {
+                codec = avcodec_find_encoder(AV_CODEC_ID_PCM_S16BE);
+                sampleFormat = AV_SAMPLE_FMT_S16;
+            } else if (settings.bits == 24) {
+                codec = avcodec_find_encoder(AV_CODEC_ID_PCM_S24BE);
+                sampleFormat = AV_SAMPLE_FMT_S32;
+            } else {
+                return fail(makeError(Kind::settings, path, "AIFF takes 16 or 24 bits"));
+            }
+            break;
+        case AudioFileFormat::alac:
+            muxerName = "ipod";
+            if (settings.bits != 16 && settings.bits != 24)
+                return fail(makeError(Kind::settings, path, "ALAC takes 16 or 24 bits"));
+            codec = avcodec_find_encoder(AV_CODEC_ID_ALAC);
+            sampleFormat = settings.bits == 16 ? AV_SAMPLE_FMT_S16P : AV_SAMPLE_FMT_S32P;
+            break;
+        case AudioFileFormat::aac:
+        case AudioFileFormat::vorbis:
+        case AudioFileFormat::opus:
+            if (settings.bitRate < 8000 || settings.bitRate > 512000)
+                return fail(makeError(Kind::settings, path, "bit rate must be 8000 to 512000 bits per second"));
+            if (settings.format == AudioFileFormat::aac) {
+                muxerName = "ipod";
+                codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+            } else if (settings.format == AudioFileFormat::vorbis) {
+                muxerName = "ogg";
+                codec = avcodec_find_encoder_by_name("libvorbis");
+            } else {
+                muxerName = "ogg";
+                codec = avcodec_find_encoder_by_name("libopus");
+            }
+            sampleFormat = firstTaken(codec);
             break;
     }
     if (!codec) return fail(makeError(Kind::codec, path, std::string("no encoder for ") + muxerName));
@@ -265,8 +317,11 @@ Result<std::unique_ptr<AudioFileWriter>, EncodeError> AudioFileWriter::open(cons
     d.cc->sample_rate = irate;
     av_channel_layout_default(&d.cc->ch_layout, settings.channels);
     d.cc->time_base = AVRational{1, irate};
-    if (settings.format == AudioFileFormat::flac && settings.bits == 24) d.cc->bits_per_raw_sample = 24;
-    if (settings.format == AudioFileFormat::mp3) d.cc->bit_rate = settings.bitRate;
+    if (settings.bits == 24 && (settings.format == AudioFileFormat::flac || settings.format == AudioFileFormat::alac))
+        d.cc->bits_per_raw_sample = 24;
+    if (settings.format == AudioFileFormat::mp3 || settings.format == AudioFileFormat::aac ||
+        settings.format == AudioFileFormat::vorbis || settings.format == AudioFileFormat::opus)
+        d.cc->bit_rate = settings.bitRate;
     if (d.oc->oformat->flags & AVFMT_GLOBALHEADER) d.cc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     ffmpeg::clearLastMessage();
     r = avcodec_open2(d.cc, codec, nullptr);

@@ -1,7 +1,8 @@
 #pragma once
 // Audio file encoding on FFmpeg: planar 32-bit float in, WAV (16/24-bit integer or 32-bit float),
 // FLAC (16 or 24 bit) or MP3 (libmp3lame, constant bit rate, with a LAME/Xing header that
-// announces the encoder delay and padding) out.
+// announces the encoder delay and padding) out; AIFF, ALAC and AAC (.m4a), Ogg Vorbis and Ogg Opus
+// too, mainly so that tests can make every kind of file the decoder reads.
 //
 // - The file is written under a temporary name in the target's folder and renamed over the
 //   target by finish(); a writer dropped without finish(), or one that fails, removes its
@@ -19,17 +20,22 @@
 namespace sorvane {
 
 enum class AudioFileFormat {
-    wav,   // PCM WAV; bits 16, 24 or 32 (32 = IEEE float)
-    flac,  // bits 16 or 24
-    mp3,   // bitRate in bits per second
+    wav,     // PCM WAV; bits 16, 24 or 32 (32 = IEEE float)
+    flac,    // bits 16 or 24
+    mp3,     // libmp3lame; bitRate
+    aiff,    // bits 16 or 24
+    alac,    // Apple Lossless in an .m4a (MP4) file; bits 16 or 24
+    aac,     // AAC-LC in an .m4a (MP4) file, with an edit list for the encoder delay; bitRate
+    vorbis,  // Ogg Vorbis; bitRate
+    opus,    // Ogg Opus (48000 Hz only); bitRate
 };
 
 struct EncodeSettings {
     AudioFileFormat format = AudioFileFormat::wav;
     double sampleRate = 44100;  // whole Hz; MP3 takes 8000 ... 48000 Hz rates only
     int channels = 2;           // 1 ... 8; MP3 takes 1 or 2
-    int bits = 16;              // WAV and FLAC
-    int bitRate = 320000;       // MP3, bits per second
+    int bits = 16;              // WAV, FLAC, AIFF, ALAC
+    int bitRate = 320000;       // lossy formats, bits per second (MP3 at most 320000)
     bool mp3InfoHeader = true;  // MP3: write the Xing/Info frame with the LAME delay and padding
 };
 

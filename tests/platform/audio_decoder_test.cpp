@@ -83,35 +83,45 @@ TEST(AudioDecoder, RoundTripsOfEachFormat) {
         AudioFileFormat format;
         int bits;
         bool viaTestWriter;  // written by the test helper's own WAV writer
+        double rate;
         double tolerance;    // RMS
         const char* codec;
+        int64_t extraFrames;  // decoded beyond the source (AAC keeps its end padding)
+        int64_t slack;        // FFmpeg's Ogg Vorbis writer can end its last granule a block early
     };
+    using F = AudioFileFormat;
     const Case cases[] = {
-        {"a.wav", AudioFileFormat::wav, 16, true, 1e-4, "pcm_s16le"},
-        {"b.wav", AudioFileFormat::wav, 32, true, 0.0, "pcm_f32le"},
-        {"c.wav", AudioFileFormat::wav, 24, false, 1e-6, "pcm_s24le"},
-        {"d.flac", AudioFileFormat::flac, 16, false, 1e-4, "flac"},
-        {"e.flac", AudioFileFormat::flac, 24, false, 1e-6, "flac"},
-        {"f.mp3", AudioFileFormat::mp3, 16, false, 0.02, "mp3"},
+        {"a.wav", F::wav, 16, true, kRate, 1e-4, "pcm_s16le", 0, 0},
+        {"b.wav", F::wav, 32, true, kRate, 0.0, "pcm_f32le", 0, 0},
+        {"c.wav", F::wav, 24, false, kRate, 1e-6, "pcm_s24le", 0, 0},
+        {"d.flac", F::flac, 16, false, kRate, 1e-4, "flac", 0, 0},
+        {"e.flac", F::flac, 24, false, 96000, 1e-6, "flac", 0, 0},
+        {"f.mp3", F::mp3, 16, false, kRate, 0.02, "mp3", 0, 0},
+        {"g.aiff", F::aiff, 16, false, kRate, 1e-4, "pcm_s16be", 0, 0},
+        {"h.m4a", F::alac, 24, false, 48000, 1e-6, "alac", 0, 0},
+        {"i.m4a", F::aac, 16, false, kRate, 0.04, "aac", 956, 0},
+        {"j.ogg", F::vorbis, 16, false, kRate, 0.02, "vorbis", 0, 256},
+        {"k.opus", F::opus, 16, false, 48000, 0.02, "opus", 0, 0},
     };
     test::TempDir dir;
-    const auto source = twoTones(1.0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto source = twoTones(1.0, c.rate);
         const auto path = dir / c.name;
         if (c.viaTestWriter) test::writeWav(path, source, c.bits);
         else encode(path, source, c.format, c.bits);
         const auto d = decodeOk(path);
         ASSERT_EQ(d.channels.size(), 2u);
-        // Gapless: MP3 too comes back at exactly the encoded length.
-        ASSERT_EQ(d.frames, int64_t(source.frames()));
-        EXPECT_EQ(d.sampleRate, kRate);
-        EXPECT_EQ(d.info.sampleRate, kRate);
+        // Gapless: the lossy formats too come back at the encoded length, in place.
+        ASSERT_NEAR(double(d.frames), double(int64_t(source.frames()) + c.extraFrames), double(c.slack));
+        EXPECT_EQ(d.sampleRate, c.rate);
+        EXPECT_EQ(d.info.sampleRate, c.rate);
         EXPECT_EQ(d.info.channels, 2);
         EXPECT_EQ(d.info.codec, c.codec);
         EXPECT_NEAR(d.info.durationSeconds, 1.0, 0.05);
-        EXPECT_LE(rmsDifference(d.channels[0], source.left, 0, source.frames()), c.tolerance);
-        EXPECT_LE(rmsDifference(d.channels[1], source.right, 0, source.frames()), c.tolerance);
+        const size_t compared = source.frames() - size_t(c.slack);
+        EXPECT_LE(rmsDifference(d.channels[0], source.left, 0, compared), c.tolerance);
+        EXPECT_LE(rmsDifference(d.channels[1], source.right, 0, compared), c.tolerance);
     }
 }
 
