@@ -9,6 +9,7 @@
 #include "platform/audio_decoder.h"
 #include "platform/audio_encoder.h"
 #include "support/synth.h"
+#include "support/video_file.h"
 
 using namespace sorvane;
 namespace fs = std::filesystem;
@@ -368,4 +369,25 @@ TEST(AudioDecoder, NamesThatLookLikeUrlsStayLocalFiles) {
     auto r = decodeAudioFile("http://127.0.0.1:9/x.wav", {});
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().kind, DecodeError::Kind::open);
+}
+
+TEST(AudioDecoder, AudioOfVideoContainers) {
+    test::TempDir dir;
+    const auto source = twoTones(1.0);
+    test::writeVideoFile(dir / "clip.mov", &source, 1.0);
+    test::writeVideoFile(dir / "clip.mp4", &source, 1.0);
+    test::writeVideoFile(dir / "silent.mp4", nullptr, 1.0);
+
+    const auto mov = decodeOk(dir / "clip.mov", 48000);
+    EXPECT_NEAR(double(mov.frames), 48000, 2);
+    const auto mp4 = decodeOk(dir / "clip.mp4");
+    EXPECT_GE(mp4.frames, int64_t(source.frames()));
+    EXPECT_LE(mp4.frames, int64_t(source.frames()) + 1024);
+    EXPECT_EQ(mp4.info.codec, "aac");
+    EXPECT_LE(rmsDifference(mp4.channels[0], source.left, 0, source.frames()), 0.05);
+
+    auto r = decodeAudioFile(dir / "silent.mp4", {});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind, DecodeError::Kind::noAudio);
+    EXPECT_EQ(r.error().description(), "silent.mp4 has no audio track");
 }
