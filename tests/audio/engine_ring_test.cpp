@@ -1,0 +1,179 @@
+// The command ring, the retirement rings, and commands applied by the engine itself.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "audio/mix_engine.h"
+#include "audio/spsc_queue.h"
+#include "engine_support.h"
+
+namespace sorvane {
+namespace {
+
+constexpr double kRate = 48000;
+
+struct Buses {
+    std::vector<float> storage = std::vector<float>(6 * 512);
+    float* ch[6];
+    Buses() {
+        for (int c = 0; c < 6; ++c) ch[c] = storage.data() + c * 512;
+    }
+};
+
+void renderOnce(MixEngine& e, int frames = 256) {
+    Buses b;
+    e.render(frames, b.ch, 2, nullptr);
+}
+
+TEST(CommandRing, HoldsCapacityMinusOneInOrder) {
+    SPSCQueue<int> q(4096);
+    for (int i = 0; i < 4095; ++i) ASSERT_TRUE(q.push(i));
+    EXPECT_FALSE(q.push(4095));
+    for (int i = 0; i < 4095; ++i) ASSERT_EQ(*q.pop(), i);
+    EXPECT_FALSE(q.pop());
+    EXPECT_TRUE(q.push(1));  // wraps
+}
+
+TEST(CommandRing, CommandsAreFixedPlainValues) {
+    EXPECT_EQ(sizeof(EngineCommand), 48u);
+    EXPECT_EQ(EngineCommand::copyDeck(2, 3).deck(), 3);
+    EXPECT_EQ(EngineCommand::crossfader(0.3f).deck(), 0);
+    EXPECT_EQ(EngineCommand::deckOnly(CommandKind::playPause, 2).deck(), 2);
+    EXPECT_STREQ(commandName(CommandKind::stemFx), "stemFx");
+    EXPECT_EQ(int(CommandKind::stemFx), kEngineCommandCases - 1);
+}
+
+TEST(CommandRing, FullRingDropsAndReleasesTheTrack) {
+    MixEngine engine(kRate, 4);
+    for (int i = 0; i < 4095; ++i) ASSERT_TRUE(engine.send(EngineCommand::deckFloat(CommandKind::tempo, 1, 0)));
+    auto track = test::sineTrack(440, 0.1, kRate);
+    EXPECT_FALSE(engine.load(track, 1));
+    EXPECT_EQ(track->retainCount(), 1);
+    track->retain();  // the reference a dropped command carries
+    EXPECT_FALSE(engine.send(EngineCommand::load(1, track.get())));
+    EXPECT_EQ(track->retainCount(), 1);
+}
+
+TEST(CommandRing, RetirementRingKeeps255BetweenCollections) {
+    MixEngine engine(kRate, 4);
+    auto track = test::sineTrack(440, 0.1, kRate);
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 100; ++i) engine.load(track, 9);  // no such deck: retired at once
+        renderOnce(engine);
+    }
+    EXPECT_EQ(track->retainCount(), 301);
+    engine.collectGarbage();
+    EXPECT_EQ(track->retainCount(), 301 - 255);  // the rest stay alive for the run
+    engine.collectGarbage();
+    EXPECT_EQ(track->retainCount(), 46);
+}
+
+TEST(CommandRing, ProducersOnManyThreadsArriveWholeAndOnce) {
+    MixEngine engine(kRate, 4);
+    std::atomic<bool> done{false};
+    std::thread consumer([&] {
+        Buses b;
+        while (!done.load()) engine.render(64, b.ch, 2, nullptr);
+        engine.render(64, b.ch, 2, nullptr);
+    });
+    std::vector<std::thread> producers;
+    for (int t = 0; t < 4; ++t)
+        producers.emplace_back([&, t] {
+            for (int i = 0; i < 900; ++i) engine.send(EngineCommand::deckDouble(CommandKind::seek, t + 1, 0.25));
+        });
+    for (auto& p : producers) p.join();
+    done.store(true);
+    consumer.join();
+    for (int d = 1; d <= 4; ++d) EXPECT_EQ(engine.snapshot(d).seekSerial, 900) << d;
+}
+
+TEST(CommandRing, RenderSplitsIntoBlocksOf4096) {
+    MixEngine engine(kRate, 4);
+    Buses b;
+    std::vector<float> big(2 * 10000);
+    float* ch[2] = {big.data(), big.data() + 10000};
+    engine.render(10000, ch, 2, nullptr);
+    EXPECT_EQ(engine.blocksRendered(), 3);
+    EXPECT_EQ(engine.lastBlockFrames(), 1808);
+}
+
+TEST(CommandApplication, ClampsAndRanges) {
+    MixEngine engine(kRate, 4);
+    QuantizeSettings q;
+    q.snapBeats = -1;
+    q.hotCueBeats = NAN;
+    q.loopBeats = 8;
+    engine.send(EngineCommand::quantizeSettings(q));
+    engine.send(EngineCommand::crossfaderAssign(2, 5));
+    MixerSettings m;
+    m.channelFaderCurve = 3;
+    m.outputLevelDB = -30;
+    m.crossfaderCurve = NAN;
+    engine.send(EngineCommand::mixerSettings(m));
+    renderOnce(engine);
+    const auto& qs = engine.voiceForTesting(1).quantizeSettings;
+    EXPECT_DOUBLE_EQ(qs.snapBeats, 1.0);
+    EXPECT_DOUBLE_EQ(qs.hotCueBeats, 0.25);
+    EXPECT_DOUBLE_EQ(qs.loopBeats, 4.0);
+    EXPECT_EQ(engine.crossfaderSide(2), 1);
+    EXPECT_EQ(engine.crossfaderSide(1), -1);
+    EXPECT_EQ(engine.crossfaderSide(3), 0);
+    EXPECT_EQ(engine.crossfaderSide(5), 0);
+    EXPECT_EQ(engine.mixerForTesting().channelFaderCurve, 2);
+    EXPECT_FLOAT_EQ(engine.mixerForTesting().outputLevelDB, -21);
+    EXPECT_FLOAT_EQ(engine.mixerForTesting().crossfaderCurve, 0.5f);
+}
+
+TEST(CommandApplication, BeatMapsOnlyOnLoadedDecks) {
+    MixEngine engine(kRate, 4);
+    auto map = BeatMap::constant(120, 0, 0, 30);
+    ASSERT_TRUE(map);
+    engine.setBeatMap(map, 2);  // no track on deck 2: retired at once
+    renderOnce(engine);
+    EXPECT_FALSE(engine.beatMap(2));
+    engine.collectGarbage();
+    EXPECT_EQ(map->retainCount(), 2);  // this test and the sent-map record
+
+    engine.load(test::sineTrack(440, 20, kRate), 2);
+    engine.setBeatMap(map, 2);
+    renderOnce(engine);
+    EXPECT_EQ(engine.beatMap(2).get(), map.get());
+    EXPECT_DOUBLE_EQ(engine.snapshot(2).gridBPM, 120);
+    engine.send(EngineCommand::deckOnly(CommandKind::unload, 2));
+    renderOnce(engine);
+    EXPECT_FALSE(engine.beatMap(2));
+    engine.collectGarbage();
+}
+
+TEST(CommandApplication, KeyResetNeedsMasterTempoAndCopyDeck) {
+    MixEngine engine(kRate, 4);
+    engine.load(test::sineTrack(440, 5, kRate), 1);
+    engine.load(test::sineTrack(440, 5, kRate), 2);
+    engine.send(EngineCommand::deckFloat(CommandKind::tempo, 1, 0.5f));
+    engine.send(EngineCommand::deckOnly(CommandKind::keyReset, 1));
+    engine.send(EngineCommand::copyDeck(1, 1));
+    renderOnce(engine);
+    auto s = engine.snapshot(1);
+    EXPECT_EQ(s.refusal, DeckRefusal::keyResetNeedsMasterTempo);
+    EXPECT_EQ(s.refusalSerial, 1);
+    EXPECT_EQ(s.doubleSerial, 0);
+    EXPECT_STREQ(refusalNoticeKey(s.refusal), "deck.refused.keyReset");
+    engine.send(EngineCommand::deckDouble(CommandKind::seek, 1, 2.0));
+    engine.send(EngineCommand::copyDeck(1, 2));
+    renderOnce(engine);
+    s = engine.snapshot(2);
+    EXPECT_EQ(s.doubleSerial, 1);
+    EXPECT_TRUE(s.playing);
+    EXPECT_DOUBLE_EQ(s.tempoPosition, 0.5);
+    EXPECT_NEAR(s.position, 2.0 + 256 * 1.05 / kRate, 2 / kRate);
+}
+
+TEST(CommandApplication, JogCutterTablesMustBeThirteen) {
+    MixEngine engine(kRate, 4);
+    EXPECT_FALSE(engine.installJogCutterTables(std::vector<JogCutterTable>(12)));
+}
+
+}  // namespace
+}  // namespace sorvane
