@@ -1,7 +1,8 @@
-// sorvane-render FILE OUT.wav [--seconds S] [--rate R] [--start T]
+// sorvane-render FILE OUT.wav [--seconds S] [--rate R] [--start T] [--tempo PERCENT] [--keylock]
 // Plays FILE on deck 1 of a four-deck engine driven by the null device faster than real time,
 // with the mixer at its defaults and the channel fader and crossfader open, and writes the master
-// bus to OUT.wav as 32-bit float.
+// bus to OUT.wav as 32-bit float. --tempo moves the deck's tempo by PERCENT (-100 ... 100);
+// --keylock keeps the pitch while it does.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -24,7 +25,9 @@ bool parseNumber(std::string_view text, double& out) {
     return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(out);
 }
 int usage() {
-    std::fprintf(stderr, "usage: sorvane-render FILE OUT.wav [--seconds S] [--rate R] [--start T]\n");
+    std::fprintf(stderr,
+                 "usage: sorvane-render FILE OUT.wav [--seconds S] [--rate R] [--start T] [--tempo PERCENT] "
+                 "[--keylock]\n");
     return 2;
 }
 }  // namespace
@@ -32,14 +35,25 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc < 3) return usage();
     const std::string file = argv[1], outPath = argv[2];
-    double seconds = 10, rate = 44100, start = 0;
+    double seconds = 10, rate = 44100, start = 0, tempoPercent = 0;
+    bool keyLock = false;
     for (int i = 3; i < argc; i += 2) {
-        if (i + 1 >= argc) return usage();
         const std::string_view flag = argv[i];
-        double* target = flag == "--seconds" ? &seconds : flag == "--rate" ? &rate : flag == "--start" ? &start : nullptr;
+        if (flag == "--keylock") {
+            keyLock = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) return usage();
+        double* target = flag == "--seconds" ? &seconds
+                         : flag == "--rate"  ? &rate
+                         : flag == "--start" ? &start
+                         : flag == "--tempo" ? &tempoPercent
+                                             : nullptr;
         if (!target || !parseNumber(argv[i + 1], *target)) return usage();
     }
-    if (!(seconds > 0) || !(rate >= 8000 && rate <= 384000) || start < 0) return usage();
+    if (!(seconds > 0) || !(rate >= 8000 && rate <= 384000) || start < 0 || std::fabs(tempoPercent) > 100)
+        return usage();
 
     auto engine = std::make_shared<MixEngine>(rate, 4);
     auto loaded = TrackBuffer::load(file, rate);
@@ -80,6 +94,18 @@ int main(int argc, char** argv) {
     engine->send(EngineCommand::crossfader(0));
     engine->send(EngineCommand::deckFloat(CommandKind::fader, 1, 1));
     engine->send(EngineCommand::deckDouble(CommandKind::seek, 1, start));
+    if (tempoPercent != 0) {
+        // The narrowest slider range that holds the change, then the slider position within it.
+        double range = 1.0;
+        for (double r : {0.06, 0.10, 0.16})
+            if (std::fabs(tempoPercent) / 100 <= r) {
+                range = r;
+                break;
+            }
+        engine->send(EngineCommand::deckFloat(CommandKind::tempoRangeKeepingPosition, 1, float(range)));
+        engine->send(EngineCommand::deckFloat(CommandKind::tempo, 1, float(tempoPercent / 100 / range)));
+    }
+    if (keyLock) engine->send(EngineCommand::deckBool(CommandKind::keyLock, 1, true));
     // Let the smoothed crossfader settle before the deck starts.
     device.pump(int64_t(rate / 2) / period * period);
     engine->collectGarbage();
