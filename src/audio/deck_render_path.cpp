@@ -87,8 +87,8 @@ bool DeckRenderPath::stretchWanted(const DeckVoice& v, double rate) {
            !v.braking && !v.dvs.scratching() && !v.cutterScratch && double(v.frames) > keyRatio(v) * 2048 + 8;
 }
 
-void DeckRenderPath::stretchedFrame(DeckVoice& v, float& l, float& r) {
-    const auto f = v.stretcher->next(v.left, v.right, v.frames, v.position, stretchPitch(v), false);
+void DeckRenderPath::stretchedFrame(DeckVoice& v, double pitch, float& l, float& r) {
+    const auto f = v.stretcher->next(v.left, v.right, v.frames, v.position, pitch, false);
     l = f.left;
     r = f.right;
 }

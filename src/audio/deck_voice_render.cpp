@@ -134,6 +134,7 @@ bool DeckVoice::render(int n, float* outL, float* outR, float* click, float* fxL
     const bool stretch = DeckRenderPath::stretchWanted(*this, rate);
     if (stretching && !stretch) stretcher->reset();
     stretching = stretch;
+    const double stretchPitch = stretch ? DeckRenderPath::stretchPitch(*this) : 1.0;
 
     // Clicks go to the caller's buffer, or through the scratch into the deck's output.
     float* clickOut = click;
@@ -148,7 +149,7 @@ bool DeckVoice::render(int n, float* outL, float* outR, float* click, float* fxL
         motion += ((moves ? 1.0f : 0.0f) - motion) * 0.02f;
         float l, r;
         if (stretch)
-            DeckRenderPath::stretchedFrame(*this, l, r);
+            DeckRenderPath::stretchedFrame(*this, stretchPitch, l, r);
         else
             readAt(position, l, r);
         const float g = gainSmoothed * motion;
