@@ -11,24 +11,27 @@ namespace sorvane {
 namespace {
 
 // One second-order low-pass section in transposed direct form II, 32-bit float, zero state.
-void lowPassSection(std::vector<float>& x, double omega, double q) {
-    const double c = std::cos(omega);
-    const double alpha = std::sin(omega) / q;
-    const double a0 = 1.0 + alpha;
-    const float b0 = float((1.0 - c) / 2.0 / a0);
-    const float b1 = float((1.0 - c) / a0);
-    const float b2 = b0;
-    const float a1 = float(-2.0 * c / a0);
-    const float a2 = float((1.0 - alpha) / a0);
+struct Section {
+    float b0, b1, b2, a1, a2;
     float z1 = 0.0f, z2 = 0.0f;
-    for (float& v : x) {
-        const float in = v;
+
+    Section(double omega, double twoQ) {
+        const double c = std::cos(omega);
+        const double alpha = std::sin(omega) / twoQ;
+        const double a0 = 1.0 + alpha;
+        b0 = float((1.0 - c) / 2.0 / a0);
+        b1 = float((1.0 - c) / a0);
+        b2 = b0;
+        a1 = float(-2.0 * c / a0);
+        a2 = float((1.0 - alpha) / a0);
+    }
+    float run(float in) {
         const float y = b0 * in + z1;
         z1 = z2 + b1 * in - a1 * y;
         z2 = b2 * in - a2 * y;
-        v = y;
+        return y;
     }
-}
+};
 
 }  // namespace
 
@@ -46,8 +49,10 @@ std::vector<float> Resampler::monoDownsampled(const float* left, const float* ri
 
     // Two sections: 1.0824 and 2.6132 are 2·Q for Q = 0.5412 and 1.3066.
     const double omega = 2.0 * std::numbers::pi * (0.4 * to) / from;
-    lowPassSection(mono, omega, 1.0824);
-    lowPassSection(mono, omega, 2.6132);
+    // The second section only ever sees the first one's output, so running them sample by sample
+    // side by side gives the same numbers as two whole passes, with both recursions overlapping.
+    Section first(omega, 1.0824), second(omega, 2.6132);
+    for (float& v : mono) v = second.run(first.run(v));
 
     std::vector<float> out(count);
     for (size_t k = 0; k < count; ++k) {
