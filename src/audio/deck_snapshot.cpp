@@ -49,7 +49,13 @@ DeckPublished::DeckPublished()
       stemLevels01_(floatPair(1, 1)),
       stemLevels23_(floatPair(1, 1)),
       stemGains01_(floatPair(1, 1)),
-      stemGains23_(floatPair(1, 1)) {}
+      stemGains23_(floatPair(1, 1)) {
+    // Before the first callback a deck reads like the empty snapshot: no hot cues at 0 s.
+    for (size_t i = 0; i < 16; ++i) {
+        hotCueFrames_[i].store(-1, relaxed);
+        hotLoopEndFrames_[i].store(-1, relaxed);
+    }
+}
 
 void DeckPublished::publish(const DeckVoice& v, bool bpmSyncOnly) {
     const bool hasTrack = v.track != nullptr;
