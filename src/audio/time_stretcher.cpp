@@ -233,8 +233,7 @@ void TimeStretcher::addSegment(const float* left, const float* right, int64_t st
         addMixed(left, stems->vL, stems->bL, stems->dL, *stems, accL_, start, offset);
         addMixed(right, stems->vR, stems->bR, stems->dR, *stems, accR_, start, offset);
     } else {
-        addPlain(left, accL_, start, offset);
-        addPlain(right, accR_, start, offset);
+        addPlain(left, right, accL_, accR_, start, offset);
     }
 }
 
@@ -245,27 +244,35 @@ void TimeStretcher::addFxSegment(const float* left, const float* right, int64_t 
         addMixed(left, s->vL, s->bL, s->dL, *s, accFxL_, start, offset);
         addMixed(right, s->vR, s->bR, s->dR, *s, accFxR_, start, offset);
     } else {
-        addPlain(left, accFxL_, start, offset);
-        addPlain(right, accFxR_, start, offset);
+        addPlain(left, right, accFxL_, accFxR_, start, offset);
     }
 }
 
-void TimeStretcher::addPlain(const float* x, float* acc, int64_t start, int offset) {
+void TimeStretcher::addPlain(const float* xl, const float* xr, float* accL, float* accR, int64_t start,
+                             int offset) {
     const int from = std::max(0, -offset);
     const int to = std::min(G, G - offset);
-    float* a = acc + offset;
+    float* al = accL + offset;
+    float* ar = accR + offset;
     const float* w = window_;
     if (pitch_ == 1.0) {
-        const float* s = x + start;
-        for (int i = from; i < to; ++i) a[i] += w[i] * s[i];
+        const float* sl = xl + start;
+        const float* sr = xr + start;
+        for (int i = from; i < to; ++i) al[i] += w[i] * sl[i];
+        for (int i = from; i < to; ++i) ar[i] += w[i] * sr[i];
         return;
     }
+    // Both channels share the read position of each output frame.
     const double p = pitch_;
+    const double s0 = double(start);
     for (int i = from; i < to; ++i) {
-        const double t = double(start) + p * i;
+        const double t = s0 + p * i;
         const int64_t j = int64_t(t);
         const float f = float(t - double(j));
-        a[i] += w[i] * cubic(x[j - 1], x[j], x[j + 1], x[j + 2], f);
+        const float* l = xl + j;
+        const float* r = xr + j;
+        al[i] += w[i] * cubic(l[-1], l[0], l[1], l[2], f);
+        ar[i] += w[i] * cubic(r[-1], r[0], r[1], r[2], f);
     }
 }
 

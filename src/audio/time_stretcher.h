@@ -71,7 +71,7 @@ private:
                     const StemSource* stems);
     void addFxSegment(const float* left, const float* right, int64_t start, int offset, int64_t span,
                       const StemSource* stems, const StemSource* fx);
-    void addPlain(const float* x, float* acc, int64_t start, int offset);
+    void addPlain(const float* xl, const float* xr, float* accL, float* accR, int64_t start, int offset);
     void addMixed(const float* x, const int16_t* vocal, const int16_t* bass, const int16_t* drums,
                   const StemSource& s, float* acc, int64_t start, int offset);
     void silence();
