@@ -77,9 +77,10 @@ public:
     const AudioFileInfo& info() const;
     double outputRate() const;
     int outputChannels() const;
-    // Appends up to about maxFrames output frames to `planes` (one vector per output channel).
-    // Returns the frames appended; 0 at the end of the stream. A decode error mid-stream returns
-    // a read error.
+    // Appends about maxFrames output frames to `planes` (resized to one vector per output channel):
+    // whole decoded packets, so up to one packet's worth more. Returns the frames appended; 0 only
+    // at the end of the stream. A decode error mid-stream returns a read error, and so does every
+    // later call.
     Result<int64_t, DecodeError> read(std::vector<std::vector<float>>& planes, int64_t maxFrames);
     // Source frames consumed so far, for progress against info().estimatedFrames.
     int64_t sourceFramesRead() const;
