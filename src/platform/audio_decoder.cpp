@@ -197,18 +197,25 @@ struct AudioFileReader::Impl {
     // Converts `count` input samples (null input drains) and appends them to the planes.
     Result<int64_t, DecodeError> convert(const uint8_t** in, int count, std::vector<std::vector<float>>& planes) {
         int64_t total = 0;
+        const size_t channels = planes.size();
+        std::vector<uint8_t*> out(channels);  // a file may have more channels than AVFrame's pointers
+        std::vector<size_t> old(channels);
         for (;;) {
-            const int capacity = swr_get_out_samples(swr, count) + 16;
-            if (capacity <= 16 && !in) return total;  // nothing buffered
-            uint8_t* out[AV_NUM_DATA_POINTERS] = {};
-            const size_t channels = planes.size();
-            std::vector<size_t> old(channels);
-            for (size_t c = 0; c < channels; ++c) {
-                old[c] = planes[c].size();
-                planes[c].resize(old[c] + size_t(capacity));
-                out[c] = reinterpret_cast<uint8_t*>(planes[c].data() + old[c]);
+            const int estimate = swr_get_out_samples(swr, count);
+            if (estimate < 0) return fail(error(DecodeError::Kind::converter, ffmpeg::errorText(estimate)));
+            if (estimate == 0 && !in) return total;  // nothing buffered
+            const int capacity = estimate + 16;
+            for (size_t c = 0; c < channels; ++c) old[c] = planes[c].size();
+            try {
+                for (size_t c = 0; c < channels; ++c) {
+                    planes[c].resize(old[c] + size_t(capacity));
+                    out[c] = reinterpret_cast<uint8_t*>(planes[c].data() + old[c]);
+                }
+            } catch (const std::exception&) {  // bad_alloc, length_error
+                for (size_t c = 0; c < channels; ++c) planes[c].resize(old[c]);
+                return fail(error(DecodeError::Kind::read, "out of memory"));
             }
-            const int got = swr_convert(swr, out, capacity, in, count);
+            const int got = swr_convert(swr, out.data(), capacity, in, count);
             for (size_t c = 0; c < channels; ++c) planes[c].resize(old[c] + size_t(std::max(got, 0)));
             if (got < 0) return fail(error(DecodeError::Kind::converter, ffmpeg::errorText(got)));
             total += got;
@@ -429,11 +436,16 @@ Result<DecodedAudio, DecodeError> decodeAudioFile(const std::filesystem::path& p
     const auto& info = reader.info();
     if (info.estimatedFrames > 0 && info.sampleRate > 0) {
         const double expected = double(info.estimatedFrames) * out.sampleRate / info.sampleRate + 8192;
-        if (expected < 48000.0 * 3600 * 4)
-            for (auto& c : out.channels) {
-                c.reserve(size_t(expected));
-                adviseHugePages(c.data(), c.capacity() * sizeof(float));
+        if (expected < 48000.0 * 3600 * 4) {
+            try {
+                for (auto& c : out.channels) {
+                    c.reserve(size_t(expected));
+                    adviseHugePages(c.data(), c.capacity() * sizeof(float));
+                }
+            } catch (const std::exception&) {
+                // An estimate too large to reserve: grow as the decode goes instead.
             }
+        }
     }
     const int64_t block = options.blockFrames > 0 ? options.blockFrames : 65536;
     for (;;) {

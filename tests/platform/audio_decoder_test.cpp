@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -390,4 +391,39 @@ TEST(AudioDecoder, AudioOfVideoContainers) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().kind, DecodeError::Kind::noAudio);
     EXPECT_EQ(r.error().description(), "silent.mp4 has no audio track");
+}
+
+TEST(AudioDecoder, ManyChannelsKeepTheirOrder) {
+    // A 10-channel float WAV, channel c holding the constant (c + 1) / 16: more channels than an
+    // FFmpeg frame has data pointers.
+    test::TempDir dir;
+    const int channels = 10, frames = 1000;
+    std::string b;
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) b.push_back(char(v >> (8 * i)));
+    };
+    const uint32_t data = uint32_t(frames * channels * 4);
+    b += "RIFF"; put(36 + data, 4); b += "WAVEfmt "; put(16, 4);
+    put(3, 2); put(channels, 2); put(44100, 4); put(44100 * channels * 4, 4); put(channels * 4, 2); put(32, 2);
+    b += "data"; put(data, 4);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            const float v = float(c + 1) / 16.0f;
+            uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            put(bits, 4);
+        }
+    writeBytes(dir / "ten.wav", b);
+
+    const auto own = decodeOk(dir / "ten.wav", 0, 0);
+    ASSERT_EQ(own.channels.size(), size_t(channels));
+    for (int c = 0; c < channels; ++c) {
+        ASSERT_EQ(own.channels[size_t(c)].size(), size_t(frames));
+        EXPECT_EQ(own.channels[size_t(c)][500], float(c + 1) / 16.0f) << c;
+    }
+    // A down-mix needs a layout FFmpeg knows; either way the answer is typed, never a crash.
+    DecodeOptions o;
+    auto stereo = decodeAudioFile(dir / "ten.wav", o);
+    if (stereo.ok()) EXPECT_EQ(stereo->frames, frames);
+    else EXPECT_EQ(stereo.error().kind, DecodeError::Kind::converter);
 }
