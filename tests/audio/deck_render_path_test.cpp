@@ -182,6 +182,39 @@ TEST_F(RenderDeck, ColourKnobFiltersOutsideItsDeadZone) {
     }
 }
 
+// The tempo, key and level commands only set what the render path reads.
+TEST_F(RenderDeck, TempoKeyAndLevelCommandsKeepTheirRanges) {
+    const EngineTuning tuning;
+    auto send = [&](const EngineCommand& c) { v.apply(c, tuning); };
+    v.attach(sine.get());
+    send(EngineCommand::deckFloat(CommandKind::tempoRange, 1, 0.16f));
+    send(EngineCommand::deckFloat(CommandKind::tempo, 1, 1.0f));
+    EXPECT_DOUBLE_EQ(v.tempoRate(), 1.16);
+    send(EngineCommand::deckFloat(CommandKind::tempo, 1, NAN));
+    EXPECT_DOUBLE_EQ(v.tempoRate(), 1.16);
+    send(EngineCommand::deckFloat(CommandKind::tempoRangeKeepingPosition, 1, 0.10003f));  // snaps to 0.1
+    EXPECT_DOUBLE_EQ(v.tempoRange, 0.1);
+    send(EngineCommand::deckFloat(CommandKind::tempoRangeKeepingPosition, 1, 1.5f));
+    EXPECT_DOUBLE_EQ(v.tempoRange, 1.0);
+    v.syncRate = 2.5;
+    EXPECT_DOUBLE_EQ(v.tempoRate(), 2.0);
+    v.syncRate.reset();
+
+    send(EngineCommand::deckInt(CommandKind::keyShift, 1, 15));
+    EXPECT_EQ(v.keyShift, 12);
+    send(EngineCommand::deckInt(CommandKind::semitone, 1, -30));
+    EXPECT_EQ(v.keyShift, -12);
+    send(EngineCommand::deckOnly(CommandKind::keyReset, 1));
+    EXPECT_EQ(v.keyShift, 0);
+
+    auto metronome = EngineCommand::nested(CommandKind::deckAnalysis, 1, uint8_t(DeckAnalysisKind::metronome));
+    metronome.p.nested.i0 = 7;
+    send(metronome);
+    EXPECT_EQ(v.metronome.level, 3);
+    send(EngineCommand::deckFloat(CommandKind::colorFX, 1, 1.7f));
+    EXPECT_EQ(v.cfxKnob, 1.0);
+}
+
 TEST_F(RenderDeck, DeferredReloopHappensInsideTheBlockOnTheBeat) {
     start(quiet, 10.3 * 24000);
     v.gridBPM = 120;
