@@ -119,6 +119,23 @@ TEST_F(LoopDeck, ManualLoopIsAtLeastOneBeatOrFiftyMilliseconds) {
     EXPECT_EQ(v.loopAdjust, 2);
     command(CommandKind::loopOut);
     EXPECT_EQ(v.loopAdjust, 0);
+
+    // The jog moves the chosen end, keeping at least 10 ms, and brings the play head inside.
+    const double loopEnd = v.loopEnd;
+    command(CommandKind::loopIn);
+    v.position = v.loopStart + 10;
+    DeckLoops::adjustLoop(v, 1e6);
+    EXPECT_DOUBLE_EQ(v.loopStart, loopEnd - 0.01 * kRate);
+    EXPECT_EQ(v.position, v.loopStart);
+    DeckLoops::adjustLoop(v, -1e9);
+    EXPECT_EQ(v.loopStart, 0);
+    command(CommandKind::loopOut);
+    DeckLoops::adjustLoop(v, 1e9);
+    EXPECT_EQ(v.loopEnd, double(v.frames - 1));
+    command(CommandKind::exitLoop);
+    v.loopAdjust = 2;
+    DeckLoops::adjustLoop(v, 5);  // no loop: adjustment ends
+    EXPECT_EQ(v.loopAdjust, 0);
 }
 
 TEST_F(LoopDeck, ResizeKeepsOneThirtySecondToSixtyFourBeatsAndWrapsThePlayHead) {
