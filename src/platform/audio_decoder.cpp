@@ -167,8 +167,11 @@ struct AudioFileReader::Impl {
             outLayout = AV_CHANNEL_LAYOUT_MONO;
         } else if (outChannels == 2) {
             outLayout = AV_CHANNEL_LAYOUT_STEREO;
-        } else {
+        } else if (layout.nb_channels == outChannels) {
             av_channel_layout_copy(&outLayout, &layout);
+        } else {
+            // The channel count changed mid-stream; the output keeps the count it started with.
+            av_channel_layout_default(&outLayout, outChannels);
         }
         int r = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_FLTP, outRate, &layout,
                                     AVSampleFormat(f.format), f.sample_rate, 0, nullptr);

@@ -427,3 +427,34 @@ TEST(AudioDecoder, ManyChannelsKeepTheirOrder) {
     if (stereo.ok()) EXPECT_EQ(stereo->frames, frames);
     else EXPECT_EQ(stereo.error().kind, DecodeError::Kind::converter);
 }
+
+TEST(AudioDecoder, FormatChangesMidStream) {
+    // Two MP3s back to back, stereo 44100 Hz then mono 48000 Hz: the converter follows the change
+    // and the output stays at the asked rate and channel count.
+    test::TempDir dir;
+    encode(dir / "a.mp3", twoTones(1.0, 44100), AudioFileFormat::mp3);
+    EncodeSettings mono;
+    mono.format = AudioFileFormat::mp3;
+    mono.sampleRate = 48000;
+    mono.channels = 1;
+    mono.bitRate = 128000;
+    ASSERT_TRUE(encodeAudioFile(dir / "b.mp3", {test::sine(440, 1.0, 48000, 0.5)}, mono).ok());
+    std::string bytes;
+    for (const char* name : {"a.mp3", "b.mp3"}) {
+        std::ifstream in(dir / name, std::ios::binary);
+        bytes.append(std::istreambuf_iterator<char>(in), {});
+    }
+    writeBytes(dir / "both.mp3", bytes);
+    for (int channels : {0, 2}) {
+        SCOPED_TRACE(channels);
+        const auto d = decodeOk(dir / "both.mp3", 44100, channels);
+        ASSERT_EQ(d.channels.size(), 2u);
+        // 1 s + the second file resampled with its delay and padding (49536 frames at 48000 Hz
+        // become 45511); unresampled it would be 4000 frames more.
+        EXPECT_NEAR(double(d.frames), 44100.0 + 45511 + 1058, 1200) << d.frames;
+        // The second half (mono, resampled) reaches both channels.
+        const auto& r = d.channels[1];
+        const std::vector<float> silent(20000, 0.0f);
+        EXPECT_GT(rmsDifference(std::vector<float>(r.end() - 24000, r.end() - 4000), silent, 0, 20000), 0.2);
+    }
+}
