@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "library/library_store.h"
+#include "library/library_store_file.h"
+#include "library/playlist_all_tracks_setting.h"
 #include "library/my_tag_comments.h"
+#include "platform/defaults.h"
 #include "platform/hashing.h"
 #include "platform/json.h"
 #include "support/synth.h"
@@ -267,6 +271,31 @@ TEST(MyTags, DragAndDrop) {
     EXPECT_TRUE(s.moveMyTag("u.0", MyTagDrop::Below::tag("u.3")));  // within a full column
     EXPECT_TRUE(s.moveMyTag("genre.2", MyTagDrop::Below::tag("situation.0")));
     EXPECT_EQ(s.myTagCategories[2].tags[1].id, "genre.2");
+}
+
+}  // namespace
+}  // namespace sorvane
+
+namespace sorvane {
+namespace {
+
+TEST(LibraryStoreFolder, EnvironmentMovesTheLibraryFolder) {
+    test::TempDir dir;
+    ::setenv("SORVANE_LIBRARY_STORE", (dir / "lib").c_str(), 1);
+    EXPECT_EQ(LibraryStoreFile::defaultDirectory(), dir / "lib");
+    ::unsetenv("SORVANE_LIBRARY_STORE");
+    EXPECT_EQ(LibraryStoreFile::defaultDirectory().filename(), "Library");
+    EXPECT_EQ(LibraryStoreFile::artworkDirectory(dir / "lib"), dir / "lib/Artwork");
+}
+
+TEST(PlaylistAllTracksSetting, DefaultsToShowingAllTracks) {
+    auto defaults = Defaults::inMemory();
+    EXPECT_TRUE(PlaylistAllTracksSetting::load(*defaults));
+    defaults->set("showPlaylistAllTracks", false);
+    EXPECT_FALSE(PlaylistAllTracksSetting::load(*defaults));
+    defaults->set("showPlaylistAllTracks", "no");
+    EXPECT_TRUE(PlaylistAllTracksSetting::load(*defaults));
+    EXPECT_FALSE(PlaylistAllTracksSetting::applied(false, LibraryTree::Inputs{}).playlistsAllTracks);
 }
 
 }  // namespace
