@@ -20,7 +20,10 @@ std::optional<bool> CratelineBrowseSettings::writeMyTag(const std::filesystem::p
     const size_t start = at + marker.size();
     const auto end = text->find('"', start);
     if (end == std::string::npos || end == start) return std::nullopt;
-    const auto value = parseInt(std::string_view(*text).substr(start, end - start));
+    std::string_view digits = std::string_view(*text).substr(start, end - start);
+    if (digits.size() > 1 && digits.front() == '+') digits.remove_prefix(1);  // "+1" reads as 1
+    if (!digits.empty() && (digits.front() == '+')) return std::nullopt;
+    const auto value = parseInt(digits);
     if (!value) return std::nullopt;
     return *value != 0;
 }

@@ -24,7 +24,7 @@ struct JsonShapeError : std::runtime_error {
 class JsonCursor {
 public:
     enum class Kind { object, array, string, number, boolean, null };
-    static constexpr int kMaxDepth = 256;
+    static constexpr int kMaxDepth = 1024;
 
     explicit JsonCursor(std::string_view text) : text_(text) {}
 

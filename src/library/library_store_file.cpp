@@ -605,6 +605,8 @@ fs::path LibraryStoreFile::artworkDirectory(const fs::path& folder) { return fol
 
 std::pair<LibraryStore, LibraryStoreFile::Outcome> LibraryStoreFile::decode(std::string_view text) {
     LibraryStore store;
+    // A byte order mark some editors write is not part of the document.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     try {
         JsonCursor cursor(text);
         decodeStore(cursor, store);

@@ -220,3 +220,17 @@ TEST(Placement, AutomixListsSmartLimitAndTextColumns) {
 
 }  // namespace
 }  // namespace sorvane
+
+namespace sorvane {
+namespace {
+
+TEST(ICUCollator, PrimaryStrengthIgnoresCaseAndAccents) {
+    const ICUCollator primary("en", true);
+    const ICUCollator full("en", false);
+    EXPECT_EQ(primary.sortKey("Cafe"), primary.sortKey("caf\xC3\xA9"));
+    EXPECT_NE(full.sortKey("Cafe"), full.sortKey("caf\xC3\xA9"));
+    EXPECT_LT(ICUCollator::compare(full.sortKey("alpha"), full.sortKey("Beta")), 0);
+}
+
+}  // namespace
+}  // namespace sorvane
