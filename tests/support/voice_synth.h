@@ -1,0 +1,16 @@
+#pragma once
+// A singing-like voice for vocal tests: a glottal harmonic series shaped by vowel formants, with
+// note glides, vibrato and rests, the kind of voice the vocal detectors are built to find.
+#include <cstdint>
+#include <vector>
+
+namespace sorvane::test {
+
+// Mono, peak about `amplitude`; deterministic for a seed.
+std::vector<float> sungVoice(double seconds, double rate, uint32_t seed = 1, double amplitude = 0.5);
+
+// A simple backing of kick, hats, bass and held chords at a tempo (no voice), peak about `amplitude`.
+std::vector<float> backingTrack(double seconds, double rate, double bpm = 124, uint32_t seed = 1,
+                                double amplitude = 0.5);
+
+}  // namespace sorvane::test
