@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "analysis/beat_tracker.h"
+#include "analysis/downbeat_detector.h"
+#include "analysis/key_detector.h"
+#include "analysis/loudness_r128.h"
+#include "analysis/waveform.h"
 #include "analysis/onset_curves.h"
 #include "analysis/resampler.h"
 #include "platform/audio_decoder.h"
@@ -119,5 +123,39 @@ void BM_BeatTracking_5min(benchmark::State& state) {
     state.SetLabel(state.range(0) ? "high precision" : "normal");
 }
 BENCHMARK(BM_BeatTracking_5min)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Downbeat_5min(benchmark::State& state) {
+    static const std::optional<BeatGrid> grid = BeatTracker::track(material().curves, false);
+    measured(state, [](Material& m) {
+        if (!grid) return;
+        auto refined = DownbeatDetector::refine(*grid, m.mix, 11025, m.curves);
+        benchmark::DoNotOptimize(refined);
+    });
+}
+BENCHMARK(BM_Downbeat_5min)->Unit(benchmark::kMillisecond);
+
+void BM_Key_5min(benchmark::State& state) {
+    measured(state, [](Material& m) {
+        auto chroma = KeyDetector::chroma(m.mix, 11025, 8192, 4096);
+        if (chroma) benchmark::DoNotOptimize(KeyDetector::classify(*chroma));
+    });
+}
+BENCHMARK(BM_Key_5min)->Unit(benchmark::kMillisecond);
+
+void BM_Loudness_5min(benchmark::State& state) {
+    measured(state, [](Material& m) {
+        auto r = LoudnessR128::measure(m.stereo.left.data(), m.stereo.right.data(), m.stereo.frames(), kRate);
+        benchmark::DoNotOptimize(r);
+    });
+}
+BENCHMARK(BM_Loudness_5min)->Unit(benchmark::kMillisecond);
+
+void BM_Waveform_5min(benchmark::State& state) {
+    measured(state, [](Material& m) {
+        auto w = Waveform::build(m.mix, 11025, 100);
+        benchmark::DoNotOptimize(w.low.data());
+    });
+}
+BENCHMARK(BM_Waveform_5min)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -73,13 +73,12 @@ Result<Waveform, JsonError> decodeWaveform(const J& object) {
 }  // namespace
 
 Waveform Waveform::build(std::span<const float> signal, double sampleRate, double pointsPerSecond) {
-    // hop = integer part of rate / points, at least 1; a quotient that is not a sane number
-    // (NaN, infinite, beyond the signal) is clamped before it becomes an integer.
-    double q = sampleRate / pointsPerSecond;
+    // hop = integer part of rate / points, at least 1; a quotient that is not a number or beyond
+    // any signal length is clamped before it becomes an integer.
+    const double q = sampleRate / pointsPerSecond;
+    constexpr double kMaxHop = 9007199254740992.0;  // 2^53
     size_t hop = 1;
-    if (q >= 1.0) {
-        hop = q > double(signal.size()) + 1.0 ? signal.size() + 1 : size_t(q);
-    }
+    if (q >= 1.0) hop = q >= kMaxHop ? size_t(kMaxHop) : size_t(q);
     const size_t points = signal.size() / hop;
 
     Waveform w;

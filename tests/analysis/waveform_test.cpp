@@ -28,6 +28,10 @@ TEST(Waveform, PointRateAndCount) {
     EXPECT_EQ(e.count(), 0u);
     EXPECT_NEAR(e.pointsPerSecond, 100.227, 1e-3);
 
+    // A hop longer than the signal: no points, the rate of that hop.
+    auto slow = Waveform::build(short109, 11025, 0.5);
+    EXPECT_EQ(slow.count(), 0u);
+    EXPECT_EQ(slow.pointsPerSecond, 0.5);
     // A request that gives no sane hop still returns without dividing by zero or overflowing.
     for (double pps : {0.0, -5.0, std::nan(""), 1e300, 1e-300}) {
         auto odd = Waveform::build(short109, 11025, pps);
