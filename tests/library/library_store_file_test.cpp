@@ -310,6 +310,17 @@ TEST(LibraryStoreFile, DeepNestingIsRefusedNotOverflowed) {
     EXPECT_EQ(outcome.kind, Kind::unreadable);
 }
 
+TEST(LibraryStoreFile, StringEscapesAndByteOrderMark) {
+    auto [store, outcome] =
+        decode("\xEF\xBB\xBF" R"({"tagList":["caf\u00e9 \ud83c\udfb5 \"q\" \/ \\"],"relocateFolders":["/a"]})");
+    ASSERT_EQ(outcome.kind, Kind::loaded) << outcome.message;
+    EXPECT_EQ(store.tagList[0], "caf\xC3\xA9 \xF0\x9F\x8E\xB5 \"q\" / \\");
+    for (const char* bad : {R"({"tagList":["\ud83c"]})", "{\"tagList\":[\"\xC3\"]}", "{\"a\":\"x\ny\"}",
+                            R"({"a":01})", R"({"a":1,})", R"({"a" 1})"}) {
+        EXPECT_EQ(decode(bad).second.kind, Kind::unreadable) << bad;
+    }
+}
+
 TEST(History, DayStringFollowsTheZone) {
     // 2024-03-05 23:30 UTC.
     const double moment = 1709681400.0 - kReferenceDateUnixSeconds;
