@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -162,6 +164,90 @@ TEST(DecoderOffset, ReadsFilesAfterTheirTag) {
     // A tag that covers the whole file leaves nothing to read.
     writeBytes(dir / "onlytag.mp3", Bytes{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(DecoderOffset::header(dir / "onlytag.mp3"), H::unknown);
+}
+
+}  // namespace
+}  // namespace sorvane
+
+// Where our decoder puts a click encoded at a known time, per header class. MP3s carrying the
+// encoder delay are decoded gaplessly; without it the encoder delay (576 samples) and, without any
+// header, also the decoder delay (529 samples) stay in front of the audio.
+#include <cstring>
+
+#include "platform/audio_decoder.h"
+#include "platform/audio_encoder.h"
+
+namespace sorvane {
+namespace {
+
+TEST(DecoderOffset, OurDecoderFirstSamplePerHeaderClass) {
+    test::TempDir dir;
+    const double rate = 44100;
+    std::vector<float> click(size_t(rate * 2.5), 0.0f);
+    for (size_t i = 0; i < 200; ++i)
+        click[size_t(rate) + i] = float(0.8 * std::sin(2 * M_PI * 1000 * double(i) / rate) * std::exp(-double(i) / 80));
+
+    auto encode = [&](bool infoHeader) {
+        EncodeSettings s;
+        s.format = AudioFileFormat::mp3;
+        s.sampleRate = rate;
+        s.channels = 1;
+        s.bitRate = 192000;
+        s.mp3InfoHeader = infoHeader;
+        auto path = dir / "click.mp3";
+        auto w = AudioFileWriter::open(path, s);
+        EXPECT_TRUE(w.ok());
+        const float* planes[1] = {click.data()};
+        EXPECT_TRUE((*w)->write(planes, int64_t(click.size())).ok());
+        EXPECT_TRUE((*w)->finish().ok());
+        std::ifstream in(path, std::ios::binary);
+        return Bytes((std::istreambuf_iterator<char>(in)), {});
+    };
+    // The encoder extension of the Info frame: where the name and the delay bytes sit.
+    auto extension = [](const Bytes& b) -> size_t {
+        size_t start = 0;
+        if (b.size() > 10 && std::memcmp(b.data(), "ID3", 3) == 0)
+            start = size_t((b[6] & 0x7F) << 21 | (b[7] & 0x7F) << 14 | (b[8] & 0x7F) << 7 | (b[9] & 0x7F)) + 10;
+        for (size_t i = start; i + 160 < b.size() && i < start + 200; ++i) {
+            if (std::memcmp(&b[i], "Info", 4) && std::memcmp(&b[i], "Xing", 4)) continue;
+            uint8_t f = b[i + 7];
+            return i + 8 + ((f & 1) ? 4 : 0) + ((f & 2) ? 4 : 0) + ((f & 4) ? 100 : 0) + ((f & 8) ? 4 : 0);
+        }
+        return 0;
+    };
+    auto onsetMs = [&](const Bytes& file, H expected) {
+        auto path = dir / "variant.mp3";
+        writeBytes(path, file);
+        EXPECT_EQ(DecoderOffset::header(path), expected);
+        DecodeOptions options;
+        options.sampleRate = rate;
+        options.channels = 1;
+        auto decoded = decodeAudioFile(path, options);
+        EXPECT_TRUE(decoded.ok());
+        if (!decoded.ok()) return 1e9;
+        const auto& y = decoded->channels[0];
+        float peak = 0;
+        for (float v : y) peak = std::max(peak, std::fabs(v));
+        for (size_t i = 0; i < y.size(); ++i)
+            if (std::fabs(y[i]) > 0.1f * peak) return (double(i) / rate - 1.0) * 1000.0;
+        return 1e9;
+    };
+
+    Bytes info = encode(true);
+    size_t e = extension(info);
+    ASSERT_GT(e, 0u);
+    Bytes lame = info;
+    std::memcpy(&lame[e], "LAME", 4);
+    Bytes noDelay = info;
+    noDelay[e + 21] = 0;
+    noDelay[e + 22] &= 0x0F;
+    std::memcpy(&noDelay[e], "LAME", 4);
+
+    const double sampleMs = 1000.0 / rate;
+    EXPECT_NEAR(onsetMs(lame, H::lame), 0.0, 0.5);
+    EXPECT_NEAR(onsetMs(info, H::otherInfo), 0.0, 0.5);  // our encoder names itself, not LAME
+    EXPECT_NEAR(onsetMs(noDelay, H::infoNoDelay), 576 * sampleMs, 0.5);
+    EXPECT_NEAR(onsetMs(encode(false), H::plain), 1105 * sampleMs, 0.5);
 }
 
 }  // namespace
