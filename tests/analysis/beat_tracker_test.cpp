@@ -125,6 +125,22 @@ TEST(BeatTracker, EightSecondsOrLessGiveNoGrid) {
     EXPECT_FALSE(BeatTracker::track(empty, false).has_value());
 }
 
+TEST(BeatTracker, HalfTimeCheckOnImpulseTrains) {
+    // Impulses every P frames: the autocorrelation at 4 and 8 beats is about 1, so the check
+    // comes down to 6.55·log2(bpm) > 50.44, true above about 208 BPM.
+    const double fps = 344.53125;
+    auto train = [](size_t period) {
+        std::vector<float> x(30000, 0.0f);
+        for (size_t i = 0; i < x.size(); i += period) x[i] = 1.0f;
+        return x;
+    };
+    EXPECT_TRUE(BeatTracker::halfTimeCheck(train(96), fps, fps * 60 / 96));    // 215.3 BPM
+    EXPECT_FALSE(BeatTracker::halfTimeCheck(train(104), fps, fps * 60 / 104)); // 198.8 BPM
+    // Curves too short for eight beats, or without energy, never count as double time.
+    EXPECT_FALSE(BeatTracker::halfTimeCheck(std::vector<float>(769, 1.0f), fps, fps * 60 / 96));
+    EXPECT_FALSE(BeatTracker::halfTimeCheck(std::vector<float>(30000, 0.0f), fps, 215));
+}
+
 TEST(OnsetCurves, FrameLayout) {
     std::vector<float> sig = test::whiteNoise(1.0, kRate);
     OnsetCurves c(sig, kRate, 512, 32);
@@ -192,7 +208,8 @@ TEST_P(ClickTrackTempo, FindsTempoAndPhase) {
 INSTANTIATE_TEST_SUITE_P(KnownTempos, ClickTrackTempo,
                          ::testing::Values(TempoCase{90, 0.37, 1000}, TempoCase{120, 0.21, 1000},
                                            TempoCase{128, 1.13, 0}, TempoCase{140, 0.05, 1000},
-                                           TempoCase{174, 0.6, 0}));
+                                           TempoCase{174, 0.6, 0}, TempoCase{127.93, 0.4, 1000},
+                                           TempoCase{100.37, 0.1, 0}));
 
 }  // namespace
 }  // namespace sorvane
