@@ -1,0 +1,69 @@
+// Track buffers decoded from files through the platform decoder, and wrapped samples.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "audio/analysis_progress.h"
+#include "audio/track_buffer.h"
+#include "support/synth.h"
+
+namespace sorvane {
+namespace {
+
+TEST(TrackBuffer, DecodesAWholeFileAtTheAskedRate) {
+    test::TempDir dir;
+    const auto path = dir / "Song.final.wav";
+    test::writeWav(path, test::toStereo(test::sine(440, 2.0, 44100), 44100), 16);
+    std::vector<int> reports;
+    auto sink = std::make_shared<AnalysisProgressSink>([&](int p) { reports.push_back(p); });
+    Result<Ref<TrackBuffer>, TrackLoadError> loaded = fail(TrackLoadError{});
+    {
+        AnalysisProgressSink::Binding binding(sink);
+        loaded = TrackBuffer::load(path, 48000);
+    }
+    ASSERT_TRUE(loaded.ok()) << loaded.error().description();
+    const auto& t = *loaded.value();
+    EXPECT_EQ(t.title(), "Song.final");
+    EXPECT_DOUBLE_EQ(t.sampleRate(), 48000);
+    EXPECT_NEAR(double(t.frames()), 2.0 * 48000, 64);
+    EXPECT_NEAR(t.duration(), 2.0, 0.002);
+    EXPECT_FALSE(reports.empty());
+    EXPECT_LT(reports.back(), 100);  // the decoder never reports 100 itself
+    for (size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i], reports[i - 1]);
+}
+
+TEST(TrackBuffer, ErrorsCarryTheirTexts) {
+    test::TempDir dir;
+    auto stopped = TrackBuffer::load(dir / "a.wav", 48000);
+    ASSERT_FALSE(stopped.ok());  // missing file: the platform's own error
+    EXPECT_EQ(stopped.error().kind, TrackLoadError::Kind::platform);
+
+    const auto path = dir / "b.wav";
+    test::writeWav(path, test::toStereo(test::sine(440, 1.0, 44100), 44100), 16);
+    auto s = TrackBuffer::load(path, 48000, [] { return true; });
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().kind, TrackLoadError::Kind::stopped);
+    EXPECT_EQ(s.error().description(), "decoding b.wav was stopped");
+
+    TrackLoadError e;
+    e.url = "x/Track.mp3";
+    e.kind = TrackLoadError::Kind::empty;
+    EXPECT_EQ(e.description(), "Track.mp3 decoded to zero frames");
+    e.kind = TrackLoadError::Kind::converter;
+    EXPECT_EQ(e.description(), "cannot convert Track.mp3 to the engine format");
+    EXPECT_TRUE(VideoFileAudio::isVideo("clip.MOV"));
+    EXPECT_FALSE(VideoFileAudio::isVideo("song.wav"));
+}
+
+TEST(TrackBuffer, CopyingConstructor) {
+    auto t = TrackBuffer::copy("t", "t.wav", 48000, nullptr, nullptr, 0);
+    EXPECT_EQ(t->frames(), 1);
+    EXPECT_EQ(t->left()[0], 0.0f);
+    const float l[3] = {1, 2, 3}, r[3] = {4, 5, 6};
+    auto u = TrackBuffer::copy("u", "u.wav", 48000, l, r, 3);
+    EXPECT_EQ(u->frames(), 3);
+    EXPECT_EQ(u->right()[2], 6.0f);
+}
+
+}  // namespace
+}  // namespace sorvane
