@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "audio/audio_start.h"
 #include "audio/device_output.h"
 #include "audio/mix_engine.h"
 #include "engine_support.h"
@@ -176,6 +177,74 @@ TEST(EngineOnDevice, BuffersAreNeverLeftStale) {
     const double before = rig.engine->snapshot(1).position;
     ASSERT_TRUE(rig.backend.pump(480));
     EXPECT_NEAR(rig.engine->snapshot(1).position - before, 0.01, 1e-6);
+}
+
+}  // namespace
+}  // namespace sorvane
+
+namespace sorvane {
+namespace {
+
+TEST(AudioStart, PicksTheSavedDeviceRateAndBuffer) {
+    TestAudioBackend backend;
+    for (const char* name : {"Speakers", "Club Mixer"}) {
+        AudioDeviceDescription d;
+        d.key = name;
+        d.name = name;
+        d.outputChannels = 4;
+        d.nominalRate = 44100;
+        d.rateRanges = {{44100, 96000}};
+        d.periodRange = std::pair{128, 1024};
+        backend.addDevice(d);
+    }
+    AudioStartSettings s;
+    s.output = "club";
+    s.sampleRate = 96000;
+    s.bufferFrames = 512;
+    auto plan = planAudioStart(backend, s);
+    ASSERT_TRUE(plan.device);
+    EXPECT_EQ(plan.device->name, "Club Mixer");
+    EXPECT_DOUBLE_EQ(plan.engineRate, 96000);
+    EXPECT_EQ(plan.bufferFrames, 512u);
+    s.output = "nothing like it";
+    s.sampleRate = 22050;  // not offered: the device keeps its rate
+    s.bufferFrames = 64;   // not offered: 256
+    plan = planAudioStart(backend, s);
+    EXPECT_EQ(plan.device->name, "Speakers");
+    EXPECT_DOUBLE_EQ(plan.engineRate, 44100);
+    EXPECT_EQ(plan.bufferFrames, 256u);
+}
+
+TEST(AudioStart, NoDeviceOrAFailingOneRunsOnTheNullDevice) {
+    TestAudioBackend backend;
+    NullAudioBackend null(NullAudioBackend::Clock::manual);
+    auto plan = planAudioStart(backend, {});
+    EXPECT_FALSE(plan.device);
+    EXPECT_DOUBLE_EQ(plan.engineRate, 44100);
+    auto engine = std::make_shared<MixEngine>(plan.engineRate, 4);
+    auto started = startAudio(backend, null, plan, engine, std::nullopt);
+    ASSERT_TRUE(started.output);
+    EXPECT_TRUE(started.onNullDevice);
+    EXPECT_FALSE(started.deviceError);
+    engine->send(EngineCommand::deckOnly(CommandKind::playPause, 1));
+    EXPECT_EQ(null.pump(512), 512);
+    EXPECT_EQ(engine->blocksRendered(), 2);
+
+    AudioDeviceDescription d;
+    d.key = "broken";
+    d.name = "Broken";
+    d.outputChannels = 2;
+    d.rateRanges = {{48000, 48000}};
+    backend.addDevice(d);
+    backend.failStartStatus = -16;
+    started.output.reset();
+    auto plan2 = planAudioStart(backend, {});
+    auto engine2 = std::make_shared<MixEngine>(plan2.engineRate, 4);
+    auto again = startAudio(backend, null, plan2, engine2, std::nullopt);
+    ASSERT_TRUE(again.output);
+    EXPECT_TRUE(again.onNullDevice);
+    ASSERT_TRUE(again.deviceError);
+    EXPECT_EQ(again.deviceError->description(), "AudioOutputUnitStart failed: OSStatus -16");
 }
 
 }  // namespace
