@@ -21,18 +21,47 @@ constexpr double kMaxPeriod = 1.0e7;
 // significand as an integer), fmod(i, P) = ((i·2^−e) mod M)·2^e, and i·2^−e mod M grows by
 // U = 2^−e mod M from one frame to the next. The integer steps give bit-identical positions at a
 // fraction of fmod's cost.
-void foldRaw(std::span<const float> x, double P, size_t G, std::vector<double>& hist) {
+struct FoldPlan {
+    double P = 0;
+    size_t G = 0;
+    bool exact = false;
+    uint64_t M = 1, U = 0;
+    double scale = 0;  // 2^e, times 4 for quarter frames
+
+    FoldPlan(double period, size_t bins) : P(period), G(bins) {
+        int exponent = 0;
+        const double mantissa = std::frexp(P, &exponent);  // P = mantissa · 2^exponent, mantissa in [0.5, 1)
+        const int e = exponent - 53;
+        exact = std::isnormal(P) && e <= 0 && e + 2 >= -1000;
+        if (!exact) return;
+        M = uint64_t(std::ldexp(mantissa, 53));
+        U = 1 % M;
+        for (int k = 0; k < -e; ++k) {
+            U <<= 1;
+            if (U >= M) U -= M;
+        }
+        scale = std::ldexp(1.0, e + 2);
+    }
+};
+
+// Adds x[i] (> 0) at quarter-frame position pos; pos < 4P < G, so the clamp only guards the index.
+inline void addAt(double* h, size_t last, double pos, double v) {
+    size_t o = size_t(pos);
+    o = o > last ? last : o;
+    const double f = pos - double(o);
+    h[o] += (1.0 - f) * v;
+    h[o == last ? 0 : o + 1] += f * v;
+}
+
+void foldRaw(std::span<const float> x, const FoldPlan& plan, std::vector<double>& hist) {
+    const size_t G = plan.G;
     hist.assign(G, 0.0);
     const size_t n = x.size();
-    int exponent = 0;
-    const double mantissa = std::frexp(P, &exponent);  // P = mantissa · 2^exponent, mantissa in [0.5, 1)
-    const int e = exponent - 53;
-    const bool exact = std::isnormal(P) && e <= 0 && e + 2 >= -1000;
-    if (!exact) {
+    if (!plan.exact) {
         for (size_t i = 0; i < n; ++i) {
             const float v = x[i];
             if (!(v > 0.0f)) continue;
-            const double pos = std::fmod(double(i), P) * 4.0;
+            const double pos = std::fmod(double(i), plan.P) * 4.0;
             const size_t o = size_t(truncClamped(pos, 0, int64_t(G) - 1));
             const double f = pos - double(o);
             hist[o % G] += (1.0 - f) * double(v);
@@ -40,30 +69,46 @@ void foldRaw(std::span<const float> x, double P, size_t G, std::vector<double>& 
         }
         return;
     }
-    const uint64_t M = uint64_t(std::ldexp(mantissa, 53));
-    uint64_t U = 1 % M;
-    for (int k = 0; k < -e; ++k) {
-        U <<= 1;
-        if (U >= M) U -= M;
-    }
-    const double scale = std::ldexp(1.0, e + 2);  // 2^e, times 4 for quarter frames
     double* h = hist.data();
     const size_t last = G - 1;
+    const uint64_t M = plan.M, U = plan.U;
+    const double scale = plan.scale;
     uint64_t r = 0;  // (i · 2^−e) mod M
     for (size_t i = 0; i < n; ++i) {
         const float v = x[i];
-        if (v > 0.0f) {
-            const double pos = double(r) * scale;
-            // pos < 4P < G, so o ≤ G − 1; the clamp only guards the index.
-            size_t o = size_t(pos);
-            o = o > last ? last : o;
-            const double f = pos - double(o);
-            const double dv = double(v);
-            h[o] += (1.0 - f) * dv;
-            h[o == last ? 0 : o + 1] += f * dv;
-        }
+        if (v > 0.0f) addAt(h, last, double(r) * scale, double(v));
         r += U;
         r = r >= M ? r - M : r;
+    }
+}
+
+// Four exact plans in one sweep over the curve: each candidate keeps its own remainder and
+// histogram and sees the frames in the same order, so every histogram equals its own foldRaw.
+// Sharing the sweep overlaps the four independent chains and reads the curve once.
+void foldRaw4(std::span<const float> x, const FoldPlan* plans, std::vector<double>* hists) {
+    double* h[4];
+    size_t last[4];
+    uint64_t M[4], U[4], r[4] = {0, 0, 0, 0};
+    double scale[4];
+    for (int c = 0; c < 4; ++c) {
+        hists[c].assign(plans[c].G, 0.0);
+        h[c] = hists[c].data();
+        last[c] = plans[c].G - 1;
+        M[c] = plans[c].M;
+        U[c] = plans[c].U;
+        scale[c] = plans[c].scale;
+    }
+    const size_t n = x.size();
+    for (size_t i = 0; i < n; ++i) {
+        const float v = x[i];
+        if (v > 0.0f) {
+            const double dv = double(v);
+            for (int c = 0; c < 4; ++c) addAt(h[c], last[c], double(r[c]) * scale[c], dv);
+        }
+        for (int c = 0; c < 4; ++c) {
+            r[c] += U[c];
+            r[c] = r[c] >= M[c] ? r[c] - M[c] : r[c];
+        }
     }
 }
 
@@ -86,10 +131,19 @@ void smooth(const std::vector<double>& hist, std::vector<double>& s) {
     }
 }
 
+// Dot product in double with four running sums (a fixed order, so the same answer every run);
+// independent sums keep the adds from waiting on each other.
 double dot(const float* a, const float* b, size_t count) {
-    double s = 0.0;
-    for (size_t k = 0; k < count; ++k) s += double(a[k]) * double(b[k]);
-    return s;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    size_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        s0 += double(a[k]) * double(b[k]);
+        s1 += double(a[k + 1]) * double(b[k + 1]);
+        s2 += double(a[k + 2]) * double(b[k + 2]);
+        s3 += double(a[k + 3]) * double(b[k + 3]);
+    }
+    for (; k < count; ++k) s0 += double(a[k]) * double(b[k]);
+    return (s0 + s1) + (s2 + s3);
 }
 
 double prior(double b) {
@@ -97,25 +151,67 @@ double prior(double b) {
     return std::exp(-0.5 * (z * z));
 }
 
+// Largest smoothed bin and the phase of the first bin holding it.
+BeatTracker::Comb bestOf(const std::vector<double>& s) {
+    BeatTracker::Comb best;
+    for (size_t k = 0; k < s.size(); ++k) {
+        if (s[k] > best.score) {
+            best.score = s[k];
+            best.phase = double(k) / 4.0;
+        }
+    }
+    return best;
+}
+
 struct Searcher {
     std::span<const float> x;
     double fps;
-    std::vector<double> hist, s;
+    std::vector<double> hist[4], s;
 
     BeatTracker::Comb comb(double bpm) {
         double P;
         size_t G;
         if (!periodAndBins(fps, bpm, P, G)) return {};
-        foldRaw(x, P, G, hist);
-        smooth(hist, s);
-        BeatTracker::Comb best;
-        for (size_t k = 0; k < G; ++k) {
-            if (s[k] > best.score) {
-                best.score = s[k];
-                best.phase = double(k) / 4.0;
+        foldRaw(x, FoldPlan(P, G), hist[0]);
+        smooth(hist[0], s);
+        return bestOf(s);
+    }
+
+    // The comb of every tempo, in order; exact candidates are folded four at a time.
+    std::vector<BeatTracker::Comb> combs(const std::vector<double>& bpms) {
+        std::vector<BeatTracker::Comb> out(bpms.size());
+        std::vector<FoldPlan> batch;
+        std::vector<size_t> slots;
+        batch.reserve(4);
+        slots.reserve(4);
+        auto flush = [&] {
+            foldRaw4(x, batch.data(), hist);
+            for (size_t c = 0; c < 4; ++c) {
+                smooth(hist[c], s);
+                out[slots[c]] = bestOf(s);
             }
+            batch.clear();
+            slots.clear();
+        };
+        for (size_t k = 0; k < bpms.size(); ++k) {
+            double P;
+            size_t G;
+            if (!periodAndBins(fps, bpms[k], P, G)) continue;  // stays {0, 0}, as comb() gives
+            FoldPlan plan(P, G);
+            if (!plan.exact) {
+                out[k] = comb(bpms[k]);
+                continue;
+            }
+            batch.push_back(plan);
+            slots.push_back(k);
+            if (batch.size() == 4) flush();
         }
-        return best;
+        for (size_t c = 0; c < batch.size(); ++c) {
+            foldRaw(x, batch[c], hist[0]);
+            smooth(hist[0], s);
+            out[slots[c]] = bestOf(s);
+        }
+        return out;
     }
 };
 
@@ -135,7 +231,7 @@ std::vector<double> BeatTracker::foldedHistogram(std::span<const float> x, doubl
     size_t G;
     if (!periodAndBins(fps, bpm, P, G)) return {};
     std::vector<double> hist, s;
-    foldRaw(x, P, G, hist);
+    foldRaw(x, FoldPlan(P, G), hist);
     smooth(hist, s);
     return s;
 }
@@ -143,6 +239,12 @@ std::vector<double> BeatTracker::foldedHistogram(std::span<const float> x, doubl
 BeatTracker::Comb BeatTracker::comb(std::span<const float> x, double fps, double bpm) {
     Searcher searcher{x, fps, {}, {}};
     return searcher.comb(bpm);
+}
+
+std::vector<BeatTracker::Comb> BeatTracker::combs(std::span<const float> x, double fps,
+                                                  const std::vector<double>& bpms) {
+    Searcher searcher{x, fps, {}, {}};
+    return searcher.combs(bpms);
 }
 
 BeatTracker::Peak BeatTracker::peak(std::span<const double> s, double phase) {
@@ -270,10 +372,14 @@ std::optional<BeatGrid> BeatTracker::track(const OnsetCurves& curves, bool highP
         bool have = false;
     };
     auto search = [&](double from, double to, double step, Best best) {
-        for (double b = from; b <= to; b += step) {
-            const Comb c = searcher.comb(b);
-            if (!best.have || c.score > best.score) {
-                best = {b, c.phase, c.score, true};
+        // The candidates, stepped by repeated addition, are scored together; the reduction then
+        // runs in candidate order so the first strictly greater score still wins.
+        std::vector<double> tempos;
+        for (double b = from; b <= to; b += step) tempos.push_back(b);
+        const std::vector<Comb> scores = searcher.combs(tempos);
+        for (size_t k = 0; k < tempos.size(); ++k) {
+            if (!best.have || scores[k].score > best.score) {
+                best = {tempos[k], scores[k].phase, scores[k].score, true};
             }
         }
         return best;

@@ -38,6 +38,9 @@ struct BeatTracker {
     // Beat-period histogram of the curve in quarter frames, smoothed 1-2-1: its largest bin and the
     // phase (frames) of the first bin holding it.
     static Comb comb(std::span<const float> x, double fps, double bpm);
+    // comb() of each tempo, in order, several tempos sharing one sweep over the curve; the same
+    // answers as calling comb() one by one.
+    static std::vector<Comb> combs(std::span<const float> x, double fps, const std::vector<double>& bpms);
     // The smoothed histogram itself.
     static std::vector<double> foldedHistogram(std::span<const float> x, double fps, double bpm);
     // True when the track looks like double time at `bpm`.

@@ -56,17 +56,31 @@ TEST(BeatTracker, FastCombMatchesPlainCombBitForBit) {
     std::uniform_real_distribution<float> value(-0.5f, 1.0f);
     std::uniform_real_distribution<double> tempo(30.0, 400.0);
     std::uniform_int_distribution<size_t> length(1, 40000);
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 30; ++round) {
         std::vector<float> x(length(gen));
         for (float& v : x) v = value(gen);  // about a third not positive, as after detrending
         const double fps = round % 3 == 0 ? 344.53125 : std::uniform_real_distribution<double>(50, 2000)(gen);
-        for (int t = 0; t < 5; ++t) {
-            const double bpm = t == 0 ? 120.0 : tempo(gen);
+        // Tempos as the searches step them (repeated addition), plus random ones and one that
+        // gives no period; scored one by one and batched.
+        std::vector<double> bpms;
+        for (double b = 120.0 * 0.985; b <= 120.0 * 1.015 && bpms.size() < 7; b += 0.005) bpms.push_back(b);
+        for (int t = 0; t < 6; ++t) bpms.push_back(tempo(gen));
+        bpms.push_back(0.0);
+        const auto batched = BeatTracker::combs(x, fps, bpms);
+        ASSERT_EQ(batched.size(), bpms.size());
+        for (size_t t = 0; t < bpms.size(); ++t) {
+            const double bpm = bpms[t];
+            if (bpm == 0.0) {
+                EXPECT_EQ(batched[t].score, 0.0);
+                continue;
+            }
             std::vector<double> plainHist;
             const auto plain = plainComb(x, fps, bpm, &plainHist);
             const auto fast = BeatTracker::comb(x, fps, bpm);
             ASSERT_EQ(fast.score, plain.score) << "fps " << fps << " bpm " << bpm << " n " << x.size();
             ASSERT_EQ(fast.phase, plain.phase);
+            ASSERT_EQ(batched[t].score, plain.score);
+            ASSERT_EQ(batched[t].phase, plain.phase);
             ASSERT_EQ(BeatTracker::foldedHistogram(x, fps, bpm), plainHist);
         }
     }
