@@ -1,0 +1,166 @@
+// The mix by measurement: EQ kill and isolator on a deck, crossfader law, mute ramp, master cue,
+// booth mono, mono master, limiter, and external-mixer and mono-split routing on the device.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "audio/crateline_eq.h"
+#include "audio/device_output.h"
+#include "audio/mix_engine.h"
+#include "engine_support.h"
+#include "platform/audio_backend.h"
+
+namespace sorvane {
+namespace {
+
+constexpr double kRate = 48000;
+const float kL = float(std::pow(10.0, -9.0 / 20.0));
+
+struct Mix {
+    MixEngine engine{kRate, 4};
+    std::vector<std::vector<float>> out = std::vector<std::vector<float>>(6);
+    void render(int frames, int channels = 6) {
+        std::vector<std::vector<float>> buf(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames)));
+        std::vector<float*> ptr;
+        for (auto& b : buf) ptr.push_back(b.data());
+        for (int done = 0; done < frames; done += 256) {
+            std::vector<float*> at;
+            for (auto* p : ptr) at.push_back(p + done);
+            engine.render(std::min(256, frames - done), at.data(), channels, nullptr);
+        }
+        for (int c = 0; c < channels; ++c) out[size_t(c)].insert(out[size_t(c)].end(), buf[size_t(c)].begin(), buf[size_t(c)].end());
+    }
+    void play(int deck, Ref<TrackBuffer> track, int side = 0) {
+        engine.load(track, deck);
+        engine.send(EngineCommand::crossfaderAssign(deck, side));
+        engine.send(EngineCommand::deckOnly(CommandKind::playPause, deck));
+    }
+    float peak(int c, size_t from, size_t to) const { return test::peakOf(out[size_t(c)], from, to); }
+};
+
+TEST(EngineMix, EqKillAndIsolatorCutTheBand) {
+    Mix m;
+    m.play(1, test::sineTrack(60, 3, kRate));
+    m.engine.send(EngineCommand::eq(1, 0, 0));  // low fully cut
+    m.render(48000);
+    const double db = 20 * std::log10(m.peak(0, 36000, 48000) / (0.5 * kL));
+    // The deck's EQ is the channel EQ of the laws: the same cut as its probe measures.
+    EXPECT_NEAR(db, CratelineEQProbe::gainDB(60, true, 0.5, 0.5, 0, kRate, 1), 0.3);
+    EXPECT_LT(db, -20);
+    MixerSettings iso;
+    iso.isolator = true;
+    m.engine.send(EngineCommand::mixerSettings(iso));
+    m.render(24000);
+    EXPECT_LT(m.peak(0, 60000, 72000), 0.02 * 0.5 * kL);  // isolator low knob 0 kills the band
+    m.engine.send(EngineCommand::eq(1, 0, 0.5f));
+    m.render(24000);
+    EXPECT_NEAR(m.peak(0, 84000, 96000), 0.5 * kL, 0.01);
+}
+
+TEST(EngineMix, CrossfaderCurveAndMute) {
+    Mix m;
+    MixerSettings linear;
+    linear.crossfaderCurve = 0;
+    m.engine.send(EngineCommand::mixerSettings(linear));
+    m.play(1, test::sineTrack(440, 4, kRate), -1);
+    m.engine.send(EngineCommand::crossfader(0.75f));
+    m.render(48000);  // the smoothed crossfader settles
+    EXPECT_NEAR(m.peak(0, 36000, 48000), 0.25 * 0.5 * kL, 0.002);
+    EXPECT_NEAR(m.engine.snapshot(1).peak, 0.25 * 0.5 * kL, 0.005);  // the channel meter is post-fader
+    EXPECT_NEAR(m.engine.snapshot(1).prePeak, 0.5 * kL, 0.005);
+    auto mute = EngineCommand::extras(ExtrasKind::mute);
+    mute.p.nested.deck = 1;
+    mute.p.nested.flag = true;
+    m.engine.send(mute);
+    m.render(256);
+    EXPECT_TRUE(m.engine.deckMuted(1));
+    EXPECT_LT(std::fabs(m.out[0].back()), 0.01f);  // faded to silence over that one block
+    m.render(256);
+    EXPECT_EQ(m.peak(0, 48256, 48512), 0.0f);
+}
+
+TEST(EngineMix, MasterCueMonoBoothAndLimiter) {
+    Mix m;
+    m.play(1, test::sineTrack(440, 4, kRate));
+    m.engine.send(EngineCommand::headphoneMix(0, 1));  // headphones: cue bus only
+    m.render(9600);
+    EXPECT_EQ(m.peak(2, 4800, 9600), 0.0f);  // nothing cued
+    auto cue = EngineCommand::extras(ExtrasKind::masterCue);
+    cue.p.nested.flag = true;
+    m.engine.send(cue);
+    m.render(9600);
+    EXPECT_TRUE(m.engine.masterCueOn());
+    EXPECT_NEAR(m.peak(2, 14400, 19200), 0.5 * kL, 0.002);
+
+    // Booth to mono: left and right become their mean over a 3.3 ms ramp.
+    Mix b;
+    const size_t n = size_t(kRate);
+    std::vector<float> l(n), r(n, 0.0f);
+    for (size_t i = 0; i < n; ++i) l[i] = 0.5f * float(std::sin(2 * std::numbers::pi * 300 * double(i) / kRate));
+    b.play(1, TrackBuffer::copy("lr", "lr.wav", kRate, l.data(), r.data(), int64_t(n)));
+    auto booth = EngineCommand::extras(ExtrasKind::booth);
+    booth.p.nested.flag = true;
+    b.engine.send(booth);
+    b.render(9600);
+    EXPECT_NEAR(b.peak(4, 4800, 9600), 0.25 * kL, 0.002);
+    EXPECT_NEAR(b.peak(5, 4800, 9600), 0.25 * kL, 0.002);
+    EXPECT_NEAR(b.peak(1, 4800, 9600), 0.0, 1e-6);  // the master stays stereo
+
+    // A loud master is held under full scale by the limiter; without it, clipped.
+    Mix loud;
+    MixerSettings hot;
+    hot.outputLevelDB = 0;
+    loud.engine.send(EngineCommand::mixerSettings(hot));
+    loud.play(1, test::sineTrack(440, 4, kRate, 0.9f));
+    loud.play(2, test::sineTrack(440, 4, kRate, 0.9f));
+    loud.render(48000);
+    EXPECT_LE(loud.peak(0, 0, 48000), 1.0f);
+    EXPECT_LT(loud.peak(0, 36000, 48000), 1.0f);
+    EXPECT_NEAR(loud.engine.masterPeak(), 1.0f, 1e-6);
+}
+
+TEST(DeviceRouting, ExternalPairsAndMonoSplit) {
+    auto engine = std::make_shared<MixEngine>(kRate, 4);
+    TestAudioBackend backend;
+    AudioDeviceDescription d;
+    d.key = "ext";
+    d.name = "KMX-V10";
+    d.outputChannels = 12;
+    d.rateRanges = {{48000, 48000}};
+    backend.addDevice(d);
+    auto out = DeviceOutput::create(backend, DeviceOutput::outputDevices(backend)[0], engine, 256).value();
+    OutputRouting ext;
+    ext.external = true;
+    ext.applyExternalDefaults("KMX-V10", 12);  // deck 1 on channels 4 and 5
+    out->setRouting(ext);
+    ASSERT_TRUE(out->start().ok());
+    engine->load(test::sineTrack(440, 2, kRate), 1);
+    engine->send(EngineCommand::deckFloat(CommandKind::fader, 1, 0));  // the pair is before the fader
+    engine->send(EngineCommand::deckOnly(CommandKind::playPause, 1));
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(backend.pump(240));
+    EXPECT_NEAR(test::peakOf(backend.captured[4], 2400, 4800), 0.5 * kL, 0.002);
+    EXPECT_EQ(test::peakOf(backend.captured[0], 0, 4800), 0.0f);  // no master bus in this mode
+
+    auto engine2 = std::make_shared<MixEngine>(kRate, 4);
+    TestAudioBackend mono;
+    AudioDeviceDescription two;
+    two.key = "two";
+    two.name = "Two";
+    two.outputChannels = 2;
+    mono.addDevice(two);
+    auto out2 = DeviceOutput::create(mono, DeviceOutput::outputDevices(mono)[0], engine2, 256).value();
+    out2->setRouting(OutputRouting::monoSplitFor(2));
+    ASSERT_TRUE(out2->start().ok());
+    const size_t n = size_t(kRate);
+    std::vector<float> l(n, 0.25f), r(n, 0.25f);
+    engine2->load(TrackBuffer::copy("dc", "dc.wav", kRate, l.data(), r.data(), int64_t(n)), 1);
+    engine2->send(EngineCommand::crossfaderAssign(1, 0));
+    engine2->send(EngineCommand::deckOnly(CommandKind::playPause, 1));
+    ASSERT_TRUE(mono.pump(4800));
+    EXPECT_NEAR(mono.captured[0][4000], 2 * 0.25f * kL, 1e-4);  // master left + right on channel 0
+}
+
+}  // namespace
+}  // namespace sorvane
