@@ -56,3 +56,43 @@ TEST(TransportUnit, MuteBits) {
 
 }  // namespace
 }  // namespace sorvane
+
+#include "audio/engine_settings_store.h"
+
+namespace sorvane {
+namespace {
+
+TEST(EngineSettingsStore, RoundTripAndLenientReads) {
+    auto d = Defaults::inMemory();
+    EXPECT_EQ(loadMixerSettings(*d), MixerSettings());
+    MixerSettings m;
+    m.isolator = true;
+    m.channelFaderCurve = 2;
+    m.crossfaderCurve = 0.25f;
+    m.outputLevelDB = -3;
+    m.limiter = false;
+    saveMixerSettings(m, *d);
+    EXPECT_EQ(loadMixerSettings(*d), m);
+    DefaultsDictionary wrong;
+    wrong["isolator"] = "yes";
+    wrong["faderCurve"] = 0;
+    wrong["outputLevel"] = int64_t(-6);
+    d->set("mixerSettings", wrong);
+    const auto read = loadMixerSettings(*d);
+    EXPECT_FALSE(read.isolator);  // a value of the wrong type takes the default
+    EXPECT_EQ(read.channelFaderCurve, 0);
+    EXPECT_FLOAT_EQ(read.outputLevelDB, -6);
+    QuantizeSettings q;
+    q.snapBeats = 0.5;
+    q.allDecks = true;
+    saveQuantizeSettings(q, *d);
+    EXPECT_EQ(loadQuantizeSettings(*d), q);
+    EXPECT_TRUE(savedRecommendedCurve(*d));
+    d->set("smartFaderRecommendedCurve", false);
+    EXPECT_FALSE(defaultSmartFaderSettings(*d).recommendedCurve);
+    d->set("smartFaderRecommendedCurve", 3);
+    EXPECT_TRUE(savedRecommendedCurve(*d));
+}
+
+}  // namespace
+}  // namespace sorvane
