@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/auto_gain.h"
 #include "analysis/json_read.h"
 
 namespace sorvane {
@@ -34,6 +35,11 @@ bool TrackAnalysis::isDownbeat(double t, double tolerance) const {
     const double bar = 4 * 60 / *bpm;
     const double a = (t - *firstDownbeat) / bar;
     return bar * std::fabs(a - std::round(a)) <= tolerance;
+}
+
+double TrackAnalysis::autoGainDB() const {
+    if (lufs && samplePeak) return AutoGain::gain(*lufs, *samplePeak);
+    return AutoGain::gainForLoudness(loudness);
 }
 
 TrackAnalysis TrackAnalysis::make(double duration, std::optional<double> bpm, std::optional<double> firstBeat,

@@ -47,6 +47,9 @@ struct TrackAnalysis {
     std::optional<double> nearestBeat(double t) const;
     // Whether t lies within `tolerance` seconds of a bar line counted from the first downbeat.
     bool isDownbeat(double t, double tolerance) const;
+    // The automatic gain: from the integrated loudness and sample peak when both were measured,
+    // otherwise from the gated level.
+    double autoGainDB() const;
 
     // An analysis from known values (another program's data, tests).
     static TrackAnalysis make(double duration, std::optional<double> bpm, std::optional<double> firstBeat,

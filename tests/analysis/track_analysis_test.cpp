@@ -95,6 +95,12 @@ TEST(TrackAnalysis, DerivedGridValues) {
     EXPECT_TRUE(a.isDownbeat(3.0, 0));
     EXPECT_FALSE(a.isDownbeat(2.0, 0.99));
     EXPECT_TRUE(a.isDownbeat(2.0, 1.0));
+    // Auto gain from the gated level until loudness and peak are measured.
+    EXPECT_DOUBLE_EQ(a.autoGainDB(), -1);
+    a.lufs = -14;
+    EXPECT_DOUBLE_EQ(a.autoGainDB(), -1);
+    a.samplePeak = 0.5;
+    EXPECT_DOUBLE_EQ(a.autoGainDB(), 4);
     TrackAnalysis none = TrackAnalysis::make(60, std::nullopt, 0.2, 0.2, std::nullopt, -10);
     EXPECT_FALSE(none.grid());
     EXPECT_FALSE(none.beatTime(1));
