@@ -95,6 +95,32 @@ bool MixEngine::setBeatMap(const Ref<BeatMap>& map, int deck) {
     return false;
 }
 
+bool MixEngine::loadStems(const Ref<RefCounted>& stemSet, int deck) {
+    if (!stemSet) return false;
+    stemSet->retain();
+    EngineCommand c = EngineCommand::nested(CommandKind::stems, deck, uint8_t(StemControlKind::load));
+    c.p.nested.object = stemSet.get();
+    if (push(c)) return true;
+    stemSet->release();
+    return false;
+}
+
+bool MixEngine::unloadStems(int deck) {
+    return push(EngineCommand::nested(CommandKind::stems, deck, uint8_t(StemControlKind::unload)));
+}
+
+bool MixEngine::preview(const Ref<TrackBuffer>& track, double fromSeconds) {
+    if (!track) return false;
+    track->retain();
+    EngineCommand c = EngineCommand::nested(CommandKind::audioPrefs, 0, uint8_t(AudioPrefsKind::preview));
+    c.p.nested.flag = true;  // play
+    c.p.nested.object = track.get();
+    c.p.nested.d0 = fromSeconds;
+    if (push(c)) return true;
+    track->release();
+    return false;
+}
+
 bool MixEngine::installJogCutterTables(const std::vector<JogCutterTable>& tables) {
     if (!JogCutterBank::installable(tables)) return false;
     std::shared_ptr<JogCutterBank> bank(JogCutterBank::make(tables));

@@ -54,6 +54,9 @@ public:
     bool unload(int deck);
     bool setBeatMap(const Ref<BeatMap>& map, int deck);
     bool installJogCutterTables(const std::vector<JogCutterTable>& tables);
+    bool loadStems(const Ref<RefCounted>& stemSet, int deck);
+    bool unloadStems(int deck);
+    bool preview(const Ref<TrackBuffer>& track, double fromSeconds);
     std::function<void(const EngineCommand&)> commandTap;
 
     // Main thread: releases what the render thread retired.

@@ -177,3 +177,32 @@ TEST(CommandApplication, JogCutterTablesMustBeThirteen) {
 
 }  // namespace
 }  // namespace sorvane
+
+namespace sorvane {
+namespace {
+
+TEST(CommandRing, StemSetsAndPreviewTracksComeBackForRelease) {
+    MixEngine engine(kRate, 4);
+    auto stems = Ref<RefCounted>(test::sineTrack(440, 0.1, kRate));  // any retained object
+    auto preview = test::sineTrack(440, 0.1, kRate);
+    engine.loadStems(stems, 1);  // deck 1 has no track: retired
+    engine.preview(preview, 0);  // no preview voice yet: retired
+    renderOnce(engine);
+    EXPECT_EQ(stems->retainCount(), 2);
+    EXPECT_EQ(preview->retainCount(), 2);
+    engine.collectGarbage();
+    EXPECT_EQ(stems->retainCount(), 1);
+    EXPECT_EQ(preview->retainCount(), 1);
+    engine.load(test::sineTrack(440, 1, kRate), 1);
+    engine.loadStems(stems, 1);
+    renderOnce(engine);
+    EXPECT_TRUE(engine.snapshot(1).stemsLoaded);
+    engine.unloadStems(1);
+    renderOnce(engine);
+    EXPECT_FALSE(engine.snapshot(1).stemsLoaded);
+    engine.collectGarbage();
+    EXPECT_EQ(stems->retainCount(), 1);
+}
+
+}  // namespace
+}  // namespace sorvane
