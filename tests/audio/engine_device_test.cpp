@@ -185,6 +185,35 @@ TEST(EngineOnDevice, BuffersAreNeverLeftStale) {
 namespace sorvane {
 namespace {
 
+TEST(DeviceQueries, FailedReadsGiveEmptyOrDefaultAnswers) {
+    TestAudioBackend backend;
+    AudioDeviceDescription d;
+    d.key = "q";
+    d.name = "Q";
+    d.outputChannels = 2;
+    d.rateRanges = {{44100, 48000}, {96000, 96000}};
+    d.periodRange = std::pair{100, 600};
+    backend.addDevice(d);
+    const uint32_t id = audioDeviceId("q");
+    EXPECT_EQ(DeviceOutput::availableSampleRates(backend, id), (std::vector<double>{44100, 48000, 96000}));
+    EXPECT_EQ(DeviceOutput::availableBufferSizes(backend, id), (std::vector<int>{128, 256, 512}));
+    backend.failRateRanges = true;
+    backend.failPeriodRange = true;
+    EXPECT_TRUE(DeviceOutput::availableSampleRates(backend, id).empty());
+    EXPECT_EQ(DeviceOutput::availableBufferSizes(backend, id), (std::vector<int>{256}));
+    EXPECT_FALSE(DeviceOutput::pick(backend, std::string("zzz")) == std::nullopt);  // falls back to the default
+    backend.failDeviceList = true;
+    EXPECT_FALSE(DeviceOutput::pick(backend, std::nullopt));
+}
+
+TEST(DeviceQueries, OneChannelDeviceInPairFormIsSilent) {
+    Rig rig(1);
+    rig.playSine();
+    rig.pump(4800);
+    EXPECT_EQ(test::peakOf(rig.channel(0), 0, 4800), 0.0f);
+    EXPECT_GT(rig.engine->snapshot(1).position, 0.09);
+}
+
 TEST(AudioStart, PicksTheSavedDeviceRateAndBuffer) {
     TestAudioBackend backend;
     for (const char* name : {"Speakers", "Club Mixer"}) {

@@ -170,9 +170,17 @@ TEST(CommandApplication, KeyResetNeedsMasterTempoAndCopyDeck) {
     EXPECT_NEAR(s.position, 2.0 + 256 * 1.05 / kRate, 2 / kRate);
 }
 
-TEST(CommandApplication, JogCutterTablesMustBeThirteen) {
+TEST(CommandApplication, JogCutterTablesMustBeThirteenAndReachTheDecks) {
     MixEngine engine(kRate, 4);
     EXPECT_FALSE(engine.installJogCutterTables(std::vector<JogCutterTable>(12)));
+    for (int i = 0; i < 4095; ++i) engine.send(EngineCommand::deckFloat(CommandKind::tempo, 1, 0));
+    // A full ring drops the bank's command: the caller hears so.
+    EXPECT_FALSE(engine.installJogCutterTables(std::vector<JogCutterTable>(13)));
+    renderOnce(engine);
+    EXPECT_FALSE(engine.voiceForTesting(2).cutter.bank);
+    EXPECT_TRUE(engine.installJogCutterTables(std::vector<JogCutterTable>(13)));
+    renderOnce(engine);
+    EXPECT_TRUE(engine.voiceForTesting(2).cutter.bank);
 }
 
 }  // namespace
