@@ -38,7 +38,20 @@ MixEngine::MixEngine(double sampleRate, int deckCount, const EngineTuning& tunin
     deckLevel_ = block();
     xfA_ = block();
     xfB_ = block();
+    for (int d = 0; d < deckCount_; ++d) clickBuffers_.push_back(block());
     smartFaderBits_.store(smartFader_.bits(), std::memory_order_relaxed);
+    publishMetronome();
+}
+
+void MixEngine::publishMetronome() {
+    const uint64_t bits = uint64_t(std::bit_cast<uint32_t>(metronome_.volume)) |
+                          (uint64_t(uint8_t(metronome_.sound)) << 32) | (uint64_t(metronome_.headphones) << 40);
+    metronomeBits_.store(bits, std::memory_order_relaxed);
+}
+
+MixEngine::MetronomeSettings MixEngine::metronomeSettings() const {
+    const uint64_t b = metronomeBits_.load(std::memory_order_relaxed);
+    return {std::bit_cast<float>(uint32_t(b)), int((b >> 32) & 0xFF), ((b >> 40) & 1) != 0};
 }
 
 MixEngine::~MixEngine() {

@@ -72,6 +72,13 @@ public:
     bool deckMuted(int deck) const;
     bool masterCueOn() const { return transport_.masterCuePublished.load(std::memory_order_relaxed); }
     float masterPeak() const;
+    struct MetronomeSettings {
+        float volume = 1;
+        int sound = 0;
+        bool headphones = false;
+        bool operator==(const MetronomeSettings&) const = default;
+    };
+    MetronomeSettings metronomeSettings() const;
     StemSettings stemSettings() const { return StemSettings::fromBits(stemSettingsBits_.load(std::memory_order_relaxed)); }
     const OnAirReadout& onAirReadout() const { return onAirReadout_; }
     const MixerReadout& mixerReadout() const { return mixerReadout_; }
@@ -119,6 +126,10 @@ private:
     std::vector<std::unique_ptr<DeckPublished>> published_;
 
     std::unique_ptr<float[]> scratchL_, scratchR_, deckOutL_, deckOutR_, deckLevel_, xfA_, xfB_;
+    std::vector<std::unique_ptr<float[]>> clickBuffers_;
+    MetronomeSettings metronome_;
+    std::atomic<uint64_t> metronomeBits_{0};
+    void publishMetronome();
 
     OnAirReadout onAirReadout_;
     MixerReadout mixerReadout_;

@@ -284,9 +284,20 @@ void MixEngine::applyCommand(const EngineCommand& c) {
     case CommandKind::effect:
     case CommandKind::mixPoint:
     case CommandKind::stemFx: return;
+    case CommandKind::audioPrefs:
+        if (c.p.nested.sub == uint8_t(AudioPrefsKind::metronome)) {
+            const auto& n = c.p.nested;
+            metronome_.volume = std::isfinite(n.f0) ? std::clamp(n.f0, 0.0f, 1.0f) : 1.0f;
+            metronome_.sound = std::clamp(n.i0, 0, 2);
+            metronome_.headphones = n.flag;
+            for (auto& v : decks_) v->metronome.sound = metronome_.sound;
+            publishMetronome();
+            return;
+        }
+        retire(graveyard_, c.reference());
+        return;
     case CommandKind::sampler:
     case CommandKind::groove:
-    case CommandKind::audioPrefs:
         // Sounds these carry go back for release off the render thread.
         retire(graveyard_, c.reference());
         return;

@@ -78,7 +78,12 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
         DeckVoice& v = *decks_[size_t(d)];
         float* sl = scratchL_.get();
         float* sr = scratchR_.get();
-        v.render(n, sl, sr, nullptr, nullptr, nullptr, 0);
+        float* click = nullptr;
+        if (v.metronomeSounding()) {
+            click = clickBuffers_[size_t(d)].get();
+            std::memset(click, 0, size_t(n) * sizeof(float));
+        }
+        v.render(n, sl, sr, click, nullptr, nullptr, 0);
 
         // Mute ramp.
         if (d < TransportUnit::maxDecks) {
@@ -94,6 +99,27 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
                 }
                 g = target;
             }
+        }
+
+        // Clicks go to the pre-listen pair, else the master on a two-channel device, else the
+        // headphones or the master as the metronome setting says.
+        if (click) {
+            float *cl, *cr;
+            if (deckOutputs) {
+                cl = deckOutputs[2 * deckCount_ + 2] ? deckOutputs[2 * deckCount_ + 2] + offset : nullptr;
+                cr = deckOutputs[2 * deckCount_ + 3] ? deckOutputs[2 * deckCount_ + 3] + offset : nullptr;
+            } else if (!cueBus || !metronome_.headphones) {
+                cl = masterL;
+                cr = masterR;
+            } else {
+                cl = cueL;
+                cr = cueR;
+            }
+            if (cl && cr)
+                for (int i = 0; i < n; ++i) {
+                    cl[i] += click[i] * metronome_.volume;
+                    cr[i] += click[i] * metronome_.volume;
+                }
         }
 
         if (deckOutputs) {

@@ -164,3 +164,38 @@ TEST(DeviceRouting, ExternalPairsAndMonoSplit) {
 
 }  // namespace
 }  // namespace sorvane
+
+namespace sorvane {
+namespace {
+
+TEST(EngineMix, MetronomeClicksGoWhereTheSettingSays) {
+    for (bool headphones : {false, true}) {
+        Mix m;
+        const size_t n = size_t(4 * kRate);
+        std::vector<float> quiet(n, 0.0f);
+        m.play(1, TrackBuffer::copy("q", "q.wav", kRate, quiet.data(), quiet.data(), int64_t(n)));
+        m.engine.send(EngineCommand::setGrid(1, 120, 0.1, 0.1));
+        m.engine.send(EngineCommand::deckFloat(CommandKind::fader, 1, 0));  // clicks are not faded
+        auto level = EngineCommand::nested(CommandKind::deckAnalysis, 1, uint8_t(DeckAnalysisKind::metronome));
+        level.p.nested.i0 = 3;
+        m.engine.send(level);
+        auto prefs = EngineCommand::nested(CommandKind::audioPrefs, 0, uint8_t(AudioPrefsKind::metronome));
+        prefs.p.nested.f0 = 0.5f;
+        prefs.p.nested.flag = headphones;
+        m.engine.send(prefs);
+        m.render(int(kRate));
+        EXPECT_EQ(m.engine.metronomeSettings().headphones, headphones);
+        EXPECT_FLOAT_EQ(m.engine.metronomeSettings().volume, 0.5f);
+        const float master = m.peak(0, 0, size_t(kRate)), cue = m.peak(2, 0, size_t(kRate));
+        if (headphones) {
+            EXPECT_EQ(master, 0.0f);
+            EXPECT_GT(cue, 0.01f);
+        } else {
+            EXPECT_GT(master, 0.01f);
+            EXPECT_EQ(cue, 0.0f);  // headphones mix 0: cue only, nothing cued
+        }
+    }
+}
+
+}  // namespace
+}  // namespace sorvane
