@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include <zip.h>
@@ -218,6 +220,27 @@ TEST(LibraryBackup, FailedRestoreRollsBackEveryFolder) {
     EXPECT_TRUE(fs::exists(home.data.folders["Cues"] / "0123456789abcdef.json"));
     EXPECT_FALSE(fs::exists(home.dir / "kept/Analysis"));
     EXPECT_FALSE(fs::exists(home.dir / "kept/Cues"));
+}
+
+TEST(LibraryBackup, RestoreAcrossFileSystemsCopiesAndDeletes) {
+    // Unpacking happens in the temporary folder; pointing it at another file system makes every
+    // move a copy and delete.
+    std::error_code ec;
+    if (!fs::is_directory("/dev/shm", ec) || ::access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "no /dev/shm";
+    Home home;
+    const fs::path archive = home.dir / "b.zip";
+    ASSERT_TRUE(LibraryBackup::create(archive, home.data, {}, 0.0).ok());
+    put(home.data.folders["Cues"] / "0123456789abcdef.json", "changed");
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("TMPDIR", "/dev/shm", 1);
+    const auto r = LibraryBackup::restore(archive, home.data, home.dir / "kept");
+    if (old != nullptr) ::setenv("TMPDIR", saved.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    ASSERT_TRUE(r.ok()) << r.error().description();
+    EXPECT_EQ(get(home.data.folders["Cues"] / "0123456789abcdef.json"), R"({"hot":[1.5]})");
+    EXPECT_EQ(get(home.dir / "kept/Cues/0123456789abcdef.json"), "changed");
+    EXPECT_EQ(r->dataFiles, 4);
 }
 
 TEST(LibraryBackup, MusicNames) {
