@@ -1,5 +1,6 @@
 #include "library/library_store.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/hashing.h"
@@ -26,7 +27,12 @@ std::string LibraryStore::standardizedPath(const fs::path& file) {
     return paths::standardized(p);
 }
 
-std::string LibraryStore::pathKey(const fs::path& file) { return toNFC(standardizedPath(file)); }
+std::string LibraryStore::pathKey(const fs::path& file) {
+    std::string path = standardizedPath(file);
+    // ASCII text is already in Normalization Form C; most paths are, so skip the normaliser.
+    const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? path : toNFC(path);
+}
 
 std::string StoredTrack::pathKey() const { return LibraryStore::pathKey(fs::path(path)); }
 
