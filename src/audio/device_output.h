@@ -3,6 +3,7 @@
 // its buses and adds them into the device channels the routing names. Also the device queries
 // the application and the preferences use, and the callback load meter.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,14 @@ public:
     int64_t dropouts() const { return overrunCount_.load(std::memory_order_relaxed); }
     void reset();
     void record(double renderSeconds, double bufferSeconds);
+    // Times `work` and records it against a buffer of `frames` at `sampleRate`.
+    template <class F>
+    void measure(int frames, double sampleRate, F&& work) {
+        const auto t0 = std::chrono::steady_clock::now();
+        work();
+        const auto t1 = std::chrono::steady_clock::now();
+        record(std::chrono::duration<double>(t1 - t0).count(), sampleRate > 1 ? frames / sampleRate : double(frames));
+    }
 
 private:
     std::atomic<uint32_t> heldLoadBits_{0};

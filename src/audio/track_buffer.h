@@ -45,6 +45,15 @@ public:
     // Decodes a whole file to the end of its stream at `sampleRate`.
     static Result<Ref<TrackBuffer>, TrackLoadError> load(const std::filesystem::path& url, double sampleRate,
                                                          const StopFn& shouldStop = {});
+    // Mono ((left + right) / 2) at a rate; empty when the file decodes to nothing.
+    static Result<std::vector<float>, TrackLoadError> decodeMono(const std::filesystem::path& url, double sampleRate,
+                                                                 const StopFn& shouldStop = {});
+    struct Native {
+        int rate = 0;
+        std::vector<std::vector<float>> channels;
+    };
+    // The file's own rate and channels.
+    static Result<Native, TrackLoadError> decodeNative(const std::filesystem::path& url);
     // Wraps samples made elsewhere (copied); a count of 0 or less gives one zero frame.
     static Ref<TrackBuffer> copy(std::string title, std::filesystem::path url, double sampleRate, const float* left,
                                  const float* right, int64_t frames);

@@ -1,6 +1,7 @@
 // File decoding of track buffers, on the platform decoder. Kept apart so that code which only
 // wraps samples does not pull the decoder in.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "audio/analysis_progress.h"
@@ -10,6 +11,54 @@ namespace sorvane {
 
 Ref<TrackBuffer> adoptTrackSamples(std::string title, std::filesystem::path url, double sampleRate,
                                    std::vector<float>&& left, std::vector<float>&& right);
+
+namespace {
+TrackLoadError loadError(const std::filesystem::path& url, const DecodeError& e) {
+    TrackLoadError error;
+    error.url = url;
+    error.platformError = e;
+    switch (e.kind) {
+    case DecodeError::Kind::stopped: error.kind = TrackLoadError::Kind::stopped; break;
+    case DecodeError::Kind::empty: error.kind = TrackLoadError::Kind::empty; break;
+    case DecodeError::Kind::converter: error.kind = TrackLoadError::Kind::converter; break;
+    default: error.kind = TrackLoadError::Kind::platform; break;
+    }
+    return error;
+}
+}  // namespace
+
+Result<std::vector<float>, TrackLoadError> TrackBuffer::decodeMono(const std::filesystem::path& url, double sampleRate,
+                                                                   const StopFn& shouldStop) {
+    DecodeOptions options;
+    options.sampleRate = sampleRate;
+    options.channels = 2;
+    options.shouldStop = shouldStop;
+    auto decoded = decodeAudioFile(url, options);
+    if (!decoded) {
+        if (decoded.error().kind == DecodeError::Kind::empty) return std::vector<float>{};
+        return fail(loadError(url, decoded.error()));
+    }
+    const auto& a = decoded.value();
+    std::vector<float> mono(size_t(std::max<int64_t>(a.frames, 0)));
+    const auto& l = a.channels.at(0);
+    const auto& r = a.channels.size() > 1 ? a.channels[1] : l;
+    for (size_t i = 0; i < mono.size() && i < l.size() && i < r.size(); ++i) mono[i] = (l[i] + r[i]) * 0.5f;
+    return mono;
+}
+
+Result<TrackBuffer::Native, TrackLoadError> TrackBuffer::decodeNative(const std::filesystem::path& url) {
+    DecodeOptions options;
+    options.sampleRate = 0;
+    options.channels = 0;
+    auto decoded = decodeAudioFile(url, options);
+    if (!decoded) return fail(loadError(url, decoded.error()));
+    auto& a = decoded.value();
+    Native n;
+    n.rate = int(std::lround(a.sampleRate));
+    n.channels = std::move(a.channels);
+    for (auto& c : n.channels) c.resize(size_t(a.frames));
+    return n;
+}
 
 Result<Ref<TrackBuffer>, TrackLoadError> TrackBuffer::load(const std::filesystem::path& url, double sampleRate,
                                                           const StopFn& shouldStop) {
@@ -28,19 +77,7 @@ Result<Ref<TrackBuffer>, TrackLoadError> TrackBuffer::load(const std::filesystem
     // The decoder reads to the end of the stream into growing buffers: the container's length
     // is only an estimate and never cuts the track short.
     auto decoded = decodeAudioFile(url, options);
-    if (!decoded) {
-        const DecodeError& e = decoded.error();
-        TrackLoadError error;
-        error.url = url;
-        error.platformError = e;
-        switch (e.kind) {
-        case DecodeError::Kind::stopped: error.kind = TrackLoadError::Kind::stopped; break;
-        case DecodeError::Kind::empty: error.kind = TrackLoadError::Kind::empty; break;
-        case DecodeError::Kind::converter: error.kind = TrackLoadError::Kind::converter; break;
-        default: error.kind = TrackLoadError::Kind::platform; break;
-        }
-        return fail(error);
-    }
+    if (!decoded) return fail(loadError(url, decoded.error()));
     DecodedAudio& audio = decoded.value();
     if (audio.frames <= 0 || audio.channels.empty()) {
         TrackLoadError error;

@@ -55,6 +55,25 @@ TEST(TrackBuffer, ErrorsCarryTheirTexts) {
     EXPECT_FALSE(VideoFileAudio::isVideo("song.wav"));
 }
 
+TEST(TrackBuffer, MonoAndNativeDecodes) {
+    test::TempDir dir;
+    const auto path = dir / "m.wav";
+    test::Stereo st;
+    st.sampleRate = 22050;
+    st.left = test::sine(100, 0.5, 22050, 0.5);
+    st.right = std::vector<float>(st.left.size(), 0.0f);
+    test::writeWav(path, st, 32);
+    auto mono = TrackBuffer::decodeMono(path, 11025);
+    ASSERT_TRUE(mono.ok());
+    EXPECT_NEAR(double(mono.value().size()), 0.5 * 11025, 32);
+    auto native = TrackBuffer::decodeNative(path);
+    ASSERT_TRUE(native.ok());
+    EXPECT_EQ(native.value().rate, 22050);
+    ASSERT_EQ(native.value().channels.size(), 2u);
+    EXPECT_EQ(native.value().channels[1][100], 0.0f);
+    EXPECT_NEAR(native.value().channels[0][55], st.left[55], 1e-6);
+}
+
 TEST(TrackBuffer, CopyingConstructor) {
     auto t = TrackBuffer::copy("t", "t.wav", 48000, nullptr, nullptr, 0);
     EXPECT_EQ(t->frames(), 1);
