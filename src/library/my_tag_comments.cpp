@@ -23,11 +23,11 @@ std::string MyTagComments::comment(const std::string& existing, const std::vecto
     bool opened = false;  // the text now holds " /* "
     for (const auto& name : tagNames) {
         if (name.empty()) continue;
-        const std::string piece = (opened ? std::string(separator) : std::string(open)) + name;
-        const int64_t pieceLength = scalarCount(piece);
-        if (length + pieceLength > limit) continue;
-        text += piece;
-        length += pieceLength;
+        const std::string addition = (opened ? std::string(separator) : std::string(open)) + name;
+        const int64_t additionLength = scalarCount(addition);
+        if (length + additionLength > limit) continue;
+        text += addition;
+        length += additionLength;
         opened = true;
     }
     if (opened) text += close;
