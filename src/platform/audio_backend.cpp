@@ -173,6 +173,7 @@ struct TestAudioBackend::Stream : AudioOutputStream {
 
     Stream(TestAudioBackend* o, AudioStreamConfig c) : owner(o), config(std::move(c)) {}
     ~Stream() override {
+        if (!owner) return;  // the backend went first
         std::lock_guard<std::mutex> g(owner->lock_);
         if (owner->stream_ == this) owner->stream_ = nullptr;
     }

@@ -104,7 +104,8 @@ public:
     // Manual clock: runs the open, started stream for `frames` frames in periods. Returns the
     // frames run (0 when no stream runs).
     int64_t pump(int64_t frames);
-    // Sees every period's channels after the callback (tools capture the output with it).
+    // Sees every period's channels after the callback (tools capture the output with it). Set it
+    // before a clocked stream starts; the manual clock may change it between pumps.
     using Sink = std::function<void(const float* const* channels, int channelCount, int frames)>;
     void setSink(Sink sink);
     // Callbacks made so far by any stream of this backend.
