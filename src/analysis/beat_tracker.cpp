@@ -10,9 +10,9 @@ namespace sorvane {
 
 namespace {
 
-// Beat periods this far out (in frames) would need absurd histograms; no tempo the tracker or its
+// Beat periods this far out (in frames) would need huge histograms; no tempo the tracker or its
 // callers use comes near (1 BPM at 344.5 frames per second is about 20,700 frames).
-constexpr double kMaxPeriod = 1.0e7;
+constexpr double kMaxPeriod = 1.0e6;
 
 // Raw histogram of the curve folded on period P (frames), in G bins of a quarter frame:
 // for each frame with x[i] > 0, pos = fmod(i, P) × 4 splits x[i] linearly between two bins.
