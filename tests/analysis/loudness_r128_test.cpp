@@ -33,12 +33,12 @@ TEST(LoudnessR128, KnownAnswers) {
     struct Row { const char* name; std::vector<float> signal; double rate; double lufs; };
     const Row rows[] = {
         {"-20 dBFS sine", sections({{10, -20}}), kRate, -20.0},
-        {"-20 dBFS sine at 44.1 kHz", sections({{10, -20}}, 44100), 44100, -20.0},
-        {"-26 dBFS sine", sections({{20, -26}}), kRate, -26.0},
+        {"-20 dBFS sine at 44.1 kHz", sections({{5, -20}}, 44100), 44100, -20.0},
+        {"-26 dBFS sine", sections({{5, -26}}), kRate, -26.0},
         // EBU Tech 3341 style: quiet sections fall to the relative gate.
-        {"-36/-23/-36", sections({{10, -36}, {60, -23}, {10, -36}}), kRate, -23.0},
-        {"-80/-23/-80 (absolute gate)", sections({{10, -80}, {30, -23}, {10, -80}}), kRate, -23.0},
-        {"-26/-20/-26", sections({{20, -26}, {20.1, -20}, {20, -26}}), kRate, -23.0},
+        {"-36/-23/-36", sections({{5, -36}, {30, -23}, {5, -36}}), kRate, -23.0},
+        {"-80/-23/-80 (absolute gate)", sections({{3, -80}, {20, -23}, {3, -80}}), kRate, -23.0},
+        {"-26/-20/-26", sections({{10, -26}, {10.05, -20}, {10, -26}}), kRate, -23.0},
     };
     for (const Row& r : rows) {
         auto res = measureMono(r.signal, r.rate);
