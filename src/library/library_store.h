@@ -51,8 +51,9 @@ struct LibraryStore {
     std::map<std::string, SamplerTrackInfo> samplerInfo;
 
     // Values of the lenient keys that the file held but that could not be read (key → value as
-    // read). While the field still holds its default, the save writes the value back as it was,
-    // so a file from elsewhere does not lose data by being opened here. Not part of equality.
+    // read). Until the user edits the field (an edit through this value's operations, or any
+    // value other than the default), the save writes the value back as it was, so a file from
+    // elsewhere does not lose data by being opened here. Not part of equality.
     std::map<std::string, Json> unreadValues;
 
     bool operator==(const LibraryStore& o) const;
@@ -116,7 +117,10 @@ struct LibraryStore {
     };
     TagListAdd addToTagList(const std::vector<std::string>& ids);
     void removeFromTagList(const std::set<std::string>& ids);
-    void clearTagList() { tagList.clear(); }
+    void clearTagList() {
+        tagList.clear();
+        unreadValues.erase("tagList");
+    }
     void moveInTagList(const std::set<int64_t>& from, int64_t to);
     std::optional<std::string> saveTagListAsPlaylist(const std::string& name);
     static std::optional<int64_t> paletteSlot(int64_t bank, int64_t list);

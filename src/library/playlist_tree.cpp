@@ -167,6 +167,9 @@ void LibraryStore::moveTracks(const std::string& nodeID, const std::set<int64_t>
     update(nodeID, [&](PlaylistNode& n) { moveRun(n.trackIDs, offsets, destination); });
 }
 
-void LibraryStore::moveInTagList(const std::set<int64_t>& from, int64_t to) { moveRun(tagList, from, to); }
+void LibraryStore::moveInTagList(const std::set<int64_t>& from, int64_t to) {
+    unreadValues.erase("tagList");
+    moveRun(tagList, from, to);
+}
 
 }  // namespace sorvane

@@ -20,12 +20,14 @@ LibraryStore::TagListAdd LibraryStore::addToTagList(const std::vector<std::strin
             tagList.push_back(id);
             present.insert(id);
             ++r.added;
+            unreadValues.erase("tagList");
         }
     }
     return r;
 }
 
 void LibraryStore::removeFromTagList(const std::set<std::string>& ids) {
+    unreadValues.erase("tagList");
     std::erase_if(tagList, [&](const std::string& t) { return ids.count(t) != 0; });
 }
 
@@ -47,7 +49,9 @@ std::array<int64_t, 4> LibraryStore::paletteSlotsShown() const {
 }
 
 void LibraryStore::selectPaletteBank(int64_t bank) {
-    if (bank >= 0 && bank < paletteBanks) paletteBank = bank;
+    if (bank < 0 || bank >= paletteBanks) return;
+    paletteBank = bank;
+    unreadValues.erase("paletteBank");
 }
 
 void LibraryStore::movePaletteList(int64_t from, int64_t to) {

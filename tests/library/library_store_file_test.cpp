@@ -261,6 +261,10 @@ TEST(LibraryStoreFile, UnreadableLenientValuesAreKeptUntilTheFieldChanges) {
     EXPECT_EQ(after["tagList"], Json::parse(R"(["T"])"));
     EXPECT_EQ(after["paletteBank"], 2);
     EXPECT_EQ(after["playlists"][0]["kind"], "folder");
+
+    // Clearing the list the user filled does not bring the old value back.
+    store.clearTagList();
+    EXPECT_EQ(Json::parse(*LibraryStoreFile::encode(store))["tagList"], Json::array());
 }
 
 TEST(LibraryStoreFile, SaveKeepsThePreviousFileAndCreatesFolders) {
