@@ -3,11 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 namespace sorvane {
 
 namespace {
 std::atomic<uint64_t> gNextId{0};
+// Live maps by identifier, for weak look-ups from the interface side.
+std::mutex gLiveLock;
+std::unordered_map<uint64_t, const BeatMap*>& live() {
+    static auto* map = new std::unordered_map<uint64_t, const BeatMap*>();
+    return *map;
+}
 constexpr double kMinGap = 0.06006006006006006;
 int64_t mod4(int64_t v) { return ((v % 4) + 4) % 4; }
 }  // namespace
@@ -101,6 +109,10 @@ Ref<BeatMap> BeatMap::make(const std::vector<double>& times, const std::vector<i
     while (!gNextId.compare_exchange_weak(current, current + 1)) {
     }
     map->id_ = current + 1;
+    {
+        std::lock_guard<std::mutex> g(gLiveLock);
+        live()[map->id_] = map.get();
+    }
     return map;
 }
 
@@ -122,6 +134,18 @@ Ref<BeatMap> BeatMap::constant(double bpm, double firstBeat, double firstDownbea
         numbers[size_t(j)] = int(mod4(j - off)) + 1;
     }
     return make(times, numbers);
+}
+
+BeatMap::~BeatMap() {
+    std::lock_guard<std::mutex> g(gLiveLock);
+    live().erase(id_);
+}
+
+Ref<BeatMap> BeatMap::alive(uint64_t id) {
+    std::lock_guard<std::mutex> g(gLiveLock);
+    auto it = live().find(id);
+    if (it == live().end() || !it->second->tryRetain()) return nullptr;
+    return Ref<BeatMap>::adopt(const_cast<BeatMap*>(it->second));
 }
 
 std::vector<double> BeatMap::times() const { return {times_.get(), times_.get() + table_.count}; }

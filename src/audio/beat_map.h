@@ -35,6 +35,8 @@ public:
     static Ref<BeatMap> constant(double bpm, double firstBeat, double firstDownbeat, double duration);
 
     uint64_t id() const { return id_; }
+    // The live map with this identifier, if anyone still holds it (a weak look-up).
+    static Ref<BeatMap> alive(uint64_t id);
     const BeatTable& table() const { return table_; }
     int count() const { return table_.count; }
     std::vector<double> times() const;
@@ -52,7 +54,7 @@ public:
 
 private:
     BeatMap() = default;
-    ~BeatMap() override = default;
+    ~BeatMap() override;
     uint64_t id_ = 0;
     std::unique_ptr<double[]> times_;
     std::unique_ptr<uint8_t[]> numbers_;

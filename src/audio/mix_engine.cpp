@@ -100,7 +100,7 @@ bool MixEngine::setBeatMap(const Ref<BeatMap>& map, int deck) {
     if (!map) return false;
     if (deck >= 1 && deck <= deckCount_) {
         std::lock_guard<std::mutex> guard(sentMapsLock_);
-        sentMaps_[deck] = map;
+        sentMaps_[deck] = map->id();
     }
     map->retain();
     if (push(EngineCommand::setBeatMap(deck, map.get()))) return true;
@@ -163,10 +163,12 @@ Ref<BeatMap> MixEngine::beatMap(int deck) const {
     if (deck < 1 || deck > deckCount_) return nullptr;
     const uint64_t id = published_[size_t(deck - 1)]->beatMapID();
     if (id == 0) return nullptr;
-    std::lock_guard<std::mutex> guard(sentMapsLock_);
-    auto it = sentMaps_.find(deck);
-    if (it == sentMaps_.end() || !it->second || it->second->id() != id) return nullptr;
-    return it->second;
+    {
+        std::lock_guard<std::mutex> guard(sentMapsLock_);
+        auto it = sentMaps_.find(deck);
+        if (it == sentMaps_.end() || it->second != id) return nullptr;
+    }
+    return BeatMap::alive(id);
 }
 
 int MixEngine::crossfaderSide(int deck) const {

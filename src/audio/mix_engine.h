@@ -117,7 +117,7 @@ private:
     SPSCQueue<RefCounted*> stemGraveyard_{retirementCapacity};
 
     mutable std::mutex sentMapsLock_;
-    std::map<int, Ref<BeatMap>> sentMaps_;
+    std::map<int, uint64_t> sentMaps_;  // deck -> identifier of the map last sent (held weakly)
     std::mutex jogCutterBanksLock_;
     std::vector<std::shared_ptr<JogCutterBank>> jogCutterBanks_;
     std::atomic<int> stemSettingsBits_{5};

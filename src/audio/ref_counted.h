@@ -17,6 +17,13 @@ public:
         if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
     int64_t retainCount() const noexcept { return count_.load(std::memory_order_relaxed); }
+    // Retains only while someone still holds the object (for weak look-ups).
+    bool tryRetain() const noexcept {
+        int64_t c = count_.load(std::memory_order_relaxed);
+        while (c > 0)
+            if (count_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) return true;
+        return false;
+    }
 
 protected:
     virtual ~RefCounted() = default;

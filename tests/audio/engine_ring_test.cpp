@@ -134,7 +134,7 @@ TEST(CommandApplication, BeatMapsOnlyOnLoadedDecks) {
     renderOnce(engine);
     EXPECT_FALSE(engine.beatMap(2));
     engine.collectGarbage();
-    EXPECT_EQ(map->retainCount(), 2);  // this test and the sent-map record
+    EXPECT_EQ(map->retainCount(), 1);  // the engine keeps no strong hold on a sent map
 
     engine.load(test::sineTrack(440, 20, kRate), 2);
     engine.setBeatMap(map, 2);
@@ -145,6 +145,10 @@ TEST(CommandApplication, BeatMapsOnlyOnLoadedDecks) {
     renderOnce(engine);
     EXPECT_FALSE(engine.beatMap(2));
     engine.collectGarbage();
+    // Released everywhere: a later look-up with its identifier finds nothing.
+    const uint64_t id = map->id();
+    map = nullptr;
+    EXPECT_FALSE(BeatMap::alive(id));
 }
 
 TEST(CommandApplication, KeyResetNeedsMasterTempoAndCopyDeck) {
