@@ -66,6 +66,7 @@ TEST(BeatTracker, FastCombMatchesPlainCombBitForBit) {
         for (double b = 120.0 * 0.985; b <= 120.0 * 1.015 && bpms.size() < 7; b += 0.005) bpms.push_back(b);
         for (int t = 0; t < 6; ++t) bpms.push_back(tempo(gen));
         bpms.push_back(0.0);
+        bpms.push_back(1e300);  // a period too small for the integer remainder: the plain path
         const auto batched = BeatTracker::combs(x, fps, bpms);
         ASSERT_EQ(batched.size(), bpms.size());
         for (size_t t = 0; t < bpms.size(); ++t) {
