@@ -72,6 +72,24 @@ public:
     bool deckMuted(int deck) const;
     bool masterCueOn() const { return transport_.masterCuePublished.load(std::memory_order_relaxed); }
     float masterPeak() const;
+    struct SmartCFXState {
+        bool on = false;
+        int preset = 0;
+        bool operator==(const SmartCFXState&) const = default;
+    };
+    struct ColorFXState {
+        bool multi = false;
+        int singleType = 0;  // ColorEffect raw value; 0 = filter
+        bool singleOn = true;
+        int channelTypes[4] = {0, 0, 0, 0};
+        int channelMask = 255;
+        float param = 0.5f;
+        float samplerKnob = 0.5f;
+        float masterKnob = 0.5f;
+        bool operator==(const ColorFXState&) const = default;
+    };
+    SmartCFXState smartCFXState() const { return smartPublished_.read(); }
+    ColorFXState colorFXState() const { return colorPublished_.read(); }
     struct MetronomeSettings {
         float volume = 1;
         int sound = 0;
@@ -128,6 +146,10 @@ private:
     std::unique_ptr<float[]> scratchL_, scratchR_, deckOutL_, deckOutR_, deckLevel_, xfA_, xfB_;
     std::vector<std::unique_ptr<float[]>> clickBuffers_;
     MetronomeSettings metronome_;
+    SmartCFXState smart_;
+    ColorFXState colorRouting_;
+    PublishedBox<SmartCFXState> smartPublished_;
+    PublishedBox<ColorFXState> colorPublished_;
     std::atomic<uint64_t> metronomeBits_{0};
     void publishMetronome();
 

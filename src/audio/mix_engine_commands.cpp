@@ -215,8 +215,11 @@ void MixEngine::applyCommand(const EngineCommand& c) {
         return;
     }
     case CommandKind::colorFXParam:
-        if (std::isfinite(c.p.f))
-            for (auto& v : decks_) v->cfxParam = std::clamp(c.p.f, 0.0f, 1.0f);
+        if (std::isfinite(c.p.f)) {
+            const float v = std::clamp(c.p.f, 0.0f, 1.0f);
+            for (auto& d : decks_) d->cfxParam = v;
+            colorRouting_.param = v;
+        }
         return;
     case CommandKind::extras: {
         const auto& n = c.p.nested;
@@ -270,10 +273,15 @@ void MixEngine::applyCommand(const EngineCommand& c) {
     case CommandKind::deckAnalysis:
     case CommandKind::perf: forward(); return;
     case CommandKind::hotCue: forward(); return;
-    // Units that are not part of this engine yet take their commands without effect.
-    case CommandKind::smartCFX:
+    case CommandKind::smartCFX: smart_.on = c.p.b; return;
     case CommandKind::smartCFXPreset:
+        if (c.p.i >= 0 && c.p.i <= 7) smart_.preset = c.p.i;
+        return;
     case CommandKind::colorFXType:
+        // The decks take the type through the colour routing of the effect units.
+        if (c.p.i >= 0 && c.p.i <= 8) colorRouting_.singleType = c.p.i;
+        return;
+    // Units that are not part of this engine yet take their commands without effect.
     case CommandKind::padFx:
     case CommandKind::padFxPreset:
     case CommandKind::padFxBeat:

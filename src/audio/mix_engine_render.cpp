@@ -22,6 +22,9 @@ void MixEngine::render(int frames, float* const* channels, int channelCount, flo
 
 void MixEngine::publish() {
     for (int d = 0; d < deckCount_; ++d) published_[size_t(d)]->publish(*decks_[size_t(d)], bpmSyncOnly_);
+    // Skipped while a reader holds the box; the next callback writes again.
+    (void)smartPublished_.tryPublish(smart_);
+    (void)colorPublished_.tryPublish(colorRouting_);
 }
 
 void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int offset, float* const* deckOutputs) {

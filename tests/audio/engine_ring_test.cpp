@@ -174,6 +174,21 @@ TEST(CommandApplication, KeyResetNeedsMasterTempoAndCopyDeck) {
     EXPECT_NEAR(s.position, 2.0 + 256 * 1.05 / kRate, 2 / kRate);
 }
 
+TEST(CommandApplication, ColourAndSmartEffectStatesArePublished) {
+    MixEngine engine(kRate, 4);
+    engine.send(EngineCommand::globalBool(CommandKind::smartCFX, true));
+    engine.send(EngineCommand::globalInt(CommandKind::smartCFXPreset, 5));
+    engine.send(EngineCommand::globalInt(CommandKind::smartCFXPreset, 9));  // not a preset
+    engine.send(EngineCommand::globalInt(CommandKind::colorFXType, 3));
+    engine.send(EngineCommand::globalFloat(CommandKind::colorFXParam, 2));
+    renderOnce(engine);
+    EXPECT_EQ(engine.smartCFXState(), (MixEngine::SmartCFXState{true, 5}));
+    const auto c = engine.colorFXState();
+    EXPECT_EQ(c.singleType, 3);
+    EXPECT_FLOAT_EQ(c.param, 1);
+    EXPECT_EQ(c.channelMask, 255);
+}
+
 TEST(CommandApplication, JogCutterTablesMustBeThirteenAndReachTheDecks) {
     MixEngine engine(kRate, 4);
     EXPECT_FALSE(engine.installJogCutterTables(std::vector<JogCutterTable>(12)));
