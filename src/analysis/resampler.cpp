@@ -37,9 +37,11 @@ struct Section {
 
 std::vector<float> Resampler::monoDownsampled(const float* left, const float* right, size_t frames,
                                               double from, double to) {
-    std::vector<float> mono(frames);
-    for (size_t i = 0; i < frames; ++i) mono[i] = (left[i] + right[i]) * 0.5f;
-    if (!(from > to)) return mono;
+    if (!(from > to)) {
+        std::vector<float> mono(frames);
+        for (size_t i = 0; i < frames; ++i) mono[i] = (left[i] + right[i]) * 0.5f;
+        return mono;
+    }
 
     const double ratio = from / to;
     // Integer part of frames / ratio; a rate pair that is not sane (zero or negative target,
@@ -49,18 +51,28 @@ std::vector<float> Resampler::monoDownsampled(const float* left, const float* ri
 
     // Two sections: 1.0824 and 2.6132 are 2·Q for Q = 0.5412 and 1.3066.
     const double omega = 2.0 * std::numbers::pi * (0.4 * to) / from;
-    // The second section only ever sees the first one's output, so running them sample by sample
-    // side by side gives the same numbers as two whole passes, with both recursions overlapping.
     Section first(omega, 1.0824), second(omega, 2.6132);
-    for (float& v : mono) v = second.run(first.run(v));
 
+    // The filters are causal and the read positions only move forward, so the filtered mix is
+    // made sample by sample as the interpolation reaches it and never stored whole: the same
+    // numbers as filtering the whole mix with one section, then the other, then interpolating.
+    size_t computed = 0;            // filtered samples made so far
+    float yPrev = 0.0f, yLast = 0.0f;  // samples computed − 2 and computed − 1
     std::vector<float> out(count);
     for (size_t k = 0; k < count; ++k) {
         const double pos = ratio * double(k);
         const size_t i = std::min(size_t(truncClamped(pos, 0, int64_t(frames - 1))), frames - 1);
         const size_t j = std::min(frames - 1, i + 1);
+        while (computed <= j) {
+            const float mono = (left[computed] + right[computed]) * 0.5f;
+            yPrev = yLast;
+            yLast = second.run(first.run(mono));
+            ++computed;
+        }
+        const float yi = j == i ? yLast : yPrev;
+        const float yj = yLast;
         const float frac = float(pos - double(i));
-        out[k] = mono[i] + (mono[j] - mono[i]) * frac;
+        out[k] = yi + (yj - yi) * frac;
     }
     return out;
 }
