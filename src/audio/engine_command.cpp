@@ -1,5 +1,6 @@
 #include "audio/engine_command.h"
 
+#include "audio/deck_units.h"
 #include "audio/ref_counted.h"
 
 namespace sorvane {
@@ -211,5 +212,68 @@ EngineCommand EngineCommand::nested(CommandKind k, int deck, uint8_t sub) {
     return c;
 }
 EngineCommand EngineCommand::extras(ExtrasKind sub) { return nested(CommandKind::extras, 0, uint8_t(sub)); }
+
+EngineCommand EngineCommand::mute(int deck, bool on) {
+    EngineCommand c = extras(ExtrasKind::mute);
+    c.p.nested.deck = deck;
+    c.p.nested.flag = on;
+    return c;
+}
+EngineCommand EngineCommand::masterCue(bool on) {
+    EngineCommand c = extras(ExtrasKind::masterCue);
+    c.p.nested.flag = on;
+    return c;
+}
+EngineCommand EngineCommand::booth(const BoothSettings& b) {
+    EngineCommand c = extras(ExtrasKind::booth);
+    c.p.nested.flag = b.mono;
+    c.p.nested.i0 = b.limiterFollowsMaster ? 1 : 0;
+    return c;
+}
+EngineCommand EngineCommand::vinylSpeedAdjust(double touchBrake, double releaseStart) {
+    EngineCommand c = extras(ExtrasKind::vinylSpeedAdjust);
+    c.p.nested.d0 = touchBrake;
+    c.p.nested.f0 = float(releaseStart);
+    return c;
+}
+EngineCommand EngineCommand::vinylSpeedSteps(int pair, int touchBrake, int releaseStart) {
+    EngineCommand c = extras(ExtrasKind::vinylSpeedSteps);
+    c.p.nested.deck = pair;
+    c.p.nested.i0 = touchBrake;
+    c.p.nested.i1 = releaseStart;
+    return c;
+}
+EngineCommand EngineCommand::jogSampler(bool on) {
+    EngineCommand c = extras(ExtrasKind::jogSampler);
+    c.p.nested.flag = on;
+    return c;
+}
+EngineCommand EngineCommand::pcMasterOut(bool on) {
+    EngineCommand c = extras(ExtrasKind::pcMasterOut);
+    c.p.nested.flag = on;
+    return c;
+}
+EngineCommand EngineCommand::autoGain(int deck, float db) {
+    EngineCommand c = nested(CommandKind::deckAnalysis, deck, uint8_t(DeckAnalysisKind::autoGain));
+    c.p.nested.f0 = db;
+    return c;
+}
+EngineCommand EngineCommand::metronomeLevel(int deck, int level) {
+    EngineCommand c = nested(CommandKind::deckAnalysis, deck, uint8_t(DeckAnalysisKind::metronome));
+    c.p.nested.i0 = level;
+    return c;
+}
+EngineCommand EngineCommand::metronome(float volume, int sound, bool headphones) {
+    EngineCommand c = nested(CommandKind::audioPrefs, 0, uint8_t(AudioPrefsKind::metronome));
+    c.p.nested.f0 = volume;
+    c.p.nested.i0 = sound;
+    c.p.nested.flag = headphones;
+    return c;
+}
+EngineCommand EngineCommand::stemSettings(bool fourStems, bool solo, bool resetOnLoad) {
+    EngineCommand c = nested(CommandKind::stemSettings, 0, 0);
+    c.p.nested.i0 = StemSettings{fourStems, solo, resetOnLoad}.bits();
+    return c;
+}
 
 }  // namespace sorvane

@@ -140,6 +140,18 @@ struct EngineCommand {
     static EngineCommand globalFloat(CommandKind k, float v);
     static EngineCommand nested(CommandKind k, int deck, uint8_t sub);
     static EngineCommand extras(ExtrasKind sub);
+    // Nested cases the engine applies itself.
+    static EngineCommand mute(int deck, bool on);
+    static EngineCommand masterCue(bool on);
+    static EngineCommand booth(const BoothSettings& settings);
+    static EngineCommand vinylSpeedAdjust(double touchBrakeSeconds, double releaseStartSeconds);
+    static EngineCommand vinylSpeedSteps(int pair, int touchBrakeStep, int releaseStartStep);
+    static EngineCommand jogSampler(bool on);
+    static EngineCommand pcMasterOut(bool on);
+    static EngineCommand autoGain(int deck, float db);
+    static EngineCommand metronomeLevel(int deck, int level);
+    static EngineCommand metronome(float volume, int sound, bool headphones);
+    static EngineCommand stemSettings(bool fourStems, bool solo, bool resetOnLoad);
 };
 
 static_assert(sizeof(EngineCommand) == 48, "an engine command fills one 48-byte slot");

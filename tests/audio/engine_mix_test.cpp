@@ -70,10 +70,7 @@ TEST(EngineMix, CrossfaderCurveAndMute) {
     EXPECT_NEAR(m.peak(0, 36000, 48000), 0.25 * 0.5 * kL, 0.002);
     EXPECT_NEAR(m.engine.snapshot(1).peak, 0.25 * 0.5 * kL, 0.005);  // the channel meter is post-fader
     EXPECT_NEAR(m.engine.snapshot(1).prePeak, 0.5 * kL, 0.005);
-    auto mute = EngineCommand::extras(ExtrasKind::mute);
-    mute.p.nested.deck = 1;
-    mute.p.nested.flag = true;
-    m.engine.send(mute);
+    m.engine.send(EngineCommand::mute(1, true));
     m.render(256);
     EXPECT_TRUE(m.engine.deckMuted(1));
     EXPECT_LT(std::fabs(m.out[0].back()), 0.01f);  // faded to silence over that one block
@@ -87,9 +84,7 @@ TEST(EngineMix, MasterCueMonoBoothAndLimiter) {
     m.engine.send(EngineCommand::headphoneMix(0, 1));  // headphones: cue bus only
     m.render(9600);
     EXPECT_EQ(m.peak(2, 4800, 9600), 0.0f);  // nothing cued
-    auto cue = EngineCommand::extras(ExtrasKind::masterCue);
-    cue.p.nested.flag = true;
-    m.engine.send(cue);
+    m.engine.send(EngineCommand::masterCue(true));
     m.render(9600);
     EXPECT_TRUE(m.engine.masterCueOn());
     EXPECT_NEAR(m.peak(2, 14400, 19200), 0.5 * kL, 0.002);
@@ -100,9 +95,7 @@ TEST(EngineMix, MasterCueMonoBoothAndLimiter) {
     std::vector<float> l(n), r(n, 0.0f);
     for (size_t i = 0; i < n; ++i) l[i] = 0.5f * float(std::sin(2 * std::numbers::pi * 300 * double(i) / kRate));
     b.play(1, TrackBuffer::copy("lr", "lr.wav", kRate, l.data(), r.data(), int64_t(n)));
-    auto booth = EngineCommand::extras(ExtrasKind::booth);
-    booth.p.nested.flag = true;
-    b.engine.send(booth);
+    b.engine.send(EngineCommand::booth({true, false}));
     b.render(9600);
     EXPECT_NEAR(b.peak(4, 4800, 9600), 0.25 * kL, 0.002);
     EXPECT_NEAR(b.peak(5, 4800, 9600), 0.25 * kL, 0.002);
@@ -176,13 +169,8 @@ TEST(EngineMix, MetronomeClicksGoWhereTheSettingSays) {
         m.play(1, TrackBuffer::copy("q", "q.wav", kRate, quiet.data(), quiet.data(), int64_t(n)));
         m.engine.send(EngineCommand::setGrid(1, 120, 0.1, 0.1));
         m.engine.send(EngineCommand::deckFloat(CommandKind::fader, 1, 0));  // clicks are not faded
-        auto level = EngineCommand::nested(CommandKind::deckAnalysis, 1, uint8_t(DeckAnalysisKind::metronome));
-        level.p.nested.i0 = 3;
-        m.engine.send(level);
-        auto prefs = EngineCommand::nested(CommandKind::audioPrefs, 0, uint8_t(AudioPrefsKind::metronome));
-        prefs.p.nested.f0 = 0.5f;
-        prefs.p.nested.flag = headphones;
-        m.engine.send(prefs);
+        m.engine.send(EngineCommand::metronomeLevel(1, 3));
+        m.engine.send(EngineCommand::metronome(0.5f, 0, headphones));
         m.render(int(kRate));
         EXPECT_EQ(m.engine.metronomeSettings().headphones, headphones);
         EXPECT_FLOAT_EQ(m.engine.metronomeSettings().volume, 0.5f);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -172,6 +173,23 @@ TEST(CommandApplication, KeyResetNeedsMasterTempoAndCopyDeck) {
     EXPECT_TRUE(s.playing);
     EXPECT_DOUBLE_EQ(s.tempoPosition, 0.5);
     EXPECT_NEAR(s.position, 2.0 + 256 * 1.05 / kRate, 2 / kRate);
+}
+
+TEST(CommandApplication, DeckWideExtras) {
+    MixEngine engine(kRate, 4);
+    engine.send(EngineCommand::vinylSpeedAdjust(20, NAN));
+    engine.send(EngineCommand::vinylSpeedSteps(1, 100, 255));  // decks 2 and 4
+    engine.send(EngineCommand::jogSampler(false));
+    engine.send(EngineCommand::autoGain(3, -30));
+    engine.send(EngineCommand::stemSettings(false, true, false));
+    renderOnce(engine);
+    EXPECT_DOUBLE_EQ(engine.voiceForTesting(1).vinylBrakeSeconds, 10);
+    EXPECT_DOUBLE_EQ(engine.voiceForTesting(1).vinylStartSeconds, 0);
+    EXPECT_DOUBLE_EQ(engine.voiceForTesting(2).vinylBrakeSeconds, 0.18);
+    EXPECT_DOUBLE_EQ(engine.voiceForTesting(4).vinylStartSeconds, 5.54);
+    EXPECT_FALSE(engine.voiceForTesting(3).jogSampler);
+    EXPECT_NEAR(engine.voiceForTesting(3).autoGainLinear, std::pow(10.0, -24 / 20.0), 1e-6);
+    EXPECT_EQ(engine.stemSettings(), (StemSettings{false, true, false}));
 }
 
 TEST(CommandApplication, ColourAndSmartEffectStatesArePublished) {
