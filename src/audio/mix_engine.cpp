@@ -20,6 +20,7 @@ MixEngine::MixEngine(double sampleRate, int deckCount, const EngineTuning& tunin
     : sampleRate_(sampleRate > 0 && std::isfinite(sampleRate) ? sampleRate : 44100),
       deckCount_(std::max(1, deckCount)),
       tuning_(tuning),
+      recordTap_(int64_t(sampleRate_ * 20)),
       masterLimiter_(sampleRate_),
       boothLimiter_(sampleRate_) {
     MixerSettings::channelFaderTables();  // built here, never on the render thread

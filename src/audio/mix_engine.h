@@ -18,6 +18,7 @@
 #include "audio/engine_settings.h"
 #include "audio/output_stage.h"
 #include "audio/readouts.h"
+#include "audio/record_tap.h"
 #include "audio/ref_counted.h"
 #include "audio/rt_lock.h"
 #include "audio/spsc_queue.h"
@@ -99,6 +100,7 @@ public:
     MetronomeSettings metronomeSettings() const;
     StemSettings stemSettings() const { return StemSettings::fromBits(stemSettingsBits_.load(std::memory_order_relaxed)); }
     const OnAirReadout& onAirReadout() const { return onAirReadout_; }
+    RecordTap& recordTap() { return recordTap_; }
     const MixerReadout& mixerReadout() const { return mixerReadout_; }
 
     // ---- Render thread ----
@@ -153,6 +155,7 @@ private:
     std::atomic<uint64_t> metronomeBits_{0};
     void publishMetronome();
 
+    RecordTap recordTap_;
     OnAirReadout onAirReadout_;
     MixerReadout mixerReadout_;
     TransportUnit transport_;

@@ -17,6 +17,7 @@ void MixEngine::render(int frames, float* const* channels, int channelCount, flo
     frames = std::max(frames, 0);
     for (int offset = 0; offset < frames; offset += maxBlock)
         renderBlock(std::min(maxBlock, frames - offset), channels, channelCount, offset, deckOutputs);
+    if (channelCount >= 2) recordTap_.write(channels[0], channels[1], frames);
     publish();
 }
 

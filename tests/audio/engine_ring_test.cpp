@@ -175,6 +175,26 @@ TEST(CommandApplication, KeyResetNeedsMasterTempoAndCopyDeck) {
     EXPECT_NEAR(s.position, 2.0 + 256 * 1.05 / kRate, 2 / kRate);
 }
 
+TEST(RecordTap, WholeCallsOrNothing) {
+    MixEngine engine(kRate, 4);
+    EXPECT_EQ(engine.recordTap().capacityFrames(), 960000);
+    RecordTap tap(1000);
+    std::vector<float> l(600, 0.5f), r(600, -0.5f), out(2 * 1000);
+    tap.write(l.data(), r.data(), 600);  // not armed
+    EXPECT_EQ(tap.available(), 0);
+    tap.armed = true;
+    tap.write(l.data(), r.data(), 600);
+    tap.write(l.data(), r.data(), 600);  // only 400 free: dropped whole
+    EXPECT_EQ(tap.available(), 600);
+    EXPECT_EQ(tap.droppedFrames.load(), 600);
+    EXPECT_EQ(tap.read(out.data(), 1000), 600);
+    EXPECT_EQ(out[0], 0.5f);
+    EXPECT_EQ(out[1], -0.5f);
+    tap.write(l.data(), r.data(), 600);  // wraps around the end
+    EXPECT_EQ(tap.read(out.data(), 1000), 600);
+    EXPECT_EQ(out[2 * 599 + 1], -0.5f);
+}
+
 TEST(CommandApplication, DeckWideExtras) {
     MixEngine engine(kRate, 4);
     engine.send(EngineCommand::vinylSpeedAdjust(20, NAN));
