@@ -39,6 +39,8 @@ MixEngine::MixEngine(double sampleRate, int deckCount, const EngineTuning& tunin
     deckLevel_ = block();
     xfA_ = block();
     xfB_ = block();
+    spareL_ = block();
+    spareR_ = block();
     for (int d = 0; d < deckCount_; ++d) clickBuffers_.push_back(block());
     smartFaderBits_.store(smartFader_.bits(), std::memory_order_relaxed);
     publishMetronome();

@@ -146,6 +146,7 @@ private:
     std::vector<std::unique_ptr<DeckPublished>> published_;
 
     std::unique_ptr<float[]> scratchL_, scratchR_, deckOutL_, deckOutR_, deckLevel_, xfA_, xfB_;
+    std::unique_ptr<float[]> spareL_, spareR_;  // the master pair when a caller gives none
     std::vector<std::unique_ptr<float[]>> clickBuffers_;
     MetronomeSettings metronome_;
     SmartCFXState smart_;

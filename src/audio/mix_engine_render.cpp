@@ -15,9 +15,17 @@ void MixEngine::render(int frames, float* const* channels, int channelCount, flo
     realtime::RenderScope scope;
     while (auto c = commands_.pop()) applyCommand(*c);
     frames = std::max(frames, 0);
+    if (!channels || channelCount < 2 || !channels[0] || !channels[1]) {
+        // No master pair to write: the decks still advance, into the engine's own buffers.
+        float* own[2] = {spareL_.get(), spareR_.get()};
+        for (int offset = 0; offset < frames; offset += maxBlock)
+            renderBlock(std::min(maxBlock, frames - offset), own, 2, 0, deckOutputs);
+        publish();
+        return;
+    }
     for (int offset = 0; offset < frames; offset += maxBlock)
         renderBlock(std::min(maxBlock, frames - offset), channels, channelCount, offset, deckOutputs);
-    if (channelCount >= 2) recordTap_.write(channels[0], channels[1], frames);
+    recordTap_.write(channels[0], channels[1], frames);
     publish();
 }
 

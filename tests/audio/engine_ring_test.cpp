@@ -90,6 +90,14 @@ TEST(CommandRing, ProducersOnManyThreadsArriveWholeAndOnce) {
     for (int d = 1; d <= 4; ++d) EXPECT_EQ(engine.snapshot(d).seekSerial, 900) << d;
 }
 
+TEST(CommandRing, RenderWithoutAMasterPairStillAdvances) {
+    MixEngine engine(kRate, 4);
+    engine.load(test::sineTrack(440, 1, kRate), 1);
+    engine.send(EngineCommand::deckOnly(CommandKind::playPause, 1));
+    engine.render(480, nullptr, 0, nullptr);
+    EXPECT_NEAR(engine.snapshot(1).position, 0.01, 1e-9);
+}
+
 TEST(CommandRing, RenderSplitsIntoBlocksOf4096) {
     MixEngine engine(kRate, 4);
     Buses b;
