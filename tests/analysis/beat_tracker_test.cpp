@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "analysis/analysis_options.h"
 #include "analysis/onset_curves.h"
 #include "analysis/resampler.h"
 #include "support/synth.h"
@@ -66,7 +67,6 @@ TEST(BeatTracker, FastCombMatchesPlainCombBitForBit) {
         for (double b = 120.0 * 0.985; b <= 120.0 * 1.015 && bpms.size() < 7; b += 0.005) bpms.push_back(b);
         for (int t = 0; t < 6; ++t) bpms.push_back(tempo(gen));
         bpms.push_back(0.0);
-        bpms.push_back(1e300);  // a period too small for the integer remainder: the plain path
         const auto batched = BeatTracker::combs(x, fps, bpms);
         ASSERT_EQ(batched.size(), bpms.size());
         for (size_t t = 0; t < bpms.size(); ++t) {
@@ -85,6 +85,12 @@ TEST(BeatTracker, FastCombMatchesPlainCombBitForBit) {
             ASSERT_EQ(BeatTracker::foldedHistogram(x, fps, bpm), plainHist);
         }
     }
+    // A period too small for the integer remainder takes the plain path.
+    std::vector<float> x(500);
+    for (float& v : x) v = value(gen);
+    const auto plain = plainComb(x, 344.53125, 1e300, nullptr);
+    EXPECT_EQ(BeatTracker::comb(x, 344.53125, 1e300).score, plain.score);
+    EXPECT_EQ(BeatTracker::combs(x, 344.53125, {1e300})[0].score, plain.score);
 }
 
 TEST(BeatTracker, CombAndHistogramRefuseSillyTempos) {
@@ -186,6 +192,19 @@ TEST(OnsetCurves, ClicksShowAsPeaksAtTheirTimes) {
             EXPECT_LT(phaseError(t, 0.5, 0.5), 0.03) << t;
         }
     }
+}
+
+TEST(BeatTracker, DetectedTempoFoldsIntoTheChosenRange) {
+    test::ClickOptions o;
+    o.bpm = 100;
+    o.seconds = 20;
+    o.firstBeat = 0.25;
+    auto mix = analysisMix(test::clickTrack(o));
+    auto grid = BeatTracker::track(OnsetCurves(mix, kRate, 512, 32), false);
+    ASSERT_TRUE(grid.has_value());
+    EXPECT_EQ(AnalysisBPMRange(AnalysisBPMRange::r128to255).fold(grid->bpm, false), 200.0);
+    EXPECT_EQ(AnalysisBPMRange(AnalysisBPMRange::r48to95).fold(grid->bpm, false), 50.0);
+    EXPECT_EQ(AnalysisBPMRange(AnalysisBPMRange::r70to180).fold(grid->bpm, false), grid->bpm);
 }
 
 struct TempoCase {
