@@ -1,6 +1,7 @@
 // Track buffers decoded from files through the platform decoder, and wrapped samples.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "audio/analysis_progress.h"
@@ -82,6 +83,57 @@ TEST(TrackBuffer, CopyingConstructor) {
     auto u = TrackBuffer::copy("u", "u.wav", 48000, l, r, 3);
     EXPECT_EQ(u->frames(), 3);
     EXPECT_EQ(u->right()[2], 6.0f);
+}
+
+}  // namespace
+}  // namespace sorvane
+
+#include "audio/device_output.h"
+#include "audio/mix_engine.h"
+#include "platform/audio_backend.h"
+
+namespace sorvane {
+namespace {
+
+// A file through the decoder, the engine and the null device comes back sample-aligned at the
+// gain of the mixer laws (the default output level, everything else open).
+TEST(TrackBuffer, FileThroughTheEngineComesBackAligned) {
+    constexpr double rate = 44100;
+    test::TempDir dir;
+    const auto path = dir / "in.wav";
+    test::Stereo in;
+    in.sampleRate = rate;
+    in.left = test::whiteNoise(1.5, rate, 0.4, 3);
+    in.right = test::sine(220, 1.5, rate, 0.3);
+    test::writeWav(path, in, 32);
+    auto engine = std::make_shared<MixEngine>(rate, 4);
+    auto track = TrackBuffer::load(path, rate);
+    ASSERT_TRUE(track.ok());
+    NullAudioBackend device(NullAudioBackend::Clock::manual);
+    auto output = DeviceOutput::create(device, *DeviceOutput::defaultOutputDevice(device), engine, 512).value();
+    ASSERT_TRUE(output->start().ok());
+    test::Stereo out;
+    bool capture = false;
+    device.setSink([&](const float* const* ch, int, int frames) {
+        if (!capture) return;
+        out.left.insert(out.left.end(), ch[0], ch[0] + frames);
+        out.right.insert(out.right.end(), ch[1], ch[1] + frames);
+    });
+    engine->load(track.value(), 1);
+    engine->send(EngineCommand::crossfader(0));
+    engine->send(EngineCommand::deckDouble(CommandKind::seek, 1, 0.25));
+    device.pump(22016);  // the crossfader settles
+    engine->send(EngineCommand::deckOnly(CommandKind::playPause, 1));
+    capture = true;
+    device.pump(22050);
+    const float g = float(std::pow(10.0, -9.0 / 20.0));
+    const size_t start = size_t(0.25 * rate);
+    float worst = 0;
+    for (size_t i = 1000; i < 22050; ++i) {  // after the start fade
+        worst = std::max(worst, std::fabs(out.left[i] - g * in.left[start + i]));
+        worst = std::max(worst, std::fabs(out.right[i] - g * in.right[start + i]));
+    }
+    EXPECT_LT(worst, 1e-4f);
 }
 
 }  // namespace
