@@ -26,7 +26,11 @@ import sys
 import tempfile
 import wave
 
-import numpy as np
+# One BLAS thread: sums in a fixed order, so the same run gives the same table.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+os.environ.setdefault("OMP_NUM_THREADS", "1")
+
+import numpy as np  # noqa: E402
 
 R = 11025
 STEP = 512
@@ -83,7 +87,9 @@ def speech(rng, work, index):
     out = os.path.join(work, "s%d_r.wav" % index)
     subprocess.run(["espeak-ng", "-v", voice, "-p", str(pitch), "-s", str(speed), "-w", raw, text],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run(["sox", raw, "-r", str(R), "-c", "1", "-b", "16", out], check=True)
+    # -R and -D: no random dither, so the material is the same on every run.
+    subprocess.run(["sox", "-R", "-D", raw, "-r", str(R), "-c", "1", "-b", "16", out], check=True,
+                   stderr=subprocess.DEVNULL)
     x = read_wav(out)
     peak = np.max(np.abs(x)) + 1e-9
     return x / peak * 0.5
@@ -412,7 +418,7 @@ def main():
                                                   "vocal_network_table.cpp"))
     ap.add_argument("--clips", type=int, default=240)
     ap.add_argument("--seconds", type=float, default=20.0)
-    ap.add_argument("--iterations", type=int, default=5000)
+    ap.add_argument("--iterations", type=int, default=6000)
     ap.add_argument("--seed", type=int, default=7)
     args = ap.parse_args()
     rng = np.random.default_rng(args.seed)

@@ -3,6 +3,12 @@
 // Xing/Info/LAME header frame). Times measured on the outside DJ software's decoding are moved
 // onto our playback timeline by a fixed shift chosen from the kind of header frame the file
 // starts with. Only MP3 files are shifted.
+//
+// Our own decoding (FFmpeg, gapless) measured against an encoded click: a file whose Xing/Info
+// header announces the encoder delay decodes sample-exact (lame, otherInfo); with the delay field
+// at 0 the encoder delay (576 samples) stays in front (infoNoDelay); without any header the
+// decoder delay too, 1105 samples in all (plain). The shifts below are the outside software's
+// relation to the playback timeline and are kept as they are.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

@@ -96,7 +96,7 @@ TEST(TrackAnalyzer, GeneratedTrackEndToEnd) {
         return double(on) / double(n);
     };
     const double voiceFrom = kFirstBeat + 32 * kBar, voiceTo = voiceFrom + 16 * kBar;
-    EXPECT_GT(high(voiceFrom + 1, voiceTo - 1), 0.6);
+    EXPECT_GT(high(voiceFrom + 1, voiceTo - 1), 0.8);
     EXPECT_LT(high(0, voiceFrom - 1), 0.05);
     EXPECT_LT(high(voiceTo + 1, a.duration), 0.05);
 

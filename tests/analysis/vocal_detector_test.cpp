@@ -143,7 +143,7 @@ TEST(VocalLevelDetector, VoiceOverMusicScoresHighAndMusicAloneLow) {
             falseAlarms += alone[t] >= 2;
         }
         ASSERT_GT(singing, voiced.size() / 2);
-        EXPECT_GT(double(found) / double(singing), 0.75) << seed;
+        EXPECT_GT(double(found) / double(singing), 0.85) << seed;
         EXPECT_LT(double(falseAlarms) / double(alone.size()), 0.05) << seed;
     }
 }
