@@ -89,7 +89,10 @@ public:
 
     void stop() override {
         quit_.store(true);
-        if (thread_.joinable()) thread_.join();
+        if (thread_.joinable()) {
+            thread_.join();
+            snd_pcm_drop(pcm_);  // what is queued is not played after a stop
+        }
         running_.store(false);
     }
 
