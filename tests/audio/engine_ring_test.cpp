@@ -279,3 +279,43 @@ TEST(CommandRing, StemSetsAndPreviewTracksComeBackForRelease) {
 
 }  // namespace
 }  // namespace sorvane
+
+namespace sorvane {
+namespace {
+
+// Every command case, with a plain payload, on a playing deck: nothing allocates, locks or
+// crashes on the render thread (the guard of this binary watches), and the deck keeps playing
+// sound that stays finite.
+TEST(CommandApplication, EveryCaseIsSafeOnTheRenderThread) {
+    MixEngine engine(kRate, 4);
+    engine.load(test::sineTrack(440, 5, kRate), 1);
+    engine.setBeatMap(BeatMap::constant(120, 0, 0, 5), 1);
+    engine.send(EngineCommand::deckOnly(CommandKind::playPause, 1));
+    Buses b;
+    engine.render(256, b.ch, 6, nullptr);
+    struct Payload {
+        int deck, i;
+        float f;
+        double d;
+    };
+    const Payload payloads[] = {{1, 1, 0.75f, 1.0}, {1, -5, NAN, INFINITY}, {9, 99, -1, -1e300}, {1, 0, 0, 0}};
+    for (const Payload& p : payloads) {
+        for (int k = 0; k < kEngineCommandCases; ++k) {
+            const auto kind = CommandKind(k);
+            if (kind == CommandKind::load || kind == CommandKind::setBeatMap) continue;  // need an object
+            EngineCommand c = EngineCommand::nested(kind, p.deck, 1);
+            c.p.nested.i0 = p.i;
+            c.p.nested.i1 = p.i;
+            c.p.nested.f0 = p.f;
+            c.p.nested.d0 = p.d;
+            engine.send(c);
+            engine.render(256, b.ch, 6, nullptr);
+            for (int ch = 0; ch < 6; ++ch)
+                for (int i = 0; i < 256; ++i) ASSERT_TRUE(std::isfinite(b.ch[ch][i])) << commandName(kind);
+        }
+    }
+    engine.collectGarbage();
+}
+
+}  // namespace
+}  // namespace sorvane
