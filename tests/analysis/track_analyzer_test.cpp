@@ -181,30 +181,39 @@ TEST_F(OutsideModels, VocalLevelsFromAnInstalledModel) {
         EXPECT_EQ(skip, 0);
         return std::vector<float>(frames / 2, 0.0f);
     };
-    fake->features = [](const std::vector<float>&) { return std::optional(std::vector<double>(29 * 6 + 5, 0.0)); };
+    fake->features = [](const std::vector<float>&) { return std::optional(std::vector<double>(29 * 8 + 5, 0.0)); };
     fake->probabilities = [](const std::vector<double>&, size_t frames) {
-        EXPECT_EQ(frames, 6u);
-        return std::vector<float>{0.81f, 0.8f, 0.61f, 0.41f, 0.21f, 0.2f};
+        EXPECT_EQ(frames, 8u);
+        return std::vector<float>{0.81f, 0.8f, 0.61f, 0.6f, 0.41f, 0.4f, 0.21f, 0.2f};
     };
     CratelineVocalAnalyzer::setShared(fake);
     auto t = track();
     auto a = TrackAnalyzer::analyze(t.left.data(), t.right.data(), t.frames(), 44099.6, true);
     ASSERT_TRUE(a.vocalLevels);
-    EXPECT_EQ(a.vocalLevels->levels, (std::vector<uint8_t>{4, 3, 3, 2, 1, 0}));
+    EXPECT_EQ(a.vocalLevels->levels, (std::vector<uint8_t>{4, 3, 3, 2, 2, 1, 1, 0}));
     EXPECT_EQ(calls, 1);
 
-    // Below 8000 Hz, or with fewer than 3 frames, the own detector runs.
+    // Below 8000 Hz (the rate rounded, halves up), or with fewer than 3 frames, the own detector runs.
     auto own = TrackAnalyzer::vocalLevels(t.left.data(), t.right.data(), t.frames(), 7999.4);
-    EXPECT_GT(own.levels.size(), 6u);
+    EXPECT_GT(own.levels.size(), 8u);
     EXPECT_TRUE(TrackAnalyzer::vocalLevels(t.left.data(), t.right.data(), 2, 44100).levels.empty());
     EXPECT_EQ(calls, 1);
+    int lastRate = 0;
+    fake->signal22k = [&](const float*, const float*, size_t frames, int rate, int, int) {
+        ++calls;
+        lastRate = rate;
+        return std::vector<float>(frames / 2, 0.0f);
+    };
+    EXPECT_EQ(TrackAnalyzer::vocalLevels(t.left.data(), t.right.data(), t.frames(), 7999.5).levels.size(), 8u);
+    EXPECT_EQ(lastRate, 8000);
+    EXPECT_EQ(calls, 2);
     // A model that finds no features leaves the own detector in charge.
     fake->features = [](const std::vector<float>&) { return std::optional<std::vector<double>>(); };
-    EXPECT_GT(TrackAnalyzer::vocalLevels(t.left.data(), t.right.data(), t.frames(), 44100).levels.size(), 6u);
+    EXPECT_GT(TrackAnalyzer::vocalLevels(t.left.data(), t.right.data(), t.frames(), 44100).levels.size(), 8u);
     // Vocal levels not asked for: the model is not called.
     auto none = TrackAnalyzer::analyze(t.left.data(), t.right.data(), t.frames(), 44100, false);
     EXPECT_FALSE(none.vocalLevels);
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(calls, 3);
 }
 
 TEST_F(OutsideModels, OutsidePhrasesWinOverTheOwnAnalysis) {
