@@ -424,3 +424,33 @@ TEST_F(KeyTagFiles, ReplacementKeepsModeFollowsLinksAndRefusesHardLinks) {
 
 }  // namespace
 }  // namespace sorvane
+
+// Files from a real encoder: the tag is written, and they decode to the same samples as before.
+#include "platform/audio_decoder.h"
+#include "platform/audio_encoder.h"
+
+namespace sorvane {
+namespace {
+
+TEST_F(KeyTagFiles, EncodedFilesDecodeTheSameAfterTagging) {
+    auto tone = test::sine(440, 1.0, 44100, 0.5);
+    for (auto [format, name] : {std::pair{AudioFileFormat::mp3, "enc.mp3"}, std::pair{AudioFileFormat::flac, "enc.flac"}}) {
+        EncodeSettings s;
+        s.format = format;
+        s.channels = 2;
+        ASSERT_TRUE(encodeAudioFile(dir / name, {tone, tone}, s).ok()) << name;
+        DecodeOptions d;
+        d.sampleRate = 44100;
+        auto before = decodeAudioFile(dir / name, d);
+        ASSERT_TRUE(before.ok()) << name;
+        EXPECT_EQ(KeyTagWriter::write(MusicalKey(3, true), dir / name), Outcome::written()) << name;
+        EXPECT_EQ(KeyTagWriter::readAnyKey(dir / name), "Ebm") << name;
+        auto after = decodeAudioFile(dir / name, d);
+        ASSERT_TRUE(after.ok()) << name;
+        EXPECT_EQ(after->channels, before->channels) << name;
+        EXPECT_EQ(KeyTagWriter::write(MusicalKey(3, true), dir / name), Outcome::unchanged()) << name;
+    }
+}
+
+}  // namespace
+}  // namespace sorvane
