@@ -133,6 +133,15 @@ TEST(TrackAnalyzer, ShortSilentAndTinyTracks) {
     EXPECT_TRUE(t.energy.empty());
     EXPECT_EQ(t.loudness, -120);
 
+    // Nothing to analyse, or a rate that is no rate: an empty analysis with finite numbers.
+    for (double rate : {44100.0, 0.0, double(NAN), -5.0}) {
+        auto e = TrackAnalyzer::analyze(tiny.left.data(), tiny.right.data(), rate == 44100.0 ? 0 : tiny.frames(), rate, true);
+        EXPECT_EQ(e.duration, 0) << rate;
+        EXPECT_TRUE(e.energy.empty()) << rate;
+        EXPECT_EQ(e.lufs, -120) << rate;
+        EXPECT_TRUE(writeJson(e.toOrderedJson()).ok()) << rate;
+    }
+
     auto w = TrackAnalyzer::analyzeWaveformOnly(five.left.data(), five.right.data(), five.frames(), kRate);
     EXPECT_EQ(w.energy.size(), 5u);
     EXPECT_TRUE(w.waveform);
