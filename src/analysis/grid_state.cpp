@@ -26,6 +26,43 @@ int64_t beatsToNextBarStart(int64_t last) { return last == 1 ? 4 : 5 - last; }
 
 }  // namespace
 
+// Numbers of stored beats visited in ascending order without building the whole list: an entry
+// outside 1…4 counts on from the nearest earlier valid entry (or from index 0).
+class GridState::NumberWalk {
+public:
+    NumberWalk(const GridState& g, size_t from) : g_(g), usable_(g.numbersUsable()) {
+        if (usable_) {
+            const auto& stored = *g.beatNumbers;
+            anchor_ = 0;
+            for (size_t i = std::min(from, stored.size() - 1) + 1; i-- > 0;) {
+                if (validNumber(stored[i])) {
+                    anchor_ = i;
+                    break;
+                }
+            }
+        } else {
+            downbeat_ = g.downbeatIndex();
+        }
+    }
+    // Calls must come with ascending indexes at or after `from`.
+    int64_t at(size_t i) {
+        if (!usable_) return floorMod(int64_t(i) - downbeat_, 4) + 1;
+        const auto& stored = *g_.beatNumbers;
+        if (validNumber(stored[i])) {
+            anchor_ = i;
+            return stored[i];
+        }
+        const int64_t c = validNumber(stored[anchor_]) ? stored[anchor_] - 1 : 0;
+        return floorMod(int64_t(i - anchor_) + c, 4) + 1;
+    }
+
+private:
+    const GridState& g_;
+    bool usable_;
+    size_t anchor_ = 0;
+    int64_t downbeat_ = 0;
+};
+
 GridState::GridState(double bpm_, double firstBeat_, double firstDownbeat_,
                      std::optional<std::vector<double>> beats_,
                      std::optional<std::vector<int64_t>> beatNumbers_)
@@ -63,26 +100,10 @@ int64_t GridState::downbeatIndex() const {
 
 std::vector<int64_t> GridState::storedBeatNumbers() const {
     std::vector<int64_t> out;
-    if (!beats) return out;
-    const size_t n = beats->size();
-    out.resize(n);
-    if (numbersUsable()) {
-        const auto& stored = *beatNumbers;
-        // An entry outside 1…4 counts on from the nearest earlier valid entry (or from index 0).
-        size_t anchor = 0;
-        for (size_t i = 0; i < n; ++i) {
-            if (validNumber(stored[i])) {
-                out[i] = stored[i];
-                anchor = i;
-            } else {
-                int64_t c = validNumber(stored[anchor]) ? stored[anchor] - 1 : 0;
-                out[i] = floorMod(int64_t(i - anchor) + c, 4) + 1;
-            }
-        }
-    } else {
-        int64_t d = downbeatIndex();
-        for (size_t i = 0; i < n; ++i) out[i] = floorMod(int64_t(i) - d, 4) + 1;
-    }
+    if (!beats || beats->empty()) return out;
+    NumberWalk walk(*this, 0);
+    out.reserve(beats->size());
+    for (size_t i = 0; i < beats->size(); ++i) out.push_back(walk.at(i));
     return out;
 }
 
@@ -131,15 +152,15 @@ double GridState::beatsFromDownbeatAt(double t) const {
 int64_t GridState::beatsFromDownbeatOfBar(int64_t m) const {
     m = std::clamp<int64_t>(m, -kBarLimit, kBarLimit);
     if (!hasSegments() || m <= 0) return 4 * m;
-    const auto numbers = storedBeatNumbers();
-    const int64_t n = int64_t(numbers.size());
+    const int64_t n = int64_t(beats->size());
     const int64_t d = downbeatIndex();
+    const int64_t last = n - 1;
+    NumberWalk walk(*this, size_t(std::min(d + 1, last)));
     int64_t j = 0;
     for (int64_t i = d + 1; i < n; ++i) {
-        if (numbers[i] == 1 && ++j == m) return i - d;
+        if (walk.at(size_t(i)) == 1 && ++j == m) return i - d;
     }
-    const int64_t last = n - 1;
-    return (last + beatsToNextBarStart(numbers[last]) - d) + 4 * (m - j - 1);
+    return (last + beatsToNextBarStart(walk.at(size_t(last))) - d) + 4 * (m - j - 1);
 }
 
 double GridState::barStart(int64_t bar) const { return time(double(beatsFromDownbeatOfBar(bar))); }
@@ -155,13 +176,13 @@ int64_t GridState::barAt(double t) const {
     const int64_t d = downbeatIndex();
     const int64_t b = d + a;
     if (b < d) return floorDiv(a, 4);
-    const auto numbers = storedBeatNumbers();
-    const int64_t n = int64_t(numbers.size());
+    const int64_t n = int64_t(beats->size());
+    NumberWalk walk(*this, size_t(std::min(d + 1, n - 1)));
     int64_t j = 0;
     for (int64_t i = d + 1, end = std::min(b, n - 1); i <= end; ++i)
-        if (numbers[i] == 1) ++j;
+        if (walk.at(size_t(i)) == 1) ++j;
     if (b < n) return j;
-    const int64_t g = (n - 1) + beatsToNextBarStart(numbers[n - 1]);
+    const int64_t g = (n - 1) + beatsToNextBarStart(walk.at(size_t(n - 1)));
     if (b < g) return j;
     return j + (b - g) / 4 + 1;
 }

@@ -71,6 +71,7 @@ struct GridState {
     std::vector<int64_t> storedBeatNumbers() const;
 
 private:
+    class NumberWalk;
     // The dynamic queries need two stored beats; a grid read from a file may hold fewer.
     bool hasSegments() const { return beats && beats->size() >= 2; }
     bool numbersUsable() const { return beats && beatNumbers && beatNumbers->size() == beats->size(); }

@@ -94,6 +94,12 @@ TEST(GridState, DynamicNumbering) {
     EXPECT_EQ(odd.storedBeatNumbers(), (std::vector<int64_t>{3, 4, 1, 2, 3}));
     GridState leadingOdd = dynamicExample(std::vector<int64_t>{9, 9, 9, 9, 9});
     EXPECT_EQ(leadingOdd.storedBeatNumbers(), (std::vector<int64_t>{1, 2, 3, 4, 1}));
+    // The bar questions number the beats the same way.
+    for (const GridState* g : {&plain, &odd, &leadingOdd}) {
+        for (int64_t bar = -2; bar <= 4; ++bar) EXPECT_EQ(g->barAt(g->barStart(bar)), bar);
+    }
+    EXPECT_NEAR(odd.barStart(1), 13.4, 1e-9);
+    EXPECT_NEAR(leadingOdd.barStart(1), 12.2, 1e-9);
 }
 
 TEST(GridState, BarBoundaries) {
