@@ -69,6 +69,7 @@ TEST(CommandRing, RetirementRingKeeps255BetweenCollections) {
     EXPECT_EQ(track->retainCount(), 301 - 255);  // the rest stay alive for the run
     engine.collectGarbage();
     EXPECT_EQ(track->retainCount(), 46);
+    while (track->retainCount() > 1) track->release();  // what the run would have kept
 }
 
 TEST(CommandRing, ProducersOnManyThreadsArriveWholeAndOnce) {
@@ -298,7 +299,9 @@ TEST(CommandApplication, EveryCaseIsSafeOnTheRenderThread) {
         float f;
         double d;
     };
-    const Payload payloads[] = {{1, 1, 0.75f, 1.0}, {1, -5, NAN, INFINITY}, {9, 99, -1, -1e300}, {1, 0, 0, 0}};
+    // Values whose bytes leave every flag of every case's layout a valid bool.
+    const Payload payloads[] = {
+        {1, 1, 0.75f, 1.0}, {1, 0x01010101, NAN, INFINITY}, {257, 0x0101, -1, -4.0}, {1, 0, 0, double(NAN)}};
     for (const Payload& p : payloads) {
         for (int k = 0; k < kEngineCommandCases; ++k) {
             const auto kind = CommandKind(k);
