@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -84,6 +85,9 @@ struct IntelligentCue {
         std::vector<Point> memoryCues;    // by position
         bool operator==(const Result&) const = default;
     };
+
+    // The localisation key of a hot cue's comment for a phrase kind: "phrase.kind." + its text.
+    static std::string commentKey(Phrase::Kind kind) { return std::string("phrase.kind.") + Phrase::toString(kind); }
 
     // Never fails: an absent or invalid grid or a duration that is not positive gives nothing.
     // `existingHot` maps slots to positions; `modelPoints` are a cue-point model's points in

@@ -95,6 +95,7 @@ TEST(IntelligentCues, AutomaticModeFollowsPhrasesOrModelPoints) {
     auto picked = IntelligentCue::create(kGrid, 200, {}, noFirst, {}, {}, ranked);
     EXPECT_EQ(hotTimes(picked), (std::vector<double>{10, 30, 60, 90}));
     EXPECT_EQ(hotSlots(picked), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(IntelligentCue::commentKey(Kind::chorus), "phrase.kind.chorus");
 }
 
 TEST(IntelligentCues, ProhibitOverwritingKeepsExistingCues) {
