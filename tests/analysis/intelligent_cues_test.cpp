@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/track_analysis.h"
 #include "platform/defaults.h"
 
 namespace sorvane {
@@ -96,6 +97,25 @@ TEST(IntelligentCues, AutomaticModeFollowsPhrasesOrModelPoints) {
     EXPECT_EQ(hotTimes(picked), (std::vector<double>{10, 30, 60, 90}));
     EXPECT_EQ(hotSlots(picked), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(IntelligentCue::commentKey(Kind::chorus), "phrase.kind.chorus");
+}
+
+TEST(IntelligentCues, FromAStoredAnalysis) {
+    // A 126 BPM track whose analysis found phrases; the loader passes its grid and phrases.
+    TrackAnalysis a = TrackAnalysis::make(240, 126, 0.12, 0.12 + 3 * 60.0 / 126, std::nullopt, -9);
+    a.phraseGrid = a.grid();
+    a.phrases = std::vector<Phrase>{{0, Kind::intro, std::nullopt}, {8, Kind::verse, std::nullopt},
+                                    {24, Kind::chorus, std::nullopt}, {40, Kind::down, std::nullopt},
+                                    {56, Kind::chorus, std::nullopt}, {120, Kind::outro, std::nullopt}};
+    Settings s = Settings::cratelineDefaults();
+    s.setDuringAnalysis = true;
+    auto r = IntelligentCue::create(a.grid(), a.duration, *a.phrases, s, {}, {}, std::nullopt);
+    ASSERT_EQ(r.hotCues.size(), 4u);
+    const double bar = 4 * 60.0 / 126;
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.hotCues[i].slot, int(i));
+        EXPECT_NEAR(r.hotCues[i].point.seconds, *a.firstDownbeat + bar * double((*a.phrases)[i].startBar), 1e-9);
+        EXPECT_EQ(r.hotCues[i].point.phrase, (*a.phrases)[i].kind);
+    }
 }
 
 TEST(IntelligentCues, ProhibitOverwritingKeepsExistingCues) {
