@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/mix_engine.h"
+#include "audio/output_stage.h"
 #include "support/synth.h"
 
 namespace {
@@ -48,5 +49,11 @@ void BM_EngineRender256FourDecksEqMoving(benchmark::State& state) {
     state.counters["budget_us"] = frames / rate * 1e6 * 0.02;
 }
 BENCHMARK(BM_EngineRender256FourDecksEqMoving)->Unit(benchmark::kMicrosecond);
+
+// The output stage (limiter and clip) over one second of a loud sine at 48 kHz, blocks of 512.
+void BM_OutputStageOneSecond(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(MixerRoutingProbe::outputStageCost(48000, 1));
+}
+BENCHMARK(BM_OutputStageOneSecond)->Unit(benchmark::kMillisecond);
 
 }  // namespace

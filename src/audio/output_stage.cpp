@@ -1,6 +1,7 @@
 #include "audio/output_stage.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -215,6 +216,24 @@ MixerRoutingProbe::StageResult MixerRoutingProbe::outputStage(const std::vector<
 MixerRoutingProbe::LimiterConstants MixerRoutingProbe::limiterConstants(double rate) {
     CratelineLimiter lim(rate);
     return {lim.holdSamples, lim.attack, lim.release};
+}
+
+double MixerRoutingProbe::outputStageCost(double rate, int rounds) {
+    const int n = std::max(1, int(rate));
+    std::vector<float> source(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) source[size_t(i)] = float(1.4 * std::sin(0.0627 * i));
+    std::vector<float> l(static_cast<size_t>(n)), r(static_cast<size_t>(n));
+    double best = INFINITY;
+    for (int round = 0; round < rounds; ++round) {
+        l = source;
+        r = source;
+        CratelineLimiter lim(rate);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; i += 512) cratelineOutputStage(lim, true, l.data() + i, r.data() + i, std::min(512, n - i));
+        const auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    return best;
 }
 
 int MixerRoutingProbe::rampSamples(double ms, double rate) {

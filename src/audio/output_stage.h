@@ -77,6 +77,9 @@ struct LimiterConstants {
 };
 LimiterConstants limiterConstants(double sampleRate);
 int rampSamples(double ms, double sampleRate);
+// The fastest of `rounds` runs of the output stage over one second of a loud sine in blocks of
+// 512, in milliseconds (infinity for 0 rounds).
+double outputStageCost(double sampleRate, int rounds);
 }  // namespace MixerRoutingProbe
 
 }  // namespace sorvane
