@@ -72,6 +72,12 @@ float MixerSettings::crossfaderGain(float p, float curve) {
     return (1 - p) / (1 - k);
 }
 
+float SamplerGain::volume(float knob) {
+    if (!std::isfinite(knob)) return 0;
+    const int j = int(std::clamp(std::round(std::clamp(knob, 0.0f, 1.0f) * 1023.0f), 0.0f, 1023.0f));
+    return MixerSettings::channelFaderTables()[2048 + j];
+}
+
 uint64_t SmartFaderSettings::bits() const {
     uint64_t f = uint64_t(std::clamp(fader, 0, 2));
     return (on ? 1u : 0u) | (f << 1) | (recommendedCurve ? 0u : 8u);

@@ -54,6 +54,11 @@ struct MixerSettings {
     static float isolatorGain(double knob);
 };
 
+// The sampler's volume knob follows channel fader curve 2.
+namespace SamplerGain {
+float volume(float knob);
+}
+
 struct QuantizeSettings {
     double snapBeats = 1;
     double hotCueBeats = 0.25;

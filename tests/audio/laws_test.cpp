@@ -43,6 +43,12 @@ TEST(CrossfaderLaw, KneeAndSlope) {
     EXPECT_FLOAT_EQ(MixerSettings::crossfaderGain(0.999f, 1), 1);
 }
 
+TEST(FaderLaw, SamplerVolumeFollowsCurveTwo) {
+    EXPECT_FLOAT_EQ(SamplerGain::volume(0.5f), MixerSettings::faderGain(0.5f, 2));
+    EXPECT_FLOAT_EQ(SamplerGain::volume(1), 1);
+    EXPECT_FLOAT_EQ(SamplerGain::volume(NAN), 0);
+}
+
 TEST(SmartFaderBits, PackAndUnpack) {
     EXPECT_EQ((SmartFaderSettings{true, 2, true}.bits()), 5u);
     EXPECT_EQ((SmartFaderSettings{}.bits()), 0u);
