@@ -23,7 +23,7 @@ TEST(FaderLaw, CurvesAtHalfAndEnds) {
         EXPECT_FLOAT_EQ(MixerSettings::faderGain(0, curve), 0) << curve;
         EXPECT_FLOAT_EQ(MixerSettings::faderGain(2, curve), 1) << curve;
     }
-    // The pieces of curves 0 and 1 meet where the spec puts the joins.
+    // The pieces of curves 0 and 1 meet at their joins.
     EXPECT_NEAR(db(MixerSettings::channelFaderValue(0, 384)), -24, 0.1);
     EXPECT_NEAR(db(MixerSettings::channelFaderValue(0, 383)), -24, 0.3);
     EXPECT_NEAR(db(MixerSettings::channelFaderValue(1, 512)), -12, 0.1);
