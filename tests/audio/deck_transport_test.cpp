@@ -159,6 +159,20 @@ TEST(DeckTransport, MemoryCueLimitsAndCalls) {
     EXPECT_EQ(d.v.memoryCueCount(), 15);
 }
 
+TEST(DeckTransport, ReverseReleaseRealignsToTheForwardPhase) {
+    Deck d;
+    d.cmd(EngineCommand::setGrid(1, 120, 0, 0));  // a beat every 24000 frames
+    d.playPause();
+    d.v.position = 4.55 * 24000;
+    d.cmd(EngineCommand::deckBool(CommandKind::reverse, 1, true));
+    EXPECT_DOUBLE_EQ(d.v.reverseGhost, 4.55 * 24000);
+    d.v.position = 1.3 * 24000;  // played backwards for a while
+    d.cmd(EngineCommand::deckBool(CommandKind::reverse, 1, false));
+    EXPECT_NEAR(d.v.position, 1.55 * 24000, 1e-6);  // the ghost's phase, nearest to the head
+    EXPECT_DOUBLE_EQ(d.v.reverseGhost, -1);
+    EXPECT_FALSE(d.v.reverse);
+}
+
 TEST(DeckTransport, LoadCueOnlyOnAFreshDeck) {
     Deck d;
     d.cmd(EngineCommand::deckDouble(CommandKind::loadCue, 1, 1.0));
