@@ -99,6 +99,30 @@ TEST(CommandRing, RenderWithoutAMasterPairStillAdvances) {
     EXPECT_NEAR(engine.snapshot(1).position, 0.01, 1e-9);
 }
 
+TEST(CommandRing, SnapshotsReadWhileTheRenderThreadPublishes) {
+    MixEngine engine(kRate, 4);
+    engine.load(test::sineTrack(440, 10, kRate), 1);
+    std::atomic<bool> done{false};
+    std::thread render([&] {
+        Buses b;
+        for (int i = 0; i < 400; ++i) {
+            // Memory cues come and go while the reader looks.
+            engine.send(EngineCommand::deckDouble(CommandKind::placeMemoryCue, 1, 1 + (i % 7)));
+            if (i % 5 == 4) engine.send(EngineCommand::deckOnly(CommandKind::clearCues, 1));
+            engine.render(64, b.ch, 2, nullptr);
+        }
+        done.store(true);
+    });
+    int reads = 0;
+    while (!done.load() || reads < 10) {
+        const auto s = engine.snapshot(1);
+        ASSERT_EQ(s.memoryCues.size(), s.memoryLoopEnds.size());
+        for (size_t i = 1; i < s.memoryCues.size(); ++i) ASSERT_LT(s.memoryCues[i - 1], s.memoryCues[i]);
+        ++reads;
+    }
+    render.join();
+}
+
 TEST(CommandRing, RenderSplitsIntoBlocksOf4096) {
     MixEngine engine(kRate, 4);
     Buses b;
