@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "platform/audio_backend.h"
@@ -198,7 +199,15 @@ public:
                 d.id = audioDeviceId(d.key);
                 d.name = pcmName.empty() ? cardName : cardName + ": " + pcmName;
                 d.kind = kind;
-                if (auto p = probe(d.key)) {
+                std::optional<PcmProbe> probed = probe(d.key);
+                {
+                    // A device we play on ourselves is busy to the probe: keep what was read
+                    // before, so a poll sees the same device.
+                    std::lock_guard<std::mutex> g(lock_);
+                    if (probed) probes_[d.key] = *probed;
+                    else if (auto it = probes_.find(d.key); it != probes_.end()) probed = it->second;
+                }
+                if (auto& p = probed) {
                     d.outputChannels = p->channels;
                     d.rateRangesReadable = p->ratesOk;
                     if (p->ratesOk) d.rateRanges = {p->rates};
@@ -297,6 +306,7 @@ private:
     }
     std::mutex lock_;
     std::vector<std::pair<uint32_t, double>> rates_;
+    std::map<std::string, PcmProbe> probes_;
 };
 
 }  // namespace
