@@ -33,6 +33,28 @@ TEST(TrackBuffer, DecodesAWholeFileAtTheAskedRate) {
     for (size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i], reports[i - 1]);
 }
 
+// A stream whose header gives no usable length (as recorders in progress write it) decodes to
+// its end: the length estimate never cuts the track.
+TEST(TrackBuffer, DecodesToTheEndWhateverTheHeaderClaims) {
+    test::TempDir dir;
+    const auto path = dir / "open.wav";
+    test::writeWav(path, test::toStereo(test::sine(440, 1.0, 48000), 48000), 16);
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const auto data = bytes.find("data");
+        ASSERT_NE(data, std::string::npos);
+        const char unknown[4] = {'\xff', '\xff', '\xff', '\xff'};
+        f.seekp(std::streamoff(data + 4));
+        f.write(unknown, 4);
+        f.seekp(4);
+        f.write(unknown, 4);
+    }
+    auto t = TrackBuffer::load(path, 48000);
+    ASSERT_TRUE(t.ok()) << t.error().description();
+    EXPECT_EQ(t.value()->frames(), 48000);
+}
+
 TEST(TrackBuffer, ErrorsCarryTheirTexts) {
     test::TempDir dir;
     auto stopped = TrackBuffer::load(dir / "a.wav", 48000);
