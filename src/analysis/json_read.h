@@ -147,4 +147,16 @@ inline std::optional<JsonError> optionalIntArray(const Json& o, const char* key,
     return std::nullopt;
 }
 
+// Reads an optional member through a value type's own decoder (a function from Json to Result).
+template <class T, class Decode>
+std::optional<JsonError> optionalMember(const Json& o, const char* key, std::optional<T>& out, Decode decode) {
+    out.reset();
+    const Json* v = member(o, key);
+    if (!v) return std::nullopt;
+    auto r = decode(*v);
+    if (!r) return r.error();
+    out = std::move(*r);
+    return std::nullopt;
+}
+
 }  // namespace sorvane::jsonread

@@ -119,18 +119,6 @@ J analysisToJson(const TrackAnalysis& a) {
     return j;
 }
 
-// Reads an optional member through a value type's own decoder.
-template <class T, class Decode>
-std::optional<JsonError> optionalMember(const Json& o, const char* key, std::optional<T>& out, Decode decode) {
-    out.reset();
-    const Json* v = jsonread::member(o, key);
-    if (!v) return std::nullopt;
-    auto r = decode(*v);
-    if (!r) return r.error();
-    out = std::move(*r);
-    return std::nullopt;
-}
-
 }  // namespace
 
 OrderedJson TrackAnalysis::toOrderedJson() const { return analysisToJson<OrderedJson>(*this); }

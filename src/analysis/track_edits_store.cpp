@@ -31,21 +31,6 @@ Json TrackEdits::toJson() const {
     return j;
 }
 
-namespace {
-
-template <class T, class Decode>
-std::optional<JsonError> optionalMember(const Json& o, const char* key, std::optional<T>& out, Decode decode) {
-    out.reset();
-    const Json* v = jsonread::member(o, key);
-    if (!v) return std::nullopt;
-    auto r = decode(*v);
-    if (!r) return r.error();
-    out = std::move(*r);
-    return std::nullopt;
-}
-
-}  // namespace
-
 Result<TrackEdits, JsonError> TrackEdits::fromJson(const Json& o) {
     using namespace jsonread;
     if (!o.is_object()) return fail(JsonError::wrongType);
