@@ -68,9 +68,12 @@ void DeckRenderPath::updateColorFX(DeckVoice& v) {
 
 void DeckRenderPath::colorFX(DeckVoice& v, float& l, float& r) {
     if (v.cfxBypass || v.cfxMode == 0) return;
-    // The other colour effects belong to the effects engine; only the filter is played here.
-    if (v.cfxType != 0) return;
-    l = v.cfxFilters[0].process(l);
+    if (v.cfxType != int(ColorEffect::filter)) {
+        v.colorFX->process(l, r, ColorEffect(std::clamp(v.cfxType, 0, 8)), v.cfxSigned, v.cfxParam,
+                           v.gridBPM * v.tempoRate());
+        return;
+    }
+    l = v.cfxFilters[0].process(l);  // a non-finite result resets the filter and gives 0
     r = v.cfxFilters[1].process(r);
 }
 
@@ -84,13 +87,19 @@ double DeckRenderPath::stretchPitch(const DeckVoice& v) {
 
 bool DeckRenderPath::stretchWanted(const DeckVoice& v, double rate) {
     return rate > 0 && (v.keyShift != 0 || v.keyLock) && !(v.jogTouched && v.vinyl) && v.speedRamp >= 1 &&
-           !v.braking && !v.dvs.scratching() && !v.cutterScratch && double(v.frames) > keyRatio(v) * 2048 + 8;
+           !v.braking && !v.dvs.scratching && !v.cutterScratch && double(v.frames) > keyRatio(v) * 2048 + 8;
 }
 
-void DeckRenderPath::stretchedFrame(DeckVoice& v, double pitch, float& l, float& r) {
-    const auto f = v.stretcher->next(v.left, v.right, v.frames, v.position, pitch, false);
+void DeckRenderPath::stretchedFrame(DeckVoice& v, double pitch, float& l, float& r, bool split, float* sl,
+                                    float* sr, const StemSource* stems, const StemSource* fx) {
+    const auto f = v.stretcher->next(v.left, v.right, v.frames, v.position, pitch, split, stems, fx);
     l = f.left;
     r = f.right;
+    if (split && sl && sr) {
+        const auto s = v.stretcher->fxSample();
+        *sl = s.left;
+        *sr = s.right;
+    }
 }
 
 bool DeckRenderPath::isDownbeat(const DeckVoice& v, int64_t k) {

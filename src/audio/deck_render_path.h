@@ -24,8 +24,11 @@ struct DeckRenderPath {
     // Whether this block reads through the stretcher: forward play at full speed with key lock
     // or a key shift, not scratched, ramped or braking, and a track long enough for its grains.
     static bool stretchWanted(const DeckVoice& v, double rate);
-    // The next output frame of the stretcher at the play head, at the block's stretch pitch.
-    static void stretchedFrame(DeckVoice& v, double pitch, float& l, float& r);
+    // The next output frame of the stretcher at the play head, at the block's stretch pitch; with
+    // the split also its send frame (`sl`, `sr`). `stems` and `fx` are the mixing sources, if any.
+    static void stretchedFrame(DeckVoice& v, double pitch, float& l, float& r, bool split = false,
+                               float* sl = nullptr, float* sr = nullptr, const StemSource* stems = nullptr,
+                               const StemSource* fx = nullptr);
 
     // Whether the metronome has anything to do: on, or a click still sounding.
     static bool clickSounds(const DeckVoice& v) { return v.metronome.level >= 1 || v.metronome.active(); }

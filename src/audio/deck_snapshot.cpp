@@ -61,7 +61,7 @@ void DeckPublished::publish(const DeckVoice& v, bool bpmSyncOnly) {
     const bool hasTrack = v.track != nullptr;
     syncBpmPolicy_.store(bpmSyncOnly || v.linkBpmOnly, relaxed);
     plainPlayback_.store(v.playing && !v.braking && v.speedRamp >= 1 && !v.touchCoast && !v.scanning &&
-                             !(v.jogTouched && v.vinyl) && !v.cutterScratch && !v.dvs.scratching(),
+                             !(v.jogTouched && v.vinyl) && !v.cutterScratch && !v.dvs.scratching,
                          relaxed);
     loaded_.store(hasTrack, relaxed);
     playing_.store((v.playing && !v.braking) || v.previewing, relaxed);

@@ -5,6 +5,7 @@
 
 #include "audio/deck_loops.h"
 #include "audio/tempo_rules.h"
+#include "audio/stem_set.h"
 #include "audio/time_stretcher.h"
 #include "audio/track_buffer.h"
 
@@ -18,7 +19,10 @@ DeckVoice::DeckVoice(double rate, const EngineTuning& tuning)
       searchSecondsPerTick(tuning.searchSecondsPerTick),
       eqRange(tuning.eqRangeDB),
       gainBoostDB(tuning.gainBoostDB),
-      stretcher(std::make_unique<TimeStretcher>()) {
+      stretcher(std::make_unique<TimeStretcher>()),
+      stems(rate),
+      groove(std::make_unique<GrooveUnit>(rate)),
+      colorFX(std::make_unique<ColorFXProcessor>(rate)) {
     std::fill(std::begin(hotCues), std::end(hotCues), -1.0);
     std::fill(std::begin(memoryCues), std::end(memoryCues), -1.0);
     std::fill(std::begin(hotLoopEnds), std::end(hotLoopEnds), -1.0);
@@ -77,19 +81,14 @@ const BeatMap* DeckVoice::detachMap() {
 
 RefCounted* DeckVoice::attachStems(RefCounted* set) {
     RefCounted* previous = stems.set;
-    stems.set = set;
-    stems.safeLo = 1;
-    stems.safeHi = -1;
+    // Only a stem set made over this deck's track length mixes; anything else is held inertly.
+    stems.attach(set, dynamic_cast<const StemSet*>(set), frames);
     return previous;
 }
 
 RefCounted* DeckVoice::detachStems() {
     RefCounted* previous = stems.set;
-    stems.set = nullptr;
-    std::fill(std::begin(stems.gains), std::end(stems.gains), 1.0f);
-    stems.safeLo = 1;
-    stems.safeHi = -1;
-    stems.live = false;
+    stems.detach();
     return previous;
 }
 
@@ -136,6 +135,8 @@ void DeckVoice::clearTrackState() {
         stems.soloPart = -1;
         std::copy(std::begin(stems.levels), std::end(stems.levels), std::begin(stems.target));
     }
+    perf.censor.clear();
+    perf.live = false;
     lastOperatedHotCue = kNoHotCue;
     activeHotLoop = -1;
     r21cbAutoBeat.reset();
@@ -223,7 +224,7 @@ double DeckVoice::syncPlayHeadBeat() const {
 bool DeckVoice::syncPlayHeadValid() const {
     if (!playing || !track || frames <= 3) return false;
     if (jogTouched && vinyl) return false;
-    if (cutterScratch || dvs.scratching() || braking || speedRamp < 1) return false;
+    if (cutterScratch || dvs.scratching || braking || speedRamp < 1) return false;
     return reverse ? position >= 1 : position < double(frames - 1);
 }
 
@@ -312,7 +313,17 @@ void DeckVoice::apply(const EngineCommand& c, const EngineTuning&) {
     case CommandKind::setQuantize: quantize = c.p.deckBool.on; break;
     case CommandKind::vinyl: vinyl = c.p.deckBool.on; break;
     case CommandKind::jogTouch: jogTouched = c.p.deckBool.on; break;
+    case CommandKind::perf: applyPerf(c); break;
     default: applyTransport(c); break;
+    }
+}
+
+void DeckVoice::applyPerf(const EngineCommand& c) {
+    const auto& n = c.p.nested;
+    switch (DeckPerfKind(n.sub)) {
+    case DeckPerfKind::bendDiff: bendDiff = std::isfinite(n.d0) ? std::clamp(n.d0, -0.42, 0.42) : 0.0; break;
+    case DeckPerfKind::censorOn: perf.censorOn = n.flag; break;
+    default: break;  // slicer, censor editing and flip belong to their own units
     }
 }
 

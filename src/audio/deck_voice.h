@@ -10,10 +10,13 @@
 #include "audio/auto_beat_loop.h"
 #include "audio/beat_map.h"
 #include "audio/biquad.h"
+#include "audio/color_fx_processor.h"
 #include "audio/crateline_eq.h"
+#include "audio/deck_perf.h"
 #include "audio/deck_units.h"
 #include "audio/engine_command.h"
 #include "audio/engine_settings.h"
+#include "audio/groove_unit.h"
 #include "audio/jog_cutter_tables.h"
 #include "audio/metronome.h"
 
@@ -189,6 +192,9 @@ struct DeckVoice {
     AutoBeatLoopCueState r21cbAutoBeat;
     DeckStems stems;
     DeckDVSDrive dvs;
+    std::unique_ptr<GrooveUnit> groove;
+    std::unique_ptr<ColorFXProcessor> colorFX;
+    DeckPerf perf;
     int64_t loadSerial = 0;
     int64_t seekSerial = 0;
     int64_t memoryCallSerial = 0;
@@ -253,6 +259,17 @@ struct DeckVoice {
     double nearestSnap(double f) const;
     bool quantizedJump(double to, double beats, double loopEnd);
 
+    // ---- Render path pieces ----
+    // Hands the groove player the block's play state; whether it sounds in this block.
+    bool groovePrepare(double rate);
+    // Once per block: the censor section the block touches becomes live.
+    void censorPrepare(double rate, int frames);
+    // A sample pair inside the live censor section.
+    void censored(float& l, float& r) const;
+    // The cubic read of the track at a fractional frame, mixed with the stems of `stemSource`
+    // where its chunk is ready.
+    void readAt(double x, float& l, float& r, const StemSource* stemSource = nullptr) const;
+
     // ---- Transport, hot cues, memory cues ----
     void playPause();
     void cue(bool down);
@@ -270,8 +287,9 @@ private:
     void applyTransport(const EngineCommand& c);
     void applyLevels(const EngineCommand& c);
     void updateFilters();
+    void applyPerf(const EngineCommand& c);
     double blockRate(int frames);
-    inline void readAt(double x, float& l, float& r) const;
+    double timecodeRate(const double*& frameRates);
 };
 
 }  // namespace sorvane

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/deck_censor.h"
 #include "audio/deck_loops.h"
 #include "audio/deck_render_path.h"
 #include "audio/deck_voice.h"
@@ -10,19 +11,30 @@
 
 namespace sorvane {
 
-inline void DeckVoice::readAt(double x, float& l, float& r) const {
+void DeckVoice::readAt(double x, float& l, float& r, const StemSource* s) const {
     if (!std::isfinite(x)) x = 0;
     x = clampToTrack(x);
     const int64_t i = int64_t(x);
     const float t = float(x - double(i));
     const int64_t last = frames - 1;
-    const int64_t im1 = std::max<int64_t>(i - 1, 0), ip1 = std::min(i + 1, last), ip2 = std::min(i + 2, last);
+    const int64_t taps[4] = {std::max<int64_t>(i - 1, 0), i, std::min(i + 1, last), std::min(i + 2, last)};
     auto spline = [t](float ym1, float y0, float y1, float y2) {
         return y0 + t * (0.5f * (y1 - ym1) +
                          t * ((ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2) + t * (1.5f * (y0 - y1) + 0.5f * (y2 - ym1))));
     };
-    l = spline(left[im1], left[i], left[ip1], left[ip2]);
-    r = spline(right[im1], right[i], right[ip1], right[ip2]);
+    if (s && s->lastStored >= 0 && i < s->limit && s->chunkReady(i / s->chunkFrames)) {
+        float yl[4], yr[4];
+        for (int k = 0; k < 4; ++k) {
+            const int64_t j = taps[k], q = std::min(j, s->lastStored);
+            yl[k] = s->cO * left[j] + s->cV * float(s->vL[q]) + s->cB * float(s->bL[q]) + s->cD * float(s->dL[q]);
+            yr[k] = s->cO * right[j] + s->cV * float(s->vR[q]) + s->cB * float(s->bR[q]) + s->cD * float(s->dR[q]);
+        }
+        l = spline(yl[0], yl[1], yl[2], yl[3]);
+        r = spline(yr[0], yr[1], yr[2], yr[3]);
+        return;
+    }
+    l = spline(left[taps[0]], left[taps[1]], left[taps[2]], left[taps[3]]);
+    r = spline(right[taps[0]], right[taps[1]], right[taps[2]], right[taps[3]]);
 }
 
 void DeckVoice::updateFilters() {
@@ -48,6 +60,50 @@ void DeckVoice::updateFilters() {
         clEq.setKnobs(knob(eqKnob[2], 2), knob(eqKnob[1], 1), knob(low, 0));
     }
     eqDirty = false;
+}
+
+double DeckVoice::timecodeRate(const double*& frameRates) {
+    frameRates = nullptr;
+    if (dvs.seekFrame >= 0) {
+        position = clampToTrack(dvs.seekFrame);
+        dvs.seekFrame = -1;
+    }
+    if (dvs.holdInternal) return playing ? dvs.blockRate : 0;
+    setPlaying(dvs.moving);
+    frameRates = dvs.rates;
+    return dvs.blockRate;
+}
+
+bool DeckVoice::groovePrepare(double rate) {
+    GrooveUnit::Block b;
+    b.beat = beatPosition(slipping ? slipPosition : position);
+    const double length = beatLength();
+    b.beatsPerFrame = length > 0 && std::isfinite(length) ? rate / length : 0;
+    b.running = (playing || previewing) && !(jogTouched && vinyl) && !cutterScratch && !dvs.scratching;
+    b.slipping = slipping;
+    b.reverse = reverse;
+    b.loopActive = loopActive;
+    b.loopStart = loopStart;
+    b.loopEnd = loopEnd;
+    b.loadSerial = loadSerial;
+    return groove->prepare(b);
+}
+
+void DeckVoice::censorPrepare(double rate, int n) {
+    const DeckCensor::SectionsView view{perf.censor.starts(), perf.censor.ends(), perf.censor.effects(),
+                                        perf.censor.beats(), perf.censor.count()};
+    const DeckCensor::Live live = DeckCensor::prepare(*this, view, perf.censorOn, rate, n);
+    perf.live = live.live;
+    if (!live.live) return;
+    perf.liveIn = live.in;
+    perf.liveOut = live.out;
+    perf.liveEffect = live.effect;
+    perf.liveParam = live.param;
+}
+
+void DeckVoice::censored(float& l, float& r) const {
+    const DeckCensor::Live live{true, perf.liveIn, perf.liveOut, perf.liveEffect, perf.liveParam};
+    DeckCensor::censored(*this, live, l, r);
 }
 
 double DeckVoice::blockRate(int n) {
@@ -91,9 +147,6 @@ double DeckVoice::blockRate(int n) {
 }
 
 bool DeckVoice::render(int n, float* outL, float* outR, float* click, float* fxLeft, float* fxRight, int fxMask) {
-    (void)fxLeft;
-    (void)fxRight;
-    (void)fxMask;
     if (!track || frames <= 3) {
         std::fill(outL, outL + n, 0.0f);
         std::fill(outR, outR + n, 0.0f);
@@ -114,7 +167,9 @@ bool DeckVoice::render(int n, float* outL, float* outR, float* click, float* fxL
     }
     if (!loopActive) activeHotLoop = -1;
 
-    double rate = blockRate(n);
+    // Timecode replaces every other source of the rate, optionally frame by frame.
+    const double* frameRates = nullptr;
+    double rate = dvs.engaged ? timecodeRate(frameRates) : blockRate(n);
     bend *= 0.85;
     if (!std::isfinite(rate)) {
         rate = 0;
@@ -129,12 +184,30 @@ bool DeckVoice::render(int n, float* outL, float* outR, float* click, float* fxL
         if (loopEnd - loopStart < 1) loopActive = false;
     }
     lastRate = rate;
-    const bool moves = rate != 0;
+    censorPrepare(rate, n);
+    const bool moves = rate != 0 || frameRates != nullptr;
     // Key lock and key shift read through the stretcher; leaving it restarts its grains.
     const bool stretch = DeckRenderPath::stretchWanted(*this, rate);
     if (stretching && !stretch) stretcher->reset();
     stretching = stretch;
     const double stretchPitch = stretch ? DeckRenderPath::stretchPitch(*this) : 1.0;
+    const bool grooveOn = groovePrepare(rate);
+    const bool grooveToSend = (fxMask & 8) != 0;
+
+    // Chosen stems go to the effect send; the rest stays on the main output.
+    const int splitMask = (fxLeft && fxRight && !dvs.engaged) ? stems.fxSplitMask(fxMask) : 0;
+    const bool split = splitMask != 0;
+    if (split != fxSplitting) {
+        fxSplitting = split;
+        clEq.clearFxStates();
+        if (isolatorSplitSet)
+            for (ThreeBandSplit* s : {&isoFxL, &isoFxR})
+                s->set(MixerSettings::isolatorSplit.low, MixerSettings::isolatorSplit.high, sampleRate);
+    }
+    if (split || stems.wantsMixing()) stems.prepareBlock(n, splitMask);
+    else stems.live = false;
+    const StemSource* stretchStems = stems.live ? &*stems.source : nullptr;
+    const StemSource* stretchSend = split ? stems.sendMix() : nullptr;
 
     // Clicks go to the caller's buffer, or through the scratch into the deck's output.
     float* clickOut = click;
@@ -146,41 +219,89 @@ bool DeckVoice::render(int n, float* outL, float* outR, float* click, float* fxL
     }
 
     for (int i = 0; i < n; ++i) {
+        double r = rate;
+        if (frameRates) {
+            r = frameRates[i];
+            r = std::isfinite(r) ? std::clamp(r, -8.0, 8.0) : 0.0;
+        }
         motion += ((moves ? 1.0f : 0.0f) - motion) * 0.02f;
-        float l, r;
-        if (stretch)
-            DeckRenderPath::stretchedFrame(*this, stretchPitch, l, r);
-        else
-            readAt(position, l, r);
+        float l, rr, sl = 0, sr = 0;
+        if (stretch) {
+            DeckRenderPath::stretchedFrame(*this, stretchPitch, l, rr, split, &sl, &sr, stretchStems,
+                                           split ? stretchSend : nullptr);
+        } else {
+            readAt(position, l, rr, stems.live ? stems.next(position) : nullptr);
+            if (split) {
+                if (const StemSource* send = stems.fxSource(position)) readAt(position, sl, sr, send);
+                else sl = l, sr = rr;
+            }
+        }
+        if (perf.live && perf.liveIn <= position && position < perf.liveOut) {
+            censored(l, rr);
+            if (split) sl = l, sr = rr;
+        }
         const float g = gainSmoothed * motion;
         l *= g;
-        r *= g;
+        rr *= g;
+        sl *= g;
+        sr *= g;
+        if (grooveOn) {
+            const GrooveUnit::Frame f = groove->next();
+            l += f.left * gainSmoothed;
+            rr += f.right * gainSmoothed;
+            if (split && grooveToSend) {
+                sl += f.left * gainSmoothed;
+                sr += f.right * gainSmoothed;
+            }
+        }
         gainSmoothed += (gain - gainSmoothed) * 0.002f;
         if (isolator) {
             const auto bl = isoL.process(l);
-            const auto br = isoR.process(r);
+            const auto br = isoR.process(rr);
             for (int b = 0; b < 3; ++b) isoGainNow[b] += (isoGain[b] - isoGainNow[b]) * 0.002f;
             l = bl.low * isoGainNow[0] + bl.mid * isoGainNow[1] + bl.high * isoGainNow[2];
-            r = br.low * isoGainNow[0] + br.mid * isoGainNow[1] + br.high * isoGainNow[2];
+            rr = br.low * isoGainNow[0] + br.mid * isoGainNow[1] + br.high * isoGainNow[2];
+            if (split) {
+                const auto fl = isoFxL.process(sl);
+                const auto fr = isoFxR.process(sr);
+                sl = fl.low * isoGainNow[0] + fl.mid * isoGainNow[1] + fl.high * isoGainNow[2];
+                sr = fr.low * isoGainNow[0] + fr.mid * isoGainNow[1] + fr.high * isoGainNow[2];
+            }
         }
         outL[i] = l;
-        outR[i] = r;
-        if (clickOut) clickOut[i] = DeckRenderPath::clickFrame(*this, rate);
-        DeckLoops::advanceFrame(*this, rate, moves);
+        outR[i] = rr;
+        if (split) {
+            fxLeft[i] = sl;
+            fxRight[i] = sr;
+        }
+        if (clickOut) clickOut[i] = DeckRenderPath::clickFrame(*this, r);
+        DeckLoops::advanceFrame(*this, r, moves);
     }
 
     for (int e = 0; e < n; ++e) {
-        if (!isolator) {
-            if (e >= clEq.nextStep) clEq.advance(e);
-            clEq.filter(clEq.st, outL[e], outR[e]);
+        if (!isolator && e >= clEq.nextStep) clEq.advance(e);
+        if (!split) {
+            if (!isolator) clEq.filter(clEq.st, outL[e], outR[e]);
+            DeckRenderPath::colorFX(*this, outL[e], outR[e]);
+        } else {
+            float fl = outL[e], fr = outR[e], sl = fxLeft[e], sr = fxRight[e];
+            if (!isolator) {
+                clEq.filter(clEq.st, fl, fr);
+                clEq.filter(clEq.stFx, sl, sr);
+            }
+            const float dl = fl - sl, dr = fr - sr;
+            DeckRenderPath::colorFX(*this, sl, sr);
+            fxLeft[e] = sl;
+            fxRight[e] = sr;
+            outL[e] = dl + sl;
+            outR[e] = dr + sr;
         }
-        DeckRenderPath::colorFX(*this, outL[e], outR[e]);
         if (clickMix) {
             outL[e] += clickOut[e];
             outR[e] += clickOut[e];
         }
     }
-    return false;
+    return split;
 }
 
 }  // namespace sorvane
