@@ -5,6 +5,7 @@
 
 #include "audio/jog_cutter_tables.h"
 #include "audio/mix_engine.h"
+#include "audio/stem_set.h"
 #include "audio/tempo_rules.h"
 
 namespace sorvane {
@@ -72,10 +73,14 @@ void MixEngine::applyCommand(const EngineCommand& c) {
         if (n.sub == uint8_t(StemControlKind::load)) {
             // The stem set's own track check belongs to the stem service; without it a set is
             // taken only by a loaded deck.
-            if (!v || !v->track) retire(stemGraveyard_, n.object);
+            const auto* set = dynamic_cast<const StemSet*>(n.object);
+            if (!v || !v->track || (set && set->track() != v->track)) retire(stemGraveyard_, n.object);
             else retire(stemGraveyard_, v->attachStems(n.object));
         } else if (n.sub == uint8_t(StemControlKind::unload)) {
             if (v) retire(stemGraveyard_, v->detachStems());
+        } else if (v) {
+            // press, setOn, solo, level, reset: part in i0, on in flag, level in f0.
+            v->stems.apply(DeckStems::Control(n.sub), n.i0, n.flag, n.f0);
         }
         return;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/deck_voice.h"
+#include "audio/mix_engine.h"
 #include "audio/stem_set.h"
 #include "audio/track_buffer.h"
 #include "platform/realtime.h"
@@ -188,6 +189,37 @@ TEST_F(StemDeck, MutedStemIsMixedOutOnlyWhereItsChunkIsReady) {
     render(4096, 0);
     EXPECT_FALSE(v.stems.wantsMixing());
     EXPECT_FALSE(v.stems.live);
+}
+
+// Through the engine: a stem set for another track is not attached; stem controls mute a part.
+TEST_F(StemDeck, EngineAttachesStemsOfTheDecksTrackAndTakesStemControls) {
+    readyAll();
+    MixEngine engine(kRate, 2);
+    auto other = monoTrack(mix);
+    engine.load(track, 1);
+    engine.load(other, 2);
+    engine.loadStems(Ref<RefCounted>::retain(set.get()), 2);
+    engine.loadStems(Ref<RefCounted>::retain(set.get()), 1);
+    std::vector<float> l(512), r(512);
+    float* ch[2] = {l.data(), r.data()};
+    engine.render(512, ch, 2, nullptr);
+    EXPECT_TRUE(engine.snapshot(1).stemsLoaded);
+    EXPECT_FALSE(engine.snapshot(2).stemsLoaded);
+
+    EngineCommand mute = EngineCommand::nested(CommandKind::stems, 1, uint8_t(StemControlKind::setOn));
+    mute.p.nested.i0 = stemDrums;
+    mute.p.nested.flag = false;
+    engine.send(mute);
+    engine.send(EngineCommand::deckOnly(CommandKind::playPause, 1));
+    std::vector<float> out;
+    for (int b = 0; b < 40; ++b) {
+        engine.render(512, ch, 2, nullptr);
+        out.insert(out.end(), l.begin(), l.end());
+    }
+    EXPECT_NEAR(test::zeroCrossingHz(out.data() + 8192, out.size() - 8192, kRate), 440, 1.0);
+    engine.unloadStems(1);
+    engine.render(512, ch, 2, nullptr);
+    engine.collectGarbage();
 }
 
 // ---- Timecode, held bend, censor ------------------------------------------------------------
