@@ -27,6 +27,8 @@ void DeckStems::attach(RefCounted* object, const StemSet* stems, int64_t trackFr
     live = false;
     safeLo = 1;
     safeHi = -1;
+    readyFrom_ = 1;
+    readyTo_ = 0;
     if (stems && stems->track() && stems->track()->frames() == trackFrames) {
         source = stems->source();
         scales[0] = stems->scale(StemKind::vocal);
@@ -43,6 +45,8 @@ void DeckStems::detach() {
     std::fill(std::begin(gains), std::end(gains), 1.0f);
     safeLo = 1;
     safeHi = -1;
+    readyFrom_ = 1;
+    readyTo_ = 0;
     live = false;
 }
 
@@ -83,11 +87,14 @@ void DeckStems::prepareBlock(int frames, int splitMask) {
 }
 
 bool DeckStems::readyAt(double at) {
+    // A ready chunk stays ready while the set is attached, so the last one found is remembered.
+    if (at >= readyFrom_ && at < readyTo_) return true;
     if (!source || !(at >= 0) || at >= double(source->limit)) return false;
     const int64_t c = int64_t(at) / source->chunkFrames;
-    if (c >= safeLo && c <= safeHi) return true;
     if (!source->chunkReady(c)) return false;
     safeLo = safeHi = int(std::min<int64_t>(c, INT32_MAX));
+    readyFrom_ = double(c * source->chunkFrames);
+    readyTo_ = double(std::min((c + 1) * source->chunkFrames, source->limit));
     return true;
 }
 

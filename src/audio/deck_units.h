@@ -75,6 +75,7 @@ private:
     bool readyAt(double at);
     void coefficients(const float g[4], StemSource& s) const;
     StemSource fx_;
+    double readyFrom_ = 1, readyTo_ = 0;  // frames of the chunk last found ready
 };
 
 struct DeckDVSDrive {

@@ -290,6 +290,8 @@ private:
     void applyPerf(const EngineCommand& c);
     double blockRate(int frames);
     double timecodeRate(const double*& frameRates);
+    void readSplit(double x, const StemSource& s, const StemSource& fx, float& l, float& r, float& sl,
+                   float& sr) const;
 };
 
 }  // namespace sorvane

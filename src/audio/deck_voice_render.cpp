@@ -11,6 +11,14 @@
 
 namespace sorvane {
 
+namespace {
+inline float spline(float t, float ym1, float y0, float y1, float y2) {
+    return y0 + t * (0.5f * (y1 - ym1) +
+                     t * ((ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2) + t * (1.5f * (y0 - y1) + 0.5f * (y2 - ym1))));
+}
+}  // namespace
+
+// The caller passes a stem source only where the play head's chunk is ready (DeckStems::next).
 void DeckVoice::readAt(double x, float& l, float& r, const StemSource* s) const {
     if (!std::isfinite(x)) x = 0;
     x = clampToTrack(x);
@@ -18,23 +26,52 @@ void DeckVoice::readAt(double x, float& l, float& r, const StemSource* s) const 
     const float t = float(x - double(i));
     const int64_t last = frames - 1;
     const int64_t taps[4] = {std::max<int64_t>(i - 1, 0), i, std::min(i + 1, last), std::min(i + 2, last)};
-    auto spline = [t](float ym1, float y0, float y1, float y2) {
-        return y0 + t * (0.5f * (y1 - ym1) +
-                         t * ((ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2) + t * (1.5f * (y0 - y1) + 0.5f * (y2 - ym1))));
-    };
-    if (s && s->lastStored >= 0 && i < s->limit && s->chunkReady(i / s->chunkFrames)) {
+    if (s && s->lastStored >= 0 && i < s->limit) {
         float yl[4], yr[4];
         for (int k = 0; k < 4; ++k) {
             const int64_t j = taps[k], q = std::min(j, s->lastStored);
             yl[k] = s->cO * left[j] + s->cV * float(s->vL[q]) + s->cB * float(s->bL[q]) + s->cD * float(s->dL[q]);
             yr[k] = s->cO * right[j] + s->cV * float(s->vR[q]) + s->cB * float(s->bR[q]) + s->cD * float(s->dR[q]);
         }
-        l = spline(yl[0], yl[1], yl[2], yl[3]);
-        r = spline(yr[0], yr[1], yr[2], yr[3]);
+        l = spline(t, yl[0], yl[1], yl[2], yl[3]);
+        r = spline(t, yr[0], yr[1], yr[2], yr[3]);
         return;
     }
-    l = spline(left[taps[0]], left[taps[1]], left[taps[2]], left[taps[3]]);
-    r = spline(right[taps[0]], right[taps[1]], right[taps[2]], right[taps[3]]);
+    l = spline(t, left[taps[0]], left[taps[1]], left[taps[2]], left[taps[3]]);
+    r = spline(t, right[taps[0]], right[taps[1]], right[taps[2]], right[taps[3]]);
+}
+
+// Main and send mixes of the same taps: `s` and `fx` are views of one stem set that differ
+// only in their coefficients.
+void DeckVoice::readSplit(double x, const StemSource& s, const StemSource& fx, float& l, float& r, float& sl,
+                          float& sr) const {
+    if (!std::isfinite(x)) x = 0;
+    x = clampToTrack(x);
+    const int64_t i = int64_t(x);
+    if (s.lastStored < 0 || i >= s.limit) {
+        readAt(x, l, r);
+        sl = l;
+        sr = r;
+        return;
+    }
+    const float t = float(x - double(i));
+    const int64_t last = frames - 1;
+    const int64_t taps[4] = {std::max<int64_t>(i - 1, 0), i, std::min(i + 1, last), std::min(i + 2, last)};
+    float ml[4], mr[4], fl[4], fr[4];
+    for (int k = 0; k < 4; ++k) {
+        const int64_t j = taps[k], q = std::min(j, s.lastStored);
+        const float tl = left[j], tr = right[j];
+        const float vl = float(s.vL[q]), bl = float(s.bL[q]), dl = float(s.dL[q]);
+        const float vr = float(s.vR[q]), br = float(s.bR[q]), dr = float(s.dR[q]);
+        ml[k] = s.cO * tl + s.cV * vl + s.cB * bl + s.cD * dl;
+        mr[k] = s.cO * tr + s.cV * vr + s.cB * br + s.cD * dr;
+        fl[k] = fx.cO * tl + fx.cV * vl + fx.cB * bl + fx.cD * dl;
+        fr[k] = fx.cO * tr + fx.cV * vr + fx.cB * br + fx.cD * dr;
+    }
+    l = spline(t, ml[0], ml[1], ml[2], ml[3]);
+    r = spline(t, mr[0], mr[1], mr[2], mr[3]);
+    sl = spline(t, fl[0], fl[1], fl[2], fl[3]);
+    sr = spline(t, fr[0], fr[1], fr[2], fr[3]);
 }
 
 void DeckVoice::updateFilters() {
@@ -230,10 +267,12 @@ bool DeckVoice::render(int n, float* outL, float* outR, float* click, float* fxL
             DeckRenderPath::stretchedFrame(*this, stretchPitch, l, rr, split, &sl, &sr, stretchStems,
                                            split ? stretchSend : nullptr);
         } else {
-            readAt(position, l, rr, stems.live ? stems.next(position) : nullptr);
-            if (split) {
-                if (const StemSource* send = stems.fxSource(position)) readAt(position, sl, sr, send);
-                else sl = l, sr = rr;
+            const StemSource* source = stems.live ? stems.next(position) : nullptr;
+            if (split && source) {
+                readSplit(position, *source, *stems.sendMix(), l, rr, sl, sr);
+            } else {
+                readAt(position, l, rr, source);
+                if (split) sl = l, sr = rr;  // no send source here: the send is the main sample
             }
         }
         if (perf.live && perf.liveIn <= position && position < perf.liveOut) {
