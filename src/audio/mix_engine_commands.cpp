@@ -215,6 +215,7 @@ void MixEngine::applyCommand(const EngineCommand& c) {
         for (auto& v : decks_) {
             v->stems.settings = s;
             if (!s.fourStems && v->stems.soloPart == 2) v->stems.soloPart = -1;
+            v->stems.recompute();  // three stems: the bass follows the instrumental part
         }
         stemSettingsBits_.store(s.bits(), std::memory_order_relaxed);
         return;

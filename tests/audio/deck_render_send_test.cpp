@@ -109,6 +109,43 @@ TEST(StemSetStore, QuantisesReadsBackAndCountsReadyChunks) {
     EXPECT_TRUE(s.complete());
 }
 
+TEST(StemControls, PressSoloAndLevelsGiveTheHeardTargets) {
+    using C = DeckStems::Control;
+    const struct {
+        bool fourStems, solo;
+        C control;
+        int part;
+        float value;
+        float target[4];
+    } cases[] = {
+        {true, false, C::press, stemVocal, 0, {0, 1, 1, 1}},
+        {true, false, C::press, 7, 0, {1, 1, 1, 1}},
+        {true, true, C::press, stemDrums, 0, {0, 0, 0, 1}},
+        {true, false, C::level, stemBass, 5, {1, 1, 2, 1}},
+        {true, false, C::level, stemBass, NAN, {1, 1, 1, 1}},
+        {false, false, C::setOn, stemInst, 0, {1, 0, 0, 1}},   // the bass goes with the instrumental part
+        {false, false, C::setOn, stemBass, 0, {1, 1, 1, 1}},   // no bass of its own with three stems
+        {false, true, C::press, stemInst, 0, {0, 1, 1, 0}},
+        {false, false, C::level, stemInst, 0.5f, {1, 0.5f, 0.5f, 1}},
+    };
+    for (const auto& c : cases) {
+        DeckStems s(48000);
+        s.settings.fourStems = c.fourStems;
+        s.settings.solo = c.solo;
+        s.apply(c.control, c.part, false, c.value);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(s.target[k], c.target[k]) << int(c.control) << " part " << c.part << " lane " << k;
+    }
+    DeckStems s(48000);
+    s.settings.solo = true;
+    s.apply(C::press, stemVocal, false, 0);
+    s.apply(C::press, stemVocal, false, 0);  // pressing the soloed part again ends the solo
+    EXPECT_EQ(s.soloPart, -1);
+    s.apply(C::level, stemDrums, false, 0);
+    s.apply(C::reset, 0, false, 0);
+    EXPECT_FLOAT_EQ(s.target[stemDrums], 1);
+}
+
 TEST_F(StemDeck, SplitMaskFollowsTheStemMode) {
     const struct {
         bool fourStems;
