@@ -60,10 +60,11 @@ VocalLevels::VocalLevels(std::vector<uint8_t> levels_, double start_)
 }
 
 uint8_t VocalLevels::level(double t) const {
-    if (!std::isfinite(t) || t < start) return 0;
+    // The end is compared as a time: dividing first can round the step at the very end down
+    // into the last step.
+    if (!std::isfinite(t) || t < start || !(t < start + duration())) return 0;
     const double step = std::floor((t - start) / frameSeconds);
-    if (!(step < double(levels.size()))) return 0;
-    return levels[size_t(step)];
+    return levels[std::min(levels.size() - 1, size_t(std::max(step, 0.0)))];
 }
 
 std::vector<VocalLevels::Run> VocalLevels::runs(double a, double b) const {

@@ -43,6 +43,14 @@ TEST(VocalCoding, LevelQueries) {
     EXPECT_EQ(v.level(6 * s - 1e-9), 1);
     EXPECT_EQ(v.level(-0.1), 0);
     EXPECT_EQ(v.level(NAN), 0);
+    // The end of the list is outside it whatever the start and length.
+    for (double start : {0.0, 0.1, 3.7, 12.5}) {
+        for (size_t n : {1u, 2u, 3u, 4u, 1000u}) {
+            VocalLevels w(std::vector<uint8_t>(n, 3), start);
+            EXPECT_EQ(w.level(start + w.duration()), 0) << start << " " << n;
+            EXPECT_EQ(w.level(start), 3);
+        }
+    }
     auto runs = v.runs(-1, 100);
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[0], (VocalLevels::Run{0, 2 * s, 0}));
