@@ -270,6 +270,14 @@ struct DeckVoice {
     // where its chunk is ready.
     void readAt(double x, float& l, float& r, const StemSource* stemSource = nullptr) const;
 
+    // Jog cutter and scan steps of the block, which the cutter's transport fills in: the check at
+    // a block's start, whether the mute ramp runs in the block, the block step after it, and the
+    // next scan jump.
+    void checkJogCutter();
+    bool cutterPrepare(int frames);
+    void jogCutterBlock(int frames);
+    void updateScanPosition();
+
     // ---- Transport, hot cues, memory cues ----
     void playPause();
     void cue(bool down);

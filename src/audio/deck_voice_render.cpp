@@ -111,6 +111,13 @@ double DeckVoice::timecodeRate(const double*& frameRates) {
     return dvs.blockRate;
 }
 
+// The cutter's and the scan's own behaviour comes with their transport; until then a block
+// leaves them as they are and the mute ramp never runs.
+void DeckVoice::checkJogCutter() {}
+bool DeckVoice::cutterPrepare(int) { return false; }
+void DeckVoice::jogCutterBlock(int) {}
+void DeckVoice::updateScanPosition() {}
+
 bool DeckVoice::groovePrepare(double rate) {
     GrooveUnit::Block b;
     b.beat = beatPosition(slipping ? slipPosition : position);
@@ -202,6 +209,12 @@ bool DeckVoice::render(int n, float* outL, float* outR, float* click, float* fxL
         braking = false;
         speedRamp = 1;
     }
+    if (scanning && scanMarker >= 0 && scanMarker <= position) updateScanPosition();
+    bool cutterRamp = false;
+    if (cutter.on) {
+        checkJogCutter();
+        cutterRamp = cutterPrepare(n);
+    }
     if (!loopActive) activeHotLoop = -1;
 
     // Timecode replaces every other source of the rate, optionally frame by frame.
@@ -284,6 +297,13 @@ bool DeckVoice::render(int n, float* outL, float* outR, float* click, float* fxL
         rr *= g;
         sl *= g;
         sr *= g;
+        if (cutterRamp) {
+            const float a = cutterAtt.next();
+            l *= a;
+            rr *= a;
+            sl *= a;
+            sr *= a;
+        }
         if (grooveOn) {
             const GrooveUnit::Frame f = groove->next();
             l += f.left * gainSmoothed;
@@ -340,6 +360,7 @@ bool DeckVoice::render(int n, float* outL, float* outR, float* click, float* fxL
             outR[e] += clickOut[e];
         }
     }
+    if (cutter.bank && (cutter.pending >= 0 || cutter.scratchRunning || cutter.muteRunning)) jogCutterBlock(n);
     return split;
 }
 
