@@ -11,10 +11,9 @@ using Shown = AutoBeatLoopCueState;
 
 bool finite(double x) { return std::isfinite(x); }
 
-// The slicer lives in the performance state, which this voice does not carry yet; until it does
-// the slicer is never on and never owns the loop.
-bool slicerOn(const DeckVoice&) { return false; }
-bool slicerRangeLoop(const DeckVoice&) { return false; }
+// The slicer's state lives in the performance state; it is off until the slicer switches it on.
+bool slicerOn(const DeckVoice& v) { return v.perf.slicerOn; }
+bool slicerRangeLoop(const DeckVoice& v) { return v.perf.rangeLoop; }
 
 // Leaving a loop: the shown length goes.
 void loopExitShown(Shown& s) {

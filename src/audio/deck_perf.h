@@ -1,6 +1,6 @@
 #pragma once
-// A deck's performance state as far as the render path reads it: the censor sections and the
-// section live in the block being rendered. The slicer, the flip store and the censor editing
+// A deck's performance state as far as the render path and the loops read it: whether the slicer
+// is on and owns the loop, the censor sections and the section live in the block being rendered. The slicer, the flip store and the censor editing
 // grow around it. The section store is allocated once, with the voice.
 #include <cstdint>
 #include <memory>
@@ -56,6 +56,8 @@ private:
 };
 
 struct DeckPerf {
+    bool slicerOn = false;   // set by the slicer; loops and slip ask it
+    bool rangeLoop = false;  // the slicer range is the deck's loop
     CensorSections censor;
     bool censorOn = false;
     bool live = false;  // a censor section overlaps the block now rendered

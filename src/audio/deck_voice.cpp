@@ -137,6 +137,7 @@ void DeckVoice::clearTrackState() {
     }
     perf.censor.clear();
     perf.live = false;
+    perf.rangeLoop = false;
     lastOperatedHotCue = kNoHotCue;
     activeHotLoop = -1;
     r21cbAutoBeat.reset();

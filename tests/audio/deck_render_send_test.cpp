@@ -379,3 +379,20 @@ TEST_F(DriveDeck, CensorSectionCrossfadesOver128Frames) {
 
 }  // namespace
 }  // namespace sorvane
+
+namespace sorvane {
+namespace {
+
+TEST(DeckPerfState, SlipIsRefusedWhileTheSlicerIsOn) {
+    DeckVoice v(kRate, EngineTuning{});
+    v.perf.slicerOn = true;
+    v.apply(EngineCommand::deckBool(CommandKind::slip, 1, true), EngineTuning{});
+    EXPECT_FALSE(v.slip);
+    EXPECT_EQ(v.refusal, DeckRefusal::slipWhileSlicer);
+    v.perf.slicerOn = false;
+    v.apply(EngineCommand::deckBool(CommandKind::slip, 1, true), EngineTuning{});
+    EXPECT_TRUE(v.slip);
+}
+
+}  // namespace
+}  // namespace sorvane
