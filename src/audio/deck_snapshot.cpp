@@ -178,7 +178,10 @@ void DeckPublished::publish(const DeckVoice& v, bool bpmSyncOnly) {
     stemGains01_.store(floatPair(v.stems.gains[0], v.stems.gains[1]), relaxed);
     stemGains23_.store(floatPair(v.stems.gains[2], v.stems.gains[3]), relaxed);
     stemsLoaded_.store(v.stems.sourceAttached(), relaxed);
-    stemsReadyBits_.store(bitsOf(0.0), relaxed);
+    double ready = 0;
+    if (const auto& s = v.stems.source; s && s->bits && s->chunkCount >= 1)
+        ready = std::min(1.0, double(s->bits[s->wordCount].load(std::memory_order_acquire)) / double(s->chunkCount));
+    stemsReadyBits_.store(bitsOf(ready), relaxed);
 }
 
 DeckPublished::MemoryList DeckPublished::memoryList(double r) const {

@@ -230,7 +230,7 @@ TEST_F(StemDeck, MutedStemIsMixedOutOnlyWhereItsChunkIsReady) {
 
 // Through the engine: a stem set for another track is not attached; stem controls mute a part.
 TEST_F(StemDeck, EngineAttachesStemsOfTheDecksTrackAndTakesStemControls) {
-    readyAll();
+    set->markReady(0);
     MixEngine engine(kRate, 2);
     auto other = monoTrack(mix);
     engine.load(track, 1);
@@ -242,6 +242,9 @@ TEST_F(StemDeck, EngineAttachesStemsOfTheDecksTrackAndTakesStemControls) {
     engine.render(512, ch, 2, nullptr);
     EXPECT_TRUE(engine.snapshot(1).stemsLoaded);
     EXPECT_FALSE(engine.snapshot(2).stemsLoaded);
+    EXPECT_NEAR(engine.snapshot(1).stemsReady, 1.0 / 3, 1e-12);
+    EXPECT_EQ(engine.snapshot(2).stemsReady, 0);
+    readyAll();
 
     EngineCommand mute = EngineCommand::nested(CommandKind::stems, 1, uint8_t(StemControlKind::setOn));
     mute.p.nested.i0 = stemDrums;
