@@ -72,13 +72,6 @@ double shortestOfFloat(float v) {
     return out;
 }
 
-float toFloat(double v) {
-    constexpr double top = std::numeric_limits<float>::max();
-    if (v > top) return std::numeric_limits<float>::infinity();
-    if (v < -top) return -std::numeric_limits<float>::infinity();
-    return float(v);
-}
-
 template <class J>
 J analysisToJson(const TrackAnalysis& a) {
     J j = J::object();
@@ -144,7 +137,11 @@ Result<TrackAnalysis, JsonError> TrackAnalysis::fromJson(const Json& o) {
     std::vector<double> energy;
     if (auto e = requireDoubleArray(o, "energy", energy)) return fail(*e);
     a.energy.reserve(energy.size());
-    for (double v : energy) a.energy.push_back(toFloat(v));
+    for (double v : energy) {
+        // A level no 32-bit float can hold is a damaged entry, not an infinite level.
+        if (std::fabs(v) > double(std::numeric_limits<float>::max())) return fail(JsonError::wrongType);
+        a.energy.push_back(float(v));
+    }
     if (auto e = optionalMember(o, "waveform", a.waveform, [](const Json& v) { return Waveform::fromJson(v); }))
         return fail(*e);
     if (auto e = optionalMember(o, "phrases", a.phrases, [](const Json& v) { return Phrase::listFromJson(v); }))

@@ -64,7 +64,7 @@ TEST(TrackAnalysis, ReadingIsStrictAboutRequiredKeys) {
     noBpm.erase("bpm");
     EXPECT_FALSE(TrackAnalysis::fromJson(noBpm)->bpm.has_value());
     for (auto [key, value] : std::vector<std::pair<const char*, Json>>{
-             {"bpm", "fast"}, {"energy", Json::array({1, "x"})}, {"phrases", Json::array({{{"startBar", 0}}})},
+             {"bpm", "fast"}, {"energy", Json::array({1, "x"})}, {"energy", Json::array({-1e300})}, {"phrases", Json::array({{{"startBar", 0}}})},
              {"vocalLevels", 12}, {"phraseGrid", Json::object()}, {"key", 3}}) {
         Json bad = fullAnalysis().toJson();
         bad[key] = value;
