@@ -193,6 +193,40 @@ TEST_F(StemDeck, ChosenStemsGoToTheEffectSend) {
     EXPECT_EQ(splitBlocks, 0);
 }
 
+// With the colour effect off the split leaves the main output as it is, through the channel EQ
+// or the isolator with knobs moved: the send path keeps filter states of its own.
+TEST_F(StemDeck, SplitKeepsTheMainOutputThroughEqAndIsolator) {
+    readyAll();
+    for (bool isolator : {false, true}) {
+        std::vector<float> plain;
+        for (int mask : {0, 1}) {
+            DeckVoice d(kRate, EngineTuning{});
+            d.attach(track.get());
+            d.attachStems(set.get());
+            d.isolator = isolator;
+            d.eqKnob[0] = 0.2;
+            d.eqKnob[2] = 0.9;
+            d.position = 1000;
+            d.setPlaying(true);
+            std::vector<float> l(8192), r(8192), fl(8192), fr(8192);
+            {
+                realtime::RenderScope scope;
+                for (int at = 0; at < 8192; at += 256)
+                    d.render(256, l.data() + at, r.data() + at, nullptr, fl.data() + at, fr.data() + at, mask);
+            }
+            d.detachStems();
+            if (mask == 0) {
+                plain = l;
+                continue;
+            }
+            float dev = 0;
+            for (size_t i = 0; i < l.size(); ++i) dev = std::max(dev, std::fabs(l[i] - plain[i]));
+            EXPECT_LT(dev, 1e-4f) << isolator;
+            EXPECT_GT(test::rms(fl.data() + 4096, 4096), 0.05) << isolator;
+        }
+    }
+}
+
 TEST_F(StemDeck, KeyLockedSendCarriesTheChosenStemAtItsPitch) {
     readyAll();
     v.keyLock = true;
