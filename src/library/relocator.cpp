@@ -102,9 +102,14 @@ std::map<std::string, fs::path> Relocator::relocate(const std::vector<Missing>& 
     result[missing.front().id] = firstTo;
     const fs::path folder = firstTo.parent_path();
     for (size_t i = 1; i < missing.size(); ++i) {
-        const fs::path candidate = folder / missing[i].fileName();
+        // A stored path without a file name ("/a/b/", "..") names no file beside the chosen one;
+        // joining it would point the track at the folder itself.
+        const std::string name = missing[i].fileName();
+        if (name.empty() || name == "." || name == "..") continue;
+        const fs::path candidate = folder / name;
         std::error_code ec;
-        if (fs::exists(candidate, ec)) result[missing[i].id] = candidate;
+        const auto st = fs::status(candidate, ec);
+        if (!ec && fs::exists(st) && !fs::is_directory(st)) result[missing[i].id] = candidate;
     }
     return result;
 }

@@ -78,6 +78,11 @@ TEST(Relocator, ByHandBesideTheChosenFile) {
     EXPECT_EQ(r.at("1"), dir / "new/one.mp3");
     EXPECT_EQ(r.at("2"), dir / "new/two.mp3");
     EXPECT_TRUE(Relocator::relocate({}, dir / "new/one.mp3").empty());
+    // Stored paths without a file name, or naming a folder beside the chosen file, find nothing.
+    fs::create_directories(dir / "new/sub");
+    const std::vector<Relocator::Missing> odd = {
+        {"1", "/old/a.mp3", {}}, {"2", "/old/", {}}, {"3", "/old/..", {}}, {"4", "/old/.", {}}, {"5", "/old/sub", {}}};
+    EXPECT_EQ(Relocator::relocate(odd, dir / "new/one.mp3").size(), 1u);
     EXPECT_EQ((Relocator::Missing{"a", "/x/y/z.mp3", {}}).fileName(), "z.mp3");
 }
 
