@@ -286,6 +286,9 @@ Result<LibraryBackup::Summary, LibraryBackup::Failure> LibraryBackup::create(con
     Summary summary;
     Manifest manifest;
     manifest.created = iso8601FromUnix(unixSecondsFromReference(now));
+    // A restore refuses a manifest without a readable creation date: never write such a backup.
+    if (manifest.created.empty())
+        return fail(failure(Kind::archive, "the backup date cannot be written"));
     for (const auto& [name, location] : data.folders) manifest.folders.push_back(name);
     std::sort(manifest.folders.begin(), manifest.folders.end());
 
@@ -341,9 +344,7 @@ Result<LibraryBackup::Summary, LibraryBackup::Failure> LibraryBackup::create(con
                 return abandon(failure(Kind::archive, "cannot add " + name + ": " + zipError(z)));
             }
             zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0);
-            std::string source = file.string();
-            if (source.empty() || source.front() != '/') source = (fs::current_path() / file).string();
-            manifest.music[name] = paths::standardized(source);
+            manifest.music[name] = paths::standardized(file.string());
         }
     }
     summary.musicFiles = int64_t(manifest.music.size());

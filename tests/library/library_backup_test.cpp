@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +143,11 @@ TEST(LibraryBackup, ManifestForm) {
     EXPECT_EQ(m["music"], Json::object());
     EXPECT_EQ(m["version"], 1);
     EXPECT_NE(text.find('\n'), std::string::npos);  // pretty-printed
+
+    // A date the manifest cannot carry would make the backup unrestorable: refused, old archive kept.
+    const auto before = fs::file_size(archive);
+    EXPECT_FALSE(LibraryBackup::create(archive, data, {}, std::numeric_limits<double>::quiet_NaN()).ok());
+    EXPECT_EQ(fs::file_size(archive), before);
 }
 
 TEST(LibraryBackup, CraftedArchivesAreRefusedAndWriteNothing) {
