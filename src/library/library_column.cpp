@@ -25,7 +25,10 @@ static_assert(std::size(kColumns) == allLibraryColumns.size());
 
 }  // namespace
 
-std::string_view libraryColumnName(LibraryColumn c) { return kColumns[size_t(c)].name; }
+// A value outside the enumeration (cast from outside input) names no column.
+static bool known(LibraryColumn c) { return size_t(c) < std::size(kColumns); }
+
+std::string_view libraryColumnName(LibraryColumn c) { return known(c) ? kColumns[size_t(c)].name : std::string_view(); }
 
 std::optional<LibraryColumn> libraryColumnFromName(std::string_view name) {
     for (size_t i = 0; i < std::size(kColumns); ++i) {
@@ -34,6 +37,6 @@ std::optional<LibraryColumn> libraryColumnFromName(std::string_view name) {
     return std::nullopt;
 }
 
-int64_t cratelineID(LibraryColumn c) { return kColumns[size_t(c)].cratelineID; }
+int64_t cratelineID(LibraryColumn c) { return known(c) ? kColumns[size_t(c)].cratelineID : 0; }
 
 }  // namespace sorvane

@@ -22,9 +22,10 @@ bool LibraryStore::operator==(const LibraryStore& o) const {
 }
 
 std::string LibraryStore::standardizedPath(const fs::path& file) {
-    std::string p = file.string();
-    if (p.empty() || p.front() != '/') p = (fs::current_path() / file).string();
-    return paths::standardized(p);
+    // Relative paths are taken from the current folder; the standardiser does that without
+    // throwing when the current folder is gone.
+    const std::string p = file.string();
+    return paths::standardized(p.empty() ? std::string(".") : p);
 }
 
 std::string LibraryStore::pathKey(const fs::path& file) {
