@@ -70,7 +70,10 @@ Result<Ref<TrackBuffer>, TrackLoadError> TrackBuffer::load(const std::filesystem
     options.blockFrames = 65536;
     options.shouldStop = shouldStop;
     if (sink) {
+        // A stream of unknown length has no percentage to give: reporting the rule's 100 there
+        // would end the track's progress while the decode still runs.
         options.progress = [&](int64_t read, int64_t total) {
+            if (total <= 0) return;
             if (auto p = rule.afterBlock(read, total)) sink->report(*p);
         };
     }
