@@ -162,6 +162,32 @@ TEST(BeatTracker, HalfTimeCheckOnImpulseTrains) {
     EXPECT_FALSE(BeatTracker::halfTimeCheck(std::vector<float>(30000, 0.0f), fps, 215));
 }
 
+TEST(BeatTracker, HalfBeatCheckMovesToTheOffBeatOnlyWhenTheLowBandsHitThere) {
+    // 60 BPM at 100 frames a second: beats at frames 0, 100, …; off-beats at 50, 150, ….
+    struct Row {
+        float fullBeat, fullOff, lowBeat, lowOff;
+        double phase;
+    };
+    const Row rows[] = {
+        {1.0f, 2.0f, 1.0f, 0.5f, 50.0},   // high onsets and some bass on the off-beat: half a beat on
+        {1.0f, 2.0f, 1.0f, 0.05f, 0.0},   // the off-beat's low hits are below a tenth of the beat's
+        {3.0f, 2.0f, 1.0f, 0.5f, 0.0},    // the beat carries more of the high onsets
+    };
+    for (const Row& r : rows) {
+        OnsetCurves c;
+        c.fps = 100;
+        c.full.assign(2000, 0.0f);
+        c.low.assign(2000, 0.0f);
+        for (size_t i = 0; i < 2000; i += 100) {
+            c.full[i] = r.fullBeat;
+            c.low[i] = r.lowBeat;
+            c.full[i + 50] = r.fullOff;
+            c.low[i + 50] = r.lowOff;
+        }
+        EXPECT_EQ(BeatTracker::halfBeatCheck(c, 100, 60, 0.0), r.phase) << r.fullBeat << " " << r.lowOff;
+    }
+}
+
 TEST(OnsetCurves, FrameLayout) {
     std::vector<float> sig = test::whiteNoise(1.0, kRate);
     OnsetCurves c(sig, kRate, 512, 32);
