@@ -71,7 +71,8 @@ std::vector<Vector> barVectors(const std::vector<PhraseAnalyzer::BarFeatures>& b
     for (size_t k = 0; k < 4; ++k)
         rows.push_back(PhraseAnalyzer::scaled(column([k](const auto& b) { return b.bands[k]; })));
     rows.push_back(times(PhraseAnalyzer::scaled(column([](const auto& b) { return b.level; })), 1.5));
-    // Onset values are detrended and can dip below zero; such a bar counts as having none.
+    // Onset curves never go below zero; the floor only keeps the logarithm defined for curves
+    // that come from elsewhere.
     rows.push_back(times(PhraseAnalyzer::scaled(column([](const auto& b) { return std::log(50.0 * std::max(0.0, b.kick) + 1.0); })), 1.5));
     rows.push_back(PhraseAnalyzer::scaled(column([](const auto& b) { return std::log(20.0 * std::max(0.0, b.onsets) + 1.0); })));
     rows.push_back(column([](const auto& b) { return b.vocal; }));
