@@ -1,11 +1,13 @@
 #include "analysis/cue_store.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <unordered_set>
 
 #include <gtest/gtest.h>
 
+#include "platform/hashing.h"
 #include "support/synth.h"
 
 namespace sorvane {
@@ -51,6 +53,11 @@ TEST(CueStore, FileNamesByPathHash) {
     EXPECT_EQ(store.file("/Music/x/../a.mp3"), store.file("/Music/./a.mp3"));
     EXPECT_EQ(store.file("/Music/caf\xC3\xA9.mp3"), store.file("/Music/cafe\xCC\x81.mp3"));
     EXPECT_NE(store.file("/Music/a.mp3"), store.file("/Music/b.mp3"));
+    // Names that are not UTF-8 (Latin-1 bytes) stay apart and are hashed byte for byte.
+    EXPECT_NE(store.file("/Music/caf\xE9.mp3"), store.file("/Music/caf\xE8.mp3"));
+    char raw[32];
+    std::snprintf(raw, sizeof raw, "%016llx.json", (unsigned long long)fnv1a64("/Music/caf\xE9.mp3"));
+    EXPECT_EQ(store.file("/Music/caf\xE9.mp3").filename(), raw);
 }
 
 TEST(CueStore, SaveLoadRoundTrip) {
