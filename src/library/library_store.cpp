@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "library/json_cursor.h"
 #include "platform/hashing.h"
 #include "platform/json.h"
 #include "platform/paths.h"
@@ -83,7 +84,11 @@ std::optional<std::string> LibraryStore::trackID(const fs::path& file) const {
 void LibraryStore::relocate(const std::string& trackID, const fs::path& file) {
     const auto t = tracks.find(trackID);
     if (t == tracks.end()) return;
-    t->second.path = standardizedPath(file);
+    // The library file holds UTF-8 text only; a path that is not would make every later save
+    // fail, so such a file is not taken (the track stays as it was).
+    std::string path = standardizedPath(file);
+    if (!isValidUTF8(path)) return;
+    t->second.path = std::move(path);
 }
 
 bool LibraryStore::makeRelatedPresetsOnce(const std::vector<RelatedCondition>& presets) {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "library/json_cursor.h"
 #include "platform/paths.h"
 #include "platform/unicode.h"
 
@@ -39,7 +40,8 @@ NameIndex buildIndex(const fs::path& folder, const std::unordered_set<std::strin
         if (wanted.count(name) != 0 && index.count(name) == 0) {
             std::error_code sec;
             const auto st = it->symlink_status(sec);
-            if (!sec && fs::is_regular_file(st)) index.emplace(std::move(name), p);
+            // Only paths the library file can hold (UTF-8) can take a track.
+            if (!sec && fs::is_regular_file(st) && isValidUTF8(p.string())) index.emplace(std::move(name), p);
         }
         // Unreadable folders are skipped by the iterator; any other listing error ends the walk.
         it.increment(ec);
@@ -109,7 +111,8 @@ std::map<std::string, fs::path> Relocator::relocate(const std::vector<Missing>& 
         const fs::path candidate = folder / name;
         std::error_code ec;
         const auto st = fs::status(candidate, ec);
-        if (!ec && fs::exists(st) && !fs::is_directory(st)) result[missing[i].id] = candidate;
+        if (!ec && fs::exists(st) && !fs::is_directory(st) && isValidUTF8(candidate.string()))
+            result[missing[i].id] = candidate;
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "library/library_store_file.h"
 #include "library/relocator.h"
 #include "support/synth.h"
 
@@ -65,6 +66,22 @@ TEST(Relocator, FirstInListingOrderAndNoDirectoryLinks) {
     const auto r = Relocator::autoRelocate(missing, {dir / "s"}, {}, none);
     EXPECT_EQ(r.at("S"), first);
     EXPECT_FALSE(r.count("L"));
+}
+
+TEST(Relocator, PathsTheLibraryFileCannotHoldAreNotTaken) {
+    test::TempDir dir;
+    touch(dir / "s/\xFF/song.mp3");  // below a folder whose name is not UTF-8
+    touch(dir / "t/song.mp3");
+    const std::vector<Relocator::Missing> missing = {{"S", "/nowhere/song.mp3", {}}};
+    const auto r = Relocator::autoRelocate(missing, {dir / "s", dir / "t"}, {}, none);
+    EXPECT_EQ(r.at("S"), dir / "t/song.mp3");
+
+    LibraryStore store;
+    PathIndex index;
+    const std::string id = store.ensureTrack("/m/song.mp3", index, 0.0, true);
+    store.relocate(id, dir / "s/\xFF/song.mp3");
+    EXPECT_EQ(store.tracks.at(id).path, "/m/song.mp3");
+    EXPECT_TRUE(LibraryStoreFile::encode(store).ok());
 }
 
 TEST(Relocator, ByHandBesideTheChosenFile) {
