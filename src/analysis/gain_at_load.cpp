@@ -8,22 +8,22 @@
 
 namespace sorvane {
 
-double GainAtLoad::onLoad(bool enabled, std::optional<double> edited, const std::optional<TrackAnalysis>& analysis) {
+double AutoGain::onLoad(bool enabled, std::optional<double> edited, const std::optional<TrackAnalysis>& analysis) {
     if (!enabled) return 0;
     if (edited) return *edited;
     if (!analysis) return 0;
     return analysis->autoGainDB();
 }
 
-void GainAtLoad::measureLoudness(TrackAnalysis& analysis, const float* left, const float* right, size_t frames,
-                                 double sampleRate) {
+void measureLoudness(TrackAnalysis& analysis, const float* left, const float* right, size_t frames,
+                     double sampleRate) {
     const auto measured = LoudnessR128::measure(left, right, frames, sampleRate);
     analysis.lufs = std::isfinite(measured.lufs) ? measured.lufs : -120.0;
     analysis.samplePeak = measured.samplePeak;
 }
 
-bool GainAtLoad::measureIfMissing(TrackAnalysis& analysis, const float* left, const float* right, size_t frames,
-                                  double sampleRate, const AnalysisCache& cache, const std::filesystem::path& url) {
+bool AutoGain::measureIfMissing(TrackAnalysis& analysis, const float* left, const float* right, size_t frames,
+                                double sampleRate, const AnalysisCache& cache, const std::filesystem::path& url) {
     if (analysis.lufs) return false;
     measureLoudness(analysis, left, right, frames, sampleRate);
 
