@@ -77,12 +77,12 @@ int64_t InlineEdit::intValue(const std::string& text) {
 }
 
 int64_t InlineEdit::toBpm(const std::string& text) {
-    int64_t number = 0;
+    std::string digits;
     bool separator = false;
-    int decimals = 0;
+    size_t decimals = 0;
     for (const char c : text) {
         if (isAsciiDigit(c)) {
-            number = pushDigit(number, c - '0');
+            digits += c;
             if (separator) ++decimals;
         } else if (c == '.' || c == ',') {
             separator = true;
@@ -90,16 +90,18 @@ int64_t InlineEdit::toBpm(const std::string& text) {
         }
         // Any other byte (parts of other scalars included) is skipped.
     }
-    // More than two decimals: keep the value as the whole digit string over 10^decimals,
-    // truncated to hundredths.
-    int64_t scaled;
-    if (!separator || decimals == 0) scaled = number > kMax / 100 ? kMax : number * 100;
-    else if (decimals == 1) scaled = number > kMax / 10 ? kMax : number * 10;
-    else if (decimals == 2) scaled = number;
-    else {
-        scaled = number;
-        for (int k = 2; k < decimals; ++k) scaled /= 10;
+    // Decimals past the hundredths are cut off before the digits are read, so a long run of them
+    // cannot push the whole number into saturation and shrink the tempo.
+    if (decimals > 2) {
+        digits.resize(digits.size() - (decimals - 2));
+        decimals = 2;
     }
+    int64_t number = 0;
+    for (const char c : digits) number = pushDigit(number, c - '0');
+    int64_t scaled;
+    if (decimals == 0) scaled = number > kMax / 100 ? kMax : number * 100;
+    else if (decimals == 1) scaled = number > kMax / 10 ? kMax : number * 10;
+    else scaled = number;
     if (!text.empty() && text[0] == '-') scaled = -scaled;
     return scaled;
 }

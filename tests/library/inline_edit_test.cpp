@@ -39,6 +39,11 @@ TEST(InlineEdit, TypedTextToValue) {
         {"1000", C::bpm, V::ofBpmHundredths(99999)},
         {"abc", C::bpm, std::nullopt},
         {"99999999999999999999999.5", C::bpm, V::ofBpmHundredths(99999)},
+        // Past the hundredths the tempo is cut, however many digits follow.
+        {"128.505", C::bpm, V::ofBpmHundredths(12850)},
+        {"128.99", C::bpm, V::ofBpmHundredths(12899)},
+        {"128.5000000000000000000000", C::bpm, V::ofBpmHundredths(12850)},
+        {"1.234.5", C::bpm, V::ofBpmHundredths(99999)},
         {"Warm up", C::title, V::ofText("Warm up")},
     };
     for (const auto& row : rows) {
