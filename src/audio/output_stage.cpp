@@ -213,6 +213,18 @@ MixerRoutingProbe::StageResult MixerRoutingProbe::outputStage(const std::vector<
     return result;
 }
 
+std::vector<float> MixerRoutingProbe::outputStageBlocks(const std::vector<float>& samples, bool on, int block,
+                                                        double rate) {
+    std::vector<float> left = samples, right = samples;
+    CratelineLimiter lim(rate);
+    block = std::max(block, 1);
+    for (size_t i = 0; i < samples.size(); i += size_t(block)) {
+        const int n = int(std::min(samples.size() - i, size_t(block)));
+        cratelineOutputStage(lim, on, left.data() + i, right.data() + i, n);
+    }
+    return left;
+}
+
 MixerRoutingProbe::LimiterConstants MixerRoutingProbe::limiterConstants(double rate) {
     CratelineLimiter lim(rate);
     return {lim.holdSamples, lim.attack, lim.release};

@@ -71,6 +71,8 @@ struct StageResult {
     std::vector<float> out, gain;
 };
 StageResult outputStage(const std::vector<float>& samples, bool on, int block, double sampleRate);
+// The same signal through the block form the render loop uses; the output only.
+std::vector<float> outputStageBlocks(const std::vector<float>& samples, bool on, int block, double sampleRate);
 struct LimiterConstants {
     int holdSamples;
     float attack, release;

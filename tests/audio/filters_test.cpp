@@ -177,6 +177,28 @@ TEST(Limiter, OutputStageClipsAndReleasesWhenSwitchedOff) {
     EXPECT_FLOAT_EQ(a.back(), 0.5f);
 }
 
+// The render loop's block form and the sample-by-sample reference give the same output, and
+// whatever goes in, nothing outside -1...1 or non-finite comes out.
+TEST(OutputStage, BlockFormMatchesTheSampleBySampleReference) {
+    std::vector<float> signal;
+    for (int i = 0; i < 6000; ++i) signal.push_back(float(1.4 * std::sin(0.0627 * i)));  // loud
+    for (int i = 0; i < 6000; ++i) signal.push_back(float(0.3 * std::sin(0.0627 * i)));  // quiet: hold, then release
+    signal[100] = NAN;
+    signal[7000] = INFINITY;
+    for (int block : {1, 37, 512}) {
+        const auto reference = MixerRoutingProbe::outputStage(signal, true, block, kRate);
+        const auto blocks = MixerRoutingProbe::outputStageBlocks(signal, true, block, kRate);
+        ASSERT_EQ(blocks.size(), signal.size());
+        for (size_t i = 0; i < signal.size(); ++i) {
+            ASSERT_EQ(blocks[i], reference.out[i]) << block << " at " << i;
+            ASSERT_LE(std::fabs(blocks[i]), 1.0f) << i;
+        }
+        EXPECT_EQ(blocks[100], 0.0f);
+        EXPECT_EQ(blocks[7000], 0.0f);
+        EXPECT_LT(reference.gain[6000], 1.0f);  // the loud passage left a reduction
+    }
+}
+
 TEST(OutputStage, CueClipAndBoothRamp) {
     float l[4] = {0.5f, 1.5f, NAN, -3}, r[4] = {0, 0, 0, 0};
     cueClip(l, r, 4, true);
