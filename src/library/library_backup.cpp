@@ -270,11 +270,11 @@ int64_t LibraryBackup::count(const fs::path& folder) {
 }
 
 bool LibraryBackup::isMusicName(const std::string& name) {
-    if (name.size() < 8 || name[6] != '-') return false;
-    for (int i = 0; i < 6; ++i) {
-        if (name[size_t(i)] < '0' || name[size_t(i)] > '9') return false;
-    }
-    const std::string rest = name.substr(7);
+    // At least six digits: positions from a million on are written with more.
+    size_t digits = 0;
+    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+    if (digits < 6 || digits >= name.size() || name[digits] != '-') return false;
+    const std::string rest = name.substr(digits + 1);
     return !rest.empty() && rest != "." && rest != ".." && rest.find('/') == std::string::npos &&
            rest.find('\0') == std::string::npos;
 }

@@ -252,6 +252,7 @@ TEST(LibraryBackup, RestoreAcrossFileSystemsCopiesAndDeletes) {
 
 TEST(LibraryBackup, MusicNames) {
     EXPECT_TRUE(LibraryBackup::isMusicName("000017-Intro.mp3"));
+    EXPECT_TRUE(LibraryBackup::isMusicName("1000000-Intro.mp3"));  // the millionth file and later
     for (const char* bad : {"17-Intro.mp3", "000017-", "000017-..", "000017-a/b", "00001x-a", "../000017-a"})
         EXPECT_FALSE(LibraryBackup::isMusicName(bad)) << bad;
 }
