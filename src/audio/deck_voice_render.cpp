@@ -244,7 +244,7 @@ bool DeckVoice::render(int n, float* outL, float* outR, float* click, float* fxL
     const bool grooveOn = groovePrepare(rate);
     const bool grooveToSend = (fxMask & 8) != 0;
 
-    // Chosen stems go to the effect send; the rest stays on the main output.
+    // Chosen stems also go to the effect send; the colour effect then works on them alone.
     const int splitMask = (fxLeft && fxRight && !dvs.engaged) ? stems.fxSplitMask(fxMask) : 0;
     const bool split = splitMask != 0;
     if (split != fxSplitting) {
