@@ -1,6 +1,7 @@
 #include "library/library_store.h"
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 
 #include "library/json_cursor.h"
@@ -63,7 +64,8 @@ std::string LibraryStore::ensureTrack(const fs::path& file, PathIndex& index, st
     track.path = standardizedPath(file);
     track.inCollection = inCollection;
     track.removed = false;
-    track.added = added ? *added : nowReferenceSeconds();
+    // A date the library file cannot hold (not finite) is taken as now.
+    track.added = added && std::isfinite(*added) ? *added : nowReferenceSeconds();
     std::error_code ec;
     const auto size = fs::file_size(track.path, ec);
     if (!ec && size <= uint64_t(INT64_MAX)) track.size = static_cast<int64_t>(size);

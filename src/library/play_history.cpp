@@ -1,5 +1,6 @@
 // Collection membership and the per-day play history of the library value.
 #include <algorithm>
+#include <cmath>
 
 #include "library/library_store.h"
 #include "platform/hashing.h"
@@ -7,6 +8,9 @@
 namespace sorvane {
 
 void LibraryStore::recordPlay(const std::string& trackID, double at, const TimeZone& zone) {
+    // The library file cannot hold a moment that is not a number; one such entry would make
+    // every later save fail.
+    if (!std::isfinite(at)) return;
     const std::string day = History::dayString(at, zone);
     auto h = std::find_if(histories.begin(), histories.end(), [&](const History& x) { return x.day == day; });
     if (h != histories.end()) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 
@@ -111,6 +113,13 @@ TEST(PlayHistory, PlaysByDay) {
     EXPECT_EQ(s.histories[1].entries.size(), 2u);
     EXPECT_EQ(s.histories[2].day, "2024-01-01");
     EXPECT_EQ(s.tracks.at(a).playCount, 4);
+    // Moments the library file cannot hold are not recorded, so saving keeps working.
+    s.recordPlay(a, std::numeric_limits<double>::quiet_NaN(), utc);
+    s.recordPlay(a, std::numeric_limits<double>::infinity(), utc);
+    const std::string c = s.ensureTrack("/m/c.mp3", index, std::numeric_limits<double>::quiet_NaN(), true);
+    EXPECT_TRUE(std::isfinite(*s.tracks.at(c).added));
+    EXPECT_EQ(s.tracks.at(a).playCount, 4);
+    EXPECT_TRUE(LibraryStoreFile::encode(s).ok());
     EXPECT_EQ(s.histories[0].name(), "HISTORY 2024-01-05");
     EXPECT_EQ(s.histories[0].month(), "2024-01");
     EXPECT_EQ(s.histories[0].year(), "2024");
