@@ -44,10 +44,11 @@ struct DeckStems {
     float scales[3] = {1, 1, 1};  // vocal, drums, bass: stored value → sample
 
     explicit DeckStems(double sampleRate = 48000);
-    bool sourceAttached() const { return set != nullptr; }
+    bool sourceAttached() const { return source.has_value(); }
 
     // Takes the set's planes over a track of `trackFrames`; a set made for another length, or
-    // an object that is no stem set, plays no stems (the reference is still held).
+    // an object that is no stem set, gives no source and plays no stems (the reference is still
+    // held, and given back when the stems are detached).
     void attach(RefCounted* object, const StemSet* stems, int64_t trackFrames);
     void detach();
 

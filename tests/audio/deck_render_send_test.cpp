@@ -160,7 +160,8 @@ TEST_F(StemDeck, SplitMaskFollowsTheStemMode) {
     EXPECT_EQ(v.stems.fxSplitMask(1), 0);
     // Any object that is not a stem set made for this track is held without mixing.
     v.attachStems(track.get());
-    EXPECT_TRUE(v.stems.sourceAttached());
+    EXPECT_EQ(v.stems.set, static_cast<RefCounted*>(track.get()));
+    EXPECT_FALSE(v.stems.sourceAttached());
     EXPECT_EQ(v.stems.fxSplitMask(1), 0);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/mix_engine.h"
+#include "audio/stem_set.h"
 #include "audio/spsc_queue.h"
 #include "engine_support.h"
 
@@ -281,7 +282,8 @@ namespace {
 
 TEST(CommandRing, StemSetsAndPreviewTracksComeBackForRelease) {
     MixEngine engine(kRate, 4);
-    auto stems = Ref<RefCounted>(test::sineTrack(440, 0.1, kRate));  // any retained object
+    auto deckTrack = test::sineTrack(440, 1, kRate);
+    auto stems = Ref<RefCounted>(makeRef<StemSet>(deckTrack));
     auto preview = test::sineTrack(440, 0.1, kRate);
     engine.loadStems(stems, 1);  // deck 1 has no track: retired
     engine.preview(preview, 0);  // no preview voice yet: retired
@@ -291,7 +293,7 @@ TEST(CommandRing, StemSetsAndPreviewTracksComeBackForRelease) {
     engine.collectGarbage();
     EXPECT_EQ(stems->retainCount(), 1);
     EXPECT_EQ(preview->retainCount(), 1);
-    engine.load(test::sineTrack(440, 1, kRate), 1);
+    engine.load(deckTrack, 1);
     engine.loadStems(stems, 1);
     renderOnce(engine);
     EXPECT_TRUE(engine.snapshot(1).stemsLoaded);
