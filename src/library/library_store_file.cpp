@@ -622,7 +622,10 @@ std::pair<LibraryStore, LibraryStoreFile::Outcome> LibraryStoreFile::load(const 
     const fs::path path = file(folder);
     std::error_code ec;
     const auto status = fs::symlink_status(path, ec);
-    if (ec || status.type() == fs::file_type::not_found) return {LibraryStore{}, Outcome::fresh()};
+    if (status.type() == fs::file_type::not_found) return {LibraryStore{}, Outcome::fresh()};
+    // Any other failure to look (no permission, a link loop, an I/O error) is not "no library":
+    // taking it for one would let the next save replace the user's file with an empty library.
+    if (ec) return {LibraryStore{}, Outcome::unreadable(path.string() + ": " + ec.message())};
     auto text = readFile(path);
     if (!text) {
         if (text.error().kind == FileError::Kind::notFound) return {LibraryStore{}, Outcome::fresh()};

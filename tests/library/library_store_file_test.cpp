@@ -307,6 +307,14 @@ TEST(LibraryStoreFile, UnreadableFileIsLeftAlone) {
     EXPECT_EQ(*readFile(dir / "library.json"), "{not json");
 }
 
+TEST(LibraryStoreFile, AFolderThatCannotBeLookedIntoIsNotAFreshLibrary) {
+    test::TempDir dir;
+    const fs::path loop = dir / "loop";
+    fs::create_directory_symlink(loop, loop);  // every look inside fails with a link loop
+    EXPECT_EQ(LibraryStoreFile::load(loop).second.kind, Kind::unreadable);
+    EXPECT_EQ(LibraryStoreFile::load(dir / "absent").second, LibraryStoreFile::Outcome::fresh());
+}
+
 TEST(LibraryStoreFile, DeepNestingIsRefusedNotOverflowed) {
     std::string deep = R"({"future":)";
     for (int i = 0; i < 100000; ++i) deep += '[';
