@@ -92,7 +92,10 @@ Result<Ref<TrackBuffer>, TrackLoadError> TrackBuffer::load(const std::filesystem
     std::vector<float> right = audio.channels.size() > 1 ? std::move(audio.channels[1]) : left;
     left.resize(size_t(audio.frames));
     right.resize(size_t(audio.frames));
-    return adoptTrackSamples(url.stem().string(), url, sampleRate, std::move(left), std::move(right));
+    // Asked for no rate (0 or below), the samples stay at the file's own rate: the buffer says so
+    // instead of claiming a rate its samples do not have.
+    const double rate = sampleRate > 0 ? sampleRate : audio.sampleRate;
+    return adoptTrackSamples(url.stem().string(), url, rate, std::move(left), std::move(right));
 }
 
 }  // namespace sorvane

@@ -1,6 +1,7 @@
 // Decoding progress of track loads inside an analysis job.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -51,6 +52,23 @@ TEST(TrackProgress, NeverReportsTheEndItself) {
         for (int p : reports) EXPECT_LT(p, 100) << path;
         for (size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i], reports[i - 1]);
     }
+}
+
+// Asked for no rate (0 or below), a load keeps the file's own rate and says so; a rate that is
+// not a number is refused.
+TEST(TrackProgress, NoRateKeepsTheFilesRate) {
+    test::TempDir dir;
+    const auto path = dir / "r.wav";
+    test::writeWav(path, test::toStereo(test::sine(440, 0.5, 22050), 22050), 16);
+    for (double none : {0.0, -48000.0}) {
+        auto t = TrackBuffer::load(path, none);
+        ASSERT_TRUE(t.ok()) << t.error().description();
+        EXPECT_EQ(t.value()->sampleRate(), 22050) << none;
+        EXPECT_NEAR(t.value()->duration(), 0.5, 1e-3) << none;
+    }
+    auto nan = TrackBuffer::load(path, NAN);
+    ASSERT_FALSE(nan.ok());
+    EXPECT_EQ(nan.error().kind, TrackLoadError::Kind::converter);
 }
 
 }  // namespace
