@@ -270,7 +270,15 @@ void lenient(Cursor& c, const std::string& key, LibraryStore& store, Decode deco
     } catch (const JsonShapeError& e) {
         reset();
         c.rewind(mark);
-        store.unreadValues[key] = c.readDocument();
+        try {
+            store.unreadValues[key] = c.readDocument();
+        } catch (const JsonSyntaxError&) {
+            // Valid JSON that no document can hold (a number past the double range): the default
+            // stands and nothing is kept. Broken text still fails the file here.
+            store.unreadValues.erase(key);
+            c.rewind(mark);
+            c.skipValue();
+        }
         log::notice("library", "library.json: the value of \"" + key + "\" cannot be read (" + e.what() +
                                    "); using the default and keeping the value for the file");
     }

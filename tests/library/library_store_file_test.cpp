@@ -61,6 +61,8 @@ TEST(LibraryStoreFile, ToleranceTable) {
          Kind::loaded, [](const LibraryStore& s) { EXPECT_EQ(s.palette.size(), 15u); }},
         {"paletteBank 7 clamps", R"({"paletteBank":7})", Kind::loaded,
          [](const LibraryStore& s) { EXPECT_EQ(s.paletteBank, 2); }},
+        {"paletteBank past the double range is 0", R"({"paletteBank":1e400,"tagList":[1e999]})", Kind::loaded,
+         [](const LibraryStore& s) { EXPECT_EQ(s.paletteBank, 0); EXPECT_TRUE(s.tagList.empty()); }},
         {"paletteBank -3 clamps", R"({"paletteBank":-3})", Kind::loaded,
          [](const LibraryStore& s) { EXPECT_EQ(s.paletteBank, 0); }},
         {"paletteBank text is 0", R"({"paletteBank":"two","tagList":["T1"]})", Kind::loaded,
