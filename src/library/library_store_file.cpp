@@ -102,6 +102,18 @@ void decodeTrack(Cursor& c, StoredTrack& t) {
     if (!havePath) throw JsonShapeError("StoredTrack: missing key \"path\"");
 }
 
+// A value kept as read where it is allowed to be unreadable; none when no document can hold it.
+std::optional<Json> keptDocument(Cursor& c) {
+    const auto mark = c.mark();
+    try {
+        return c.readDocument();
+    } catch (const JsonSyntaxError&) {
+        c.rewind(mark);
+        c.skipValue();  // broken text still fails the file
+        return std::nullopt;
+    }
+}
+
 void decodeNode(Cursor& c, PlaylistNode& n);
 
 void decodeNodeList(Cursor& c, std::vector<PlaylistNode>& out, std::string_view what) {
@@ -135,7 +147,7 @@ void decodeNode(Cursor& c, PlaylistNode& n) {
                 kind = PlaylistNode::kindFromText(text);
                 if (!kind) n.unreadKind = Json(text);
             } else {
-                n.unreadKind = c.readDocument();
+                n.unreadKind = keptDocument(c);
             }
             continue;
         }
@@ -264,24 +276,32 @@ std::vector<T> recordsFromDocument(const Json& doc, std::string_view what) {
 template <class Decode, class Reset>
 void lenient(Cursor& c, const std::string& key, LibraryStore& store, Decode decode, Reset reset) {
     const auto mark = c.mark();
+    std::string why;
     try {
         decode();
         store.unreadValues.erase(key);
+        return;
     } catch (const JsonShapeError& e) {
-        reset();
+        why = e.what();
+    } catch (const JsonSyntaxError& e) {
+        // Broken text fails the whole file (skipping throws again); valid JSON that no document
+        // can hold (a number past the double range) is only an unreadable value.
         c.rewind(mark);
-        try {
-            store.unreadValues[key] = c.readDocument();
-        } catch (const JsonSyntaxError&) {
-            // Valid JSON that no document can hold (a number past the double range): the default
-            // stands and nothing is kept. Broken text still fails the file here.
-            store.unreadValues.erase(key);
-            c.rewind(mark);
-            c.skipValue();
-        }
-        log::notice("library", "library.json: the value of \"" + key + "\" cannot be read (" + e.what() +
-                                   "); using the default and keeping the value for the file");
+        c.skipValue();
+        why = e.what();
     }
+    reset();
+    c.rewind(mark);
+    try {
+        store.unreadValues[key] = c.readDocument();
+    } catch (const JsonSyntaxError&) {
+        // Such a value cannot be kept either: the default stands.
+        store.unreadValues.erase(key);
+        c.rewind(mark);
+        c.skipValue();
+    }
+    log::notice("library", "library.json: the value of \"" + key + "\" cannot be read (" + why +
+                               "); using the default and keeping the value for the file");
 }
 
 void decodeStore(Cursor& c, LibraryStore& s) {

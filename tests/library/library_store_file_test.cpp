@@ -61,8 +61,18 @@ TEST(LibraryStoreFile, ToleranceTable) {
          Kind::loaded, [](const LibraryStore& s) { EXPECT_EQ(s.palette.size(), 15u); }},
         {"paletteBank 7 clamps", R"({"paletteBank":7})", Kind::loaded,
          [](const LibraryStore& s) { EXPECT_EQ(s.paletteBank, 2); }},
-        {"paletteBank past the double range is 0", R"({"paletteBank":1e400,"tagList":[1e999]})", Kind::loaded,
-         [](const LibraryStore& s) { EXPECT_EQ(s.paletteBank, 0); EXPECT_TRUE(s.tagList.empty()); }},
+        {"numbers past the double range in lenient places",
+         R"({"paletteBank":1e400,"tagList":[1e999],"matchingPairs":[{"a":"x","b":1e400}],)"
+         R"("playlists":[{"id":"P","kind":-1e999}]})",
+         Kind::loaded, [](const LibraryStore& s) {
+             EXPECT_EQ(s.paletteBank, 0);
+             EXPECT_TRUE(s.tagList.empty());
+             EXPECT_TRUE(s.matchingPairs.empty());
+             ASSERT_EQ(s.playlists.size(), 1u);
+             EXPECT_EQ(s.playlists[0].kind, PlaylistNode::Kind::playlist);
+         }},
+        {"broken text in a lenient place fails the file", R"({"matchingPairs":[{"a":"x",}]})", Kind::unreadable,
+         nullptr},
         {"paletteBank -3 clamps", R"({"paletteBank":-3})", Kind::loaded,
          [](const LibraryStore& s) { EXPECT_EQ(s.paletteBank, 0); }},
         {"paletteBank text is 0", R"({"paletteBank":"two","tagList":["T1"]})", Kind::loaded,
