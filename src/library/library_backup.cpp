@@ -310,7 +310,9 @@ Result<LibraryBackup::Summary, LibraryBackup::Failure> LibraryBackup::create(con
 
     for (const auto& [name, location] : data.folders) {
         const auto st = fs::symlink_status(location, ec);
-        if (ec || !fs::exists(st)) continue;  // a missing data folder is skipped
+        if (st.type() == fs::file_type::not_found) continue;  // a missing data folder is skipped
+        // One that cannot be looked at would be left out silently: the backup fails instead.
+        if (ec) return abandon(fileFailure("cannot examine", location, ec));
         if (fs::is_directory(fs::status(location, ec))) {
             auto added = addTree(z, location, name);
             if (!added) return abandon(added.error());

@@ -148,6 +148,12 @@ TEST(LibraryBackup, ManifestForm) {
     const auto before = fs::file_size(archive);
     EXPECT_FALSE(LibraryBackup::create(archive, data, {}, std::numeric_limits<double>::quiet_NaN()).ok());
     EXPECT_EQ(fs::file_size(archive), before);
+
+    // A data folder that cannot be looked at is not left out silently.
+    fs::create_directory_symlink(home.dir / "loop", home.dir / "loop");
+    data.folders["Cues"] = home.dir / "loop" / "Cues";
+    EXPECT_FALSE(LibraryBackup::create(archive, data, {}, 0.0).ok());
+    EXPECT_EQ(fs::file_size(archive), before);
 }
 
 TEST(LibraryBackup, CraftedArchivesAreRefusedAndWriteNothing) {
