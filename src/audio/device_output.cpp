@@ -31,7 +31,8 @@ OutputRouting OutputRouting::monoSplitFor(int channels) {
 }
 
 OutputRouting OutputRouting::fitted(int channels) const {
-    auto pair = [channels](int c) { return c >= 0 && c + 1 < channels; };
+    // Written so that no channel number, however large (a saved routing is outside input), overflows.
+    auto pair = [channels](int c) { return c >= 0 && c < channels - 1; };
     OutputRouting r = *this;
     if (monoSplit && !external) {
         auto single = [channels](int c) { return c >= 0 && c < channels; };

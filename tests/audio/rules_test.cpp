@@ -2,6 +2,7 @@
 // device rules, output routing and the callback meter.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "audio/analysis_progress.h"
@@ -188,6 +189,20 @@ TEST(OutputRouting, FittedAndExternalDefaults) {
     EXPECT_TRUE(mono.monoSplit);
     EXPECT_EQ(mono.master, 0);
     EXPECT_EQ(mono.headphones, -1);
+    // Saved routings with channel numbers no device has are repaired, never overflowed.
+    for (int huge : {INT_MAX, INT_MAX - 1, INT_MIN}) {
+        OutputRouting saved = OutputRouting::make(huge, huge, huge);
+        saved.decks = {huge, 0};
+        saved.sampler = saved.preview = huge;
+        const auto f = saved.fitted(8);
+        EXPECT_EQ(f.master, 0);
+        EXPECT_EQ(f.headphones, -1);
+        EXPECT_EQ(f.booth, -1);
+        EXPECT_EQ(f.decks, (std::vector<int>{-1, 0, -1, -1}));
+        EXPECT_EQ(f.sampler, -1);
+        saved.monoSplit = true;
+        EXPECT_EQ(saved.fitted(2).master, 0);
+    }
     auto d = OutputRouting::externalDefaults("KMX-V10", 12);
     EXPECT_EQ(d.decks, (std::vector<int>{4, 6, 0, 10}));
     EXPECT_EQ(d.sampler, 2);
