@@ -27,7 +27,8 @@ AnalysisProgressSink::Binding::~Binding() { tCurrent = previous_; }
 std::optional<int> AnalysisPercentRule::afterBlock(int64_t decoded, int64_t total) {
     int p;
     if (total <= 0) p = 100;
-    else p = int(std::min<int64_t>(std::max<int64_t>(decoded, 0) * 100 / total, 99));
+    else if (decoded >= total) p = 99;
+    else p = int(__int128(std::max<int64_t>(decoded, 0)) * 100 / total);  // below 100: decoded < total
     if (lastSent && *lastSent == p) return std::nullopt;
     lastSent = p;
     return p;

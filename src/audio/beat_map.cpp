@@ -55,9 +55,10 @@ double BeatTable::time(double b) const {
 }
 
 int BeatTable::number(int64_t n) const {
-    if (n < 0) return int(mod4(n + numbers[0] - 1)) + 1;
+    // Each term is reduced on its own so that no beat index, however far out, overflows.
+    if (n < 0) return int(mod4(mod4(n) + numbers[0] - 1)) + 1;
     if (n < count) return numbers[n];
-    return int(mod4(n + numbers[count - 1] - count)) + 1;
+    return int(mod4(mod4(n) + mod4(numbers[count - 1] - int64_t(count)))) + 1;
 }
 
 double BeatTable::bpm(double t) const {

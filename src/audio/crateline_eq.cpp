@@ -314,7 +314,7 @@ float CratelineMixerLaw::headphoneLevel(float knob) {
     return levelFromStep(step255(knob));
 }
 
-float CratelineMixerLaw::cueMasterBalance(int s) { return std::clamp((s - 2) / 122.0f, 0.0f, 1.0f); }
+float CratelineMixerLaw::cueMasterBalance(int s) { return std::clamp((float(s) - 2) / 122.0f, 0.0f, 1.0f); }
 
 CratelineMixerLaw::HeadphoneGains CratelineMixerLaw::headphoneGains(float mix, float level) {
     const int m = step255(mix), l = step255(level);

@@ -1,6 +1,7 @@
 // Mixer laws and tables checked against their stated values.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "audio/crateline_eq.h"
@@ -79,6 +80,11 @@ TEST(HeadphoneLaw, MixAndLevel) {
     EXPECT_FLOAT_EQ(g.cue, 0);
     EXPECT_FLOAT_EQ(g.master, 1);
     EXPECT_FLOAT_EQ(CratelineMixerLaw::headphoneLevel(NAN), 0);
+    struct Case {
+        int step;
+        float balance;
+    } balances[] = {{2, 0}, {63, 0.5f}, {124, 1}, {INT_MIN, 0}, {INT_MAX, 1}};
+    for (const Case& c : balances) EXPECT_FLOAT_EQ(CratelineMixerLaw::cueMasterBalance(c.step), c.balance) << c.step;
 }
 
 TEST(TrimLaw, RangeAndSteps) {

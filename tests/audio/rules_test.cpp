@@ -75,6 +75,18 @@ TEST(BeatMap, LookupsInsideAndOutsideTheTable) {
     EXPECT_EQ(m->wholeBeats(3.0 - 1e-9), 4);
 }
 
+// The 1-2-3-4 cycle continues from the first and the last beat for any whole beat index.
+TEST(BeatMap, FarBeatIndicesKeepTheCycle) {
+    auto m = BeatMap::constant(120, 0.5, 1.5, 60);  // numbers 3, 4, 1, 2, ...; the last (119) is 2
+    ASSERT_TRUE(m);
+    const auto& t = m->table();
+    struct Case {
+        int64_t beat;
+        int number;
+    } cases[] = {{-1, 2}, {-4, 3}, {119, 2}, {120, 3}, {123, 2}, {INT64_MAX, 2}, {INT64_MIN, 3}, {INT64_MIN + 1, 4}};
+    for (const Case& c : cases) EXPECT_EQ(t.number(c.beat), c.number) << c.beat;
+}
+
 TEST(AnalysisProgress, RuleReportsChangesOnly) {
     AnalysisPercentRule r;
     EXPECT_EQ(r.afterBlock(50, 200), 25);
@@ -87,6 +99,10 @@ TEST(AnalysisProgress, RuleReportsChangesOnly) {
     AnalysisPercentRule b;
     EXPECT_EQ(b.afterBlock(10, 0), 100);
     EXPECT_FALSE(b.afterBlock(10, 0));
+    // Counts of any size: past the end is 99, and large counts do not overflow.
+    EXPECT_EQ(AnalysisPercentRule{}.afterBlock(INT64_MAX, 100), 99);
+    EXPECT_EQ(AnalysisPercentRule{}.afterBlock(INT64_MAX / 2, INT64_MAX), 49);
+    EXPECT_EQ(AnalysisPercentRule{}.afterBlock(300, 200), 99);
 }
 
 TEST(AnalysisProgress, GateMovesOnlyWhenAReportPasses) {
