@@ -107,15 +107,19 @@ TEST(CratelineEQ, NvsGlideUpdatesEveryChunkAndLandsInTheBlock) {
     eq.setKnobs(255, 127, 127);
     eq.beginBlock(512);
     std::vector<int> updates;
+    std::vector<float> glide;
     const uint32_t genBefore = eq.c[0].gen;
     for (int i = 0; i < 512; ++i)
         if (i >= eq.nextStep) {
             updates.push_back(i);
             eq.advance(i);
+            glide.push_back(eq.gl[0]);
         }
     std::vector<int> expected;
     for (int i = 0; i <= 480; i += 32) expected.push_back(i);
     EXPECT_EQ(updates, expected);
+    // 128 knob units in 16 equal moves of 8, the last one landing on the target itself.
+    for (size_t j = 0; j + 1 < glide.size(); ++j) EXPECT_FLOAT_EQ(glide[j], 127 + 8.0f * float(j + 1)) << j;
     EXPECT_EQ(eq.knobNow[0], 255);
     EXPECT_GT(eq.c[0].gen, genBefore);
     // The same knobs again schedule nothing.
