@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <thread>
 
 namespace sorvane {
 
@@ -135,17 +136,25 @@ void DeckPublished::publish(const DeckVoice& v, bool bpmSyncOnly) {
     }
     autoBeatLoopBits_.store(code | (uint64_t(flag) << 32), relaxed);
 
-    // Memory-cue list under the sequence counter.
-    const int64_t seq = memorySequence_.load(relaxed);
-    memorySequence_.store(seq + 1, relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // Memory-cue list under the sequence counter, rewritten only when it changed so that readers
+    // on other threads are not kept retrying by a list that stays the same block after block.
     const int count = v.memoryCueCount();
-    memoryCueCount_.store(count, relaxed);
-    for (int i = 0; i < count; ++i) {
-        memoryCueFrames_[size_t(i)].store(wholeFirst(v.memoryCues[i]), relaxed);
-        memoryLoopEndFrames_[size_t(i)].store(wholeSecond(v.memoryLoopEnds[i]), relaxed);
+    bool changed = memoryCueCount_.load(relaxed) != count;
+    for (int i = 0; i < count && !changed; ++i) {
+        changed = memoryCueFrames_[size_t(i)].load(relaxed) != wholeFirst(v.memoryCues[i]) ||
+                  memoryLoopEndFrames_[size_t(i)].load(relaxed) != wholeSecond(v.memoryLoopEnds[i]);
     }
-    memorySequence_.store(seq + 2, std::memory_order_release);
+    if (changed) {
+        const int64_t seq = memorySequence_.load(relaxed);
+        memorySequence_.store(seq + 1, relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        memoryCueCount_.store(count, relaxed);
+        for (int i = 0; i < count; ++i) {
+            memoryCueFrames_[size_t(i)].store(wholeFirst(v.memoryCues[i]), relaxed);
+            memoryLoopEndFrames_[size_t(i)].store(wholeSecond(v.memoryLoopEnds[i]), relaxed);
+        }
+        memorySequence_.store(seq + 2, std::memory_order_release);
+    }
 
     for (size_t i = 0; i < 16; ++i) {
         hotCueFrames_[i].store(wholeSecond(v.hotCues[i]), relaxed);
@@ -185,9 +194,15 @@ void DeckPublished::publish(const DeckVoice& v, bool bpmSyncOnly) {
 }
 
 DeckPublished::MemoryList DeckPublished::memoryList(double r) const {
+    // Never hand out a list torn by a concurrent rewrite: retry until a read is clean, yielding
+    // to the render thread after a few tight tries. A reader that still finds no clean window gets
+    // an empty list rather than a torn one.
     MemoryList out;
-    for (int attempt = 0; attempt < 64; ++attempt) {
+    constexpr int kAttempts = 1 << 20;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (attempt >= 64) std::this_thread::yield();
         const int64_t s = memorySequence_.load(std::memory_order_acquire);
+        if (s % 2 != 0) continue;
         const int n = std::clamp(memoryCueCount_.load(relaxed), 0, 16);
         out.cues.resize(size_t(n));
         out.loopEnds.resize(size_t(n));
@@ -196,9 +211,9 @@ DeckPublished::MemoryList DeckPublished::memoryList(double r) const {
             out.loopEnds[size_t(i)] = secondsOrNone(memoryLoopEndFrames_[size_t(i)].load(relaxed), r);
         }
         std::atomic_thread_fence(std::memory_order_acquire);
-        if (s % 2 == 0 && memorySequence_.load(relaxed) == s) break;
+        if (memorySequence_.load(relaxed) == s) return out;
     }
-    return out;
+    return MemoryList{};
 }
 
 DeckSnapshot DeckPublished::snapshot(double r) const {

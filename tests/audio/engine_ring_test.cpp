@@ -114,14 +114,18 @@ TEST(CommandRing, SnapshotsReadWhileTheRenderThreadPublishes) {
         }
         done.store(true);
     });
-    int reads = 0;
+    // Checks are collected and asserted after the join, so a failure never leaves the render
+    // thread running.
+    int reads = 0, torn = 0;
     while (!done.load() || reads < 10) {
         const auto s = engine.snapshot(1);
-        ASSERT_EQ(s.memoryCues.size(), s.memoryLoopEnds.size());
-        for (size_t i = 1; i < s.memoryCues.size(); ++i) ASSERT_LT(s.memoryCues[i - 1], s.memoryCues[i]);
+        bool ok = s.memoryCues.size() == s.memoryLoopEnds.size();
+        for (size_t i = 1; ok && i < s.memoryCues.size(); ++i) ok = s.memoryCues[i - 1] < s.memoryCues[i];
+        if (!ok) ++torn;
         ++reads;
     }
     render.join();
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
 }
 
 TEST(CommandRing, RenderSplitsIntoBlocksOf4096) {
