@@ -324,6 +324,10 @@ void DeckVoice::applyPerf(const EngineCommand& c) {
     switch (DeckPerfKind(n.sub)) {
     case DeckPerfKind::bendDiff: bendDiff = std::isfinite(n.d0) ? std::clamp(n.d0, -0.42, 0.42) : 0.0; break;
     case DeckPerfKind::censorOn: perf.censorOn = n.flag; break;
+    // A performance pad calls a hot cue: slot in i0; `flag` asks to leave it alone under gate cue.
+    case DeckPerfKind::hotCueLaunch:
+        if (!(n.flag && gateCue)) hotCueLaunch(n.i0);
+        break;
     default: break;  // slicer, censor editing and flip belong to their own units
     }
 }

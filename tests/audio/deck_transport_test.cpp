@@ -131,6 +131,33 @@ TEST(DeckTransport, HotCuesRecordGatePlayAndDelete) {
     EXPECT_EQ(d.v.lastOperatedHotCue, DeckVoice::kNoHotCue);
 }
 
+TEST(DeckTransport, PerformancePadLaunchesHotCuesWithoutTouchingPlayState) {
+    auto launch = [](Deck& d, int slot, bool unlessGateCue) {
+        EngineCommand c = EngineCommand::nested(CommandKind::perf, 1, uint8_t(DeckPerfKind::hotCueLaunch));
+        c.p.nested.i0 = slot;
+        c.p.nested.flag = unlessGateCue;
+        d.cmd(c);
+    };
+    Deck d;
+    d.cmd(EngineCommand::deckSlotDouble(CommandKind::placeHotCue, 1, 1, 2.0));
+    d.cmd(EngineCommand::deckSlotRange(CommandKind::placeHotLoop, 1, 5, 1.0, 3.0));
+    launch(d, 1, false);
+    EXPECT_DOUBLE_EQ(d.v.position, 2 * kRate);
+    EXPECT_FALSE(d.v.playing);  // no change of play state
+    EXPECT_EQ(d.v.lastOperatedHotCue, 1);
+    launch(d, 5, false);
+    EXPECT_TRUE(d.v.loopActive);
+    EXPECT_DOUBLE_EQ(d.v.loopEnd, 3 * kRate);
+    EXPECT_EQ(d.v.activeHotLoop, 5);
+    d.v.gateCue = true;
+    launch(d, 1, true);  // left to the gate cue
+    EXPECT_DOUBLE_EQ(d.v.position, kRate);
+    launch(d, 1, false);
+    EXPECT_DOUBLE_EQ(d.v.position, 2 * kRate);
+    launch(d, 9, false);  // an empty slot is ignored
+    EXPECT_EQ(d.v.lastOperatedHotCue, 1);
+}
+
 TEST(DeckTransport, MemoryCueLimitsAndCalls) {
     Deck d;
     for (int i = 0; i < 10; ++i) {
