@@ -109,6 +109,10 @@ public:
     // pre-listen pair.
     void render(int frames, float* const* channels, int channelCount, float* const* deckOutputs);
 
+    // The channel fader's gain at smoothed position f (0 ... 1) under fader curve `curve` (0 to 2
+    // read `tables`, MixerSettings::channelFaderTables; 3 is the smart fader's; others pass f).
+    static float channelFaderGain(const float* tables, int curve, float f);
+
     // For tests and tools that inspect the render side between render calls.
     const DeckVoice& voiceForTesting(int deck) const { return *decks_[size_t(deck - 1)]; }
     const MixerSettings& mixerForTesting() const { return mixer_; }

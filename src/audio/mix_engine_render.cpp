@@ -155,20 +155,7 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
         for (int i = 0; i < n; ++i) {
             v.faderSmoothed += (v.fader - v.faderSmoothed) * 0.002f;
             const float f = std::clamp(v.faderSmoothed, 0.0f, 1.0f);
-            float fg;
-            if (channelCurve >= 0 && channelCurve <= 2) {
-                const int j = int(std::clamp(std::nearbyint(f * 1023.0f), 0.0f, 1023.0f));
-                fg = tables[channelCurve * 1024 + j];
-            } else if (channelCurve == 3) {
-                if (f >= 0.672f) fg = 1;
-                else if (f >= 0.328f) fg = std::exp((0.672f - f) * -4.2023f);
-                else {
-                    const float r = f / 0.328f;
-                    fg = 0.2357f * r * r * r;
-                }
-            } else {
-                fg = f;
-            }
+            const float fg = channelFaderGain(tables, channelCurve, f);
             const float c = sideGain ? sideGain[i] : 1.0f;
             const float preL = L * sl[i], preR = L * sr[i];
             outL[i] = c * fg * preL;
@@ -248,6 +235,21 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
         v.cutterMaster.isSelf = end.exists && explicitMaster_ && *explicitMaster_ == d;
         v.isMaster = explicitMaster_ && *explicitMaster_ == d;
     }
+}
+
+float MixEngine::channelFaderGain(const float* tables, int curve, float f) {
+    if (curve >= 0 && curve <= 2) {
+        // Halfway cases round away from zero, as everywhere in the mixer laws.
+        const int j = int(std::clamp(std::round(f * 1023.0f), 0.0f, 1023.0f));
+        return tables[curve * 1024 + j];
+    }
+    if (curve == 3) {
+        if (f >= 0.672f) return 1;
+        if (f >= 0.328f) return std::exp((0.672f - f) * -4.2023f);
+        const float r = f / 0.328f;
+        return 0.2357f * r * r * r;
+    }
+    return f;
 }
 
 void MixEngine::renderBooth(float* left, float* right, int n) {

@@ -40,6 +40,33 @@ struct Mix {
     float peak(int c, size_t from, size_t to) const { return test::peakOf(out[size_t(c)], from, to); }
 };
 
+TEST(EngineMix, ChannelFaderCurvesAndTheirRounding) {
+    const float* t = MixerSettings::channelFaderTables();
+    // Fader positions that land exactly halfway between two table entries read the upper one.
+    int halfwayChecks = 0, wrong = 0;
+    for (int k = 0; k + 1 < 1024; k += 2) {
+        const float t0 = (float(k) + 0.5f) / 1023.0f;
+        for (float f : {t0, std::nextafter(t0, 0.0f), std::nextafter(t0, 1.0f)}) {
+            if (f * 1023.0f != float(k) + 0.5f) continue;
+            for (int curve = 0; curve <= 2; ++curve) {
+                if (t[curve * 1024 + k] == t[curve * 1024 + k + 1]) continue;
+                wrong += MixEngine::channelFaderGain(t, curve, f) != t[curve * 1024 + k + 1];
+                ++halfwayChecks;
+            }
+            break;
+        }
+    }
+    EXPECT_GT(halfwayChecks, 0);
+    EXPECT_EQ(wrong, 0) << "of " << halfwayChecks << " halfway positions";
+    for (int curve = 0; curve <= 2; ++curve)
+        EXPECT_EQ(MixEngine::channelFaderGain(t, curve, 1.0f), t[curve * 1024 + 1023]) << curve;
+    // The smart fader's curve: flat from 0.672, exponential down to 0.328, cubic below.
+    EXPECT_EQ(MixEngine::channelFaderGain(t, 3, 0.672f), 1.0f);
+    EXPECT_NEAR(MixEngine::channelFaderGain(t, 3, 0.5f), std::exp(-0.172 * 4.2023), 1e-5);
+    EXPECT_NEAR(MixEngine::channelFaderGain(t, 3, 0.164f), 0.2357 / 8, 1e-6);
+    EXPECT_EQ(MixEngine::channelFaderGain(t, 4, 0.3f), 0.3f);
+}
+
 TEST(EngineMix, EqKillAndIsolatorCutTheBand) {
     Mix m;
     m.play(1, test::sineTrack(60, 3, kRate));
