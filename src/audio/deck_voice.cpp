@@ -133,7 +133,7 @@ void DeckVoice::clearTrackState() {
     if (stems.settings.resetOnLoad) {
         stems.onMask = 15;
         stems.soloPart = -1;
-        std::copy(std::begin(stems.levels), std::end(stems.levels), std::begin(stems.target));
+        stems.recompute();  // what is heard: with three stems the bass follows the instrumental part
     }
     perf.censor.clear();
     perf.live = false;

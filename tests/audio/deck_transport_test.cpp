@@ -1,6 +1,7 @@
 // Deck voice state, transport, hot cues and memory cues, and how the deck is published.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/deck_snapshot.h"
@@ -46,6 +47,22 @@ TEST(DeckVoice, FreshAndAttachedState) {
     d.v.tempo = 0.5;
     d.v.tempoRange = 0.16;
     EXPECT_NEAR(d.v.soundingSemitones(), 12 * std::log2(1.08), 1e-12);
+}
+
+TEST(DeckVoice, ALoadResetsTheStemsToWhatIsHeard) {
+    Deck d;
+    d.v.stems.settings.fourStems = false;
+    d.v.stems.settings.resetOnLoad = true;
+    const float levels[4] = {1.0f, 0.5f, 2.0f, 1.5f};
+    std::copy(std::begin(levels), std::end(levels), std::begin(d.v.stems.levels));
+    d.v.stems.onMask = 0;
+    d.v.stems.soloPart = 3;
+    d.v.attach(d.track.get());
+    EXPECT_EQ(d.v.stems.onMask, 15);
+    EXPECT_EQ(d.v.stems.soloPart, -1);
+    // With three stems the bass is heard at the instrumental part's level.
+    const float heard[4] = {1.0f, 0.5f, 0.5f, 1.5f};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(d.v.stems.target[k], heard[k]) << k;
 }
 
 TEST(DeckVoice, PublishedGridWithoutAMap) {
