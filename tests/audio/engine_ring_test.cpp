@@ -233,6 +233,38 @@ TEST(RecordTap, WholeCallsOrNothing) {
     EXPECT_EQ(out[2 * 599 + 1], -0.5f);
 }
 
+TEST(CommandApplication, KeyResetRefusesOnlyWhenTheTempoMovesThePitch) {
+    // Range 0.1: 0.5 cents of pitch lie at a slider position of about 0.00289.
+    struct Case {
+        float tempo;
+        bool keyLock;
+        int shift;
+        bool refused;
+        int shiftAfter;
+    } cases[] = {
+        {0.0f, false, 0, false, 0},     {0.0028f, false, 0, false, 0}, {0.003f, false, 0, true, 0},
+        {-0.003f, false, 0, true, 0},   {0.5f, true, 3, false, 0},     {0.5f, false, 3, false, 0},
+        {-1.0f, false, 0, true, 0},
+    };
+    for (const auto& k : cases) {
+        MixEngine engine(kRate, 4);
+        engine.load(test::sineTrack(440, 1, kRate), 1);
+        engine.send(EngineCommand::deckFloat(CommandKind::tempo, 1, k.tempo));
+        engine.send(EngineCommand::deckBool(CommandKind::keyLock, 1, k.keyLock));
+        engine.send(EngineCommand::deckInt(CommandKind::keyShift, 1, k.shift));
+        engine.send(EngineCommand::deckBool(CommandKind::keySync, 1, true));
+        engine.send(EngineCommand::deckOnly(CommandKind::keyReset, 1));
+        engine.send(EngineCommand::deckOnly(CommandKind::keyReset, 2));  // no track: nothing
+        renderOnce(engine);
+        const auto s = engine.snapshot(1);
+        EXPECT_EQ(s.refusalSerial, k.refused ? 1 : 0) << k.tempo << " " << k.keyLock << " " << k.shift;
+        EXPECT_EQ(s.keyShift, k.shiftAfter) << k.tempo << " " << k.keyLock << " " << k.shift;
+        // A reset that happened also ends key sync on every deck.
+        EXPECT_EQ(engine.snapshot(3).keySync, !(k.keyLock || k.shift != 0)) << k.tempo;
+        EXPECT_EQ(engine.snapshot(2).refusalSerial, 0);
+    }
+}
+
 TEST(CommandApplication, DeckWideExtras) {
     MixEngine engine(kRate, 4);
     engine.send(EngineCommand::vinylSpeedAdjust(20, NAN));
