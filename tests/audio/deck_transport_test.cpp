@@ -95,6 +95,50 @@ TEST(DeckTransport, CueBackCuePreviewAndSetCue) {
     EXPECT_DOUBLE_EQ(d.v.position, 24000);
 }
 
+TEST(DeckTransport, StutterFaderStartSeekAndNudge) {
+    Deck d;
+    d.v.cuePoint = 1000;
+    d.v.position = 5000;
+    d.cmd(EngineCommand::deckBool(CommandKind::faderStart, 1, true));
+    EXPECT_TRUE(d.v.playing);
+    EXPECT_DOUBLE_EQ(d.v.position, 1000);
+    EXPECT_EQ(d.v.playSerial, 1);
+    d.v.position = 7000;
+    d.cmd(EngineCommand::deckBool(CommandKind::faderStart, 1, false));
+    EXPECT_FALSE(d.v.playing);
+    EXPECT_DOUBLE_EQ(d.v.position, 1000);
+    EXPECT_EQ(d.v.playSerial, 2);
+    d.v.position = 9000;
+    d.cmd(EngineCommand::deckOnly(CommandKind::stutter, 1));
+    EXPECT_TRUE(d.v.playing);
+    EXPECT_DOUBLE_EQ(d.v.position, 1000);
+    d.cmd(EngineCommand::deckOnly(CommandKind::stutter, 1));  // already playing: no new serial
+    EXPECT_EQ(d.v.playSerial, 3);
+    d.cmd(EngineCommand::deckOnly(CommandKind::jumpToStart, 1));  // playing: the cue stays
+    EXPECT_DOUBLE_EQ(d.v.position, 0);
+    EXPECT_DOUBLE_EQ(d.v.cuePoint, 1000);
+    // A seek is clamped to the track and cancels a deferred jump.
+    d.v.pendingJumpAt = 500;
+    d.cmd(EngineCommand::deckDouble(CommandKind::seek, 1, 1e9));
+    EXPECT_DOUBLE_EQ(d.v.position, double(d.v.frames - 1));
+    EXPECT_DOUBLE_EQ(d.v.pendingJumpAt, -1);
+    EXPECT_EQ(d.v.seekSerial, 1);
+    d.cmd(EngineCommand::deckDouble(CommandKind::seek, 1, NAN));
+    EXPECT_EQ(d.v.seekSerial, 1);
+    // A nudge carries an active loop along by the distance actually moved.
+    d.v.position = 48000;
+    d.v.loopActive = true;
+    d.v.loopStart = 40000;
+    d.v.loopEnd = 50000;
+    d.cmd(EngineCommand::deckDouble(CommandKind::nudgeSeconds, 1, -0.5));
+    EXPECT_DOUBLE_EQ(d.v.position, 24000);
+    EXPECT_DOUBLE_EQ(d.v.loopStart, 16000);
+    EXPECT_DOUBLE_EQ(d.v.loopEnd, 26000);
+    d.cmd(EngineCommand::deckDouble(CommandKind::nudgeSeconds, 1, -1.0));  // stops at frame 0
+    EXPECT_DOUBLE_EQ(d.v.position, 0);
+    EXPECT_DOUBLE_EQ(d.v.loopEnd, 2000);
+}
+
 TEST(DeckTransport, BrakeAndSlipPause) {
     Deck d;
     d.v.vinylBrakeSeconds = 1.0;
