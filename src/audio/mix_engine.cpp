@@ -24,7 +24,7 @@ MixEngine::MixEngine(double sampleRate, int deckCount, const EngineTuning& tunin
       masterLimiter_(sampleRate_),
       boothLimiter_(sampleRate_) {
     MixerSettings::channelFaderTables();  // built here, never on the render thread
-    boothStereo_.samples = std::max(1, int(std::rint(std::max(sampleRate_, 1.0) * 0.001 * 3.3)));
+    boothStereo_.samples = std::max(1, int(std::round(std::max(sampleRate_, 1.0) * 0.0033)));
     for (int i = 0; i < 4; ++i) assignShown_[i].store(assign_[i], std::memory_order_relaxed);
     decks_.reserve(size_t(deckCount_));
     published_.reserve(size_t(deckCount_));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <utility>
 
 #include "audio/crateline_eq.h"
 #include "audio/device_output.h"
@@ -65,6 +66,29 @@ TEST(EngineMix, ChannelFaderCurvesAndTheirRounding) {
     EXPECT_NEAR(MixEngine::channelFaderGain(t, 3, 0.5f), std::exp(-0.172 * 4.2023), 1e-5);
     EXPECT_NEAR(MixEngine::channelFaderGain(t, 3, 0.164f), 0.2357 / 8, 1e-6);
     EXPECT_EQ(MixEngine::channelFaderGain(t, 4, 0.3f), 0.3f);
+}
+
+TEST(EngineMix, BoothTurnsMonoOverAThreePointThreeMillisecondRamp) {
+    // 25000 Hz x 3.3 ms is 82.5 samples: the ramp takes 83, the halfway case rounded up.
+    for (const auto& [rate, rampSamples] : {std::pair{25000.0, 83}, std::pair{48000.0, 158}}) {
+        MixEngine engine(rate, 4);
+        const size_t n = static_cast<size_t>(rate);
+        std::vector<float> left(n), right(n, 0.0f);
+        for (size_t i = 0; i < left.size(); ++i) left[i] = 0.5f * float(std::sin(0.01 * double(i)) + 1.5);
+        engine.load(TrackBuffer::copy("l", "l.wav", rate, left.data(), right.data(), int64_t(left.size())), 1);
+        engine.send(EngineCommand::deckOnly(CommandKind::playPause, 1));
+        std::vector<std::vector<float>> buf(6, std::vector<float>(512));
+        float* ch[6];
+        for (int c = 0; c < 6; ++c) ch[c] = buf[size_t(c)].data();
+        engine.render(512, ch, 6, nullptr);
+        engine.send(EngineCommand::booth(BoothSettings{true, false}));
+        engine.render(512, ch, 6, nullptr);
+        int firstMono = -1;
+        for (int i = 0; i < 512 && firstMono < 0; ++i)
+            if (buf[4][size_t(i)] == buf[5][size_t(i)] && buf[4][size_t(i)] != 0) firstMono = i;
+        EXPECT_EQ(firstMono, rampSamples - 1) << rate;
+        EXPECT_GT(buf[4][0], buf[5][0]) << rate;  // still mostly the left side as the ramp begins
+    }
 }
 
 TEST(EngineMix, EqKillAndIsolatorCutTheBand) {
