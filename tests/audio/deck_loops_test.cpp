@@ -200,6 +200,73 @@ TEST_F(LoopDeck, ReloopWaitsForTheNextBeatAndKeepsTheOvershoot) {
     EXPECT_EQ(v.position, 48000);
 }
 
+// Phase-keeping jumps land at once, keeping the play head's phase within the quantize step; a loop
+// jump folds that phase into the loop's length.
+TEST_F(LoopDeck, ImmediateJumpsKeepThePhaseOfTheirStep) {
+    v.quantizeSettings.immediate = true;
+    v.setPlaying(true);
+    struct Case {
+        double here, to, beats, end, expect;
+        bool loop;
+    } cases[] = {
+        {10.3 * kBeat, 2 * kBeat + 100, 0.25, -1, 2.05 * kBeat, false},  // hot cue: the grid phase stays
+        {10.3 * kBeat, 2 * kBeat, 1, -1, 2.3 * kBeat, false},
+        {13.5 * kBeat, 2 * kBeat, 4, 4 * kBeat, 3.5 * kBeat, true},  // 3.5 into a 2-beat loop: 1.5
+        {13.5 * kBeat, 2 * kBeat, 1, 4 * kBeat, 2.5 * kBeat, true},
+    };
+    for (const auto& c : cases) {
+        v.loopActive = false;
+        v.position = c.here;
+        EXPECT_TRUE(DeckLoops::quantizedJump(v, c.to, c.beats, c.end));
+        EXPECT_NEAR(v.position, c.expect, 1e-6) << c.here << " " << c.beats;
+        EXPECT_EQ(v.loopActive, c.loop);
+        EXPECT_EQ(v.pendingJumpAt, -1);
+    }
+    // Stopped, unquantized or previewing: the caller jumps.
+    v.setPlaying(false);
+    EXPECT_FALSE(DeckLoops::quantizedJump(v, 0, 1, -1));
+}
+
+TEST_F(LoopDeck, RangeLoopAndLoopRetrigger) {
+    v.position = 30000;
+    DeckLoops::rangeLoop(v, 1.0, 1.00001);  // under one frame: nothing
+    EXPECT_FALSE(v.loopActive);
+    DeckLoops::rangeLoop(v, 1.0, 2.0);
+    EXPECT_TRUE(v.loopActive);
+    EXPECT_EQ(v.loopStart, 48000);
+    EXPECT_EQ(v.loopEnd, 96000);
+    EXPECT_EQ(v.position, 48000);  // brought into the loop
+    v.position = 60000;
+    DeckLoops::rangeLoop(v, 1.0, 1.5);
+    EXPECT_EQ(v.position, 60000);  // already inside
+
+    // Waiting at the cue point: a re-trigger does nothing.
+    v.loopEnd = 96000;
+    v.position = v.cueStandbyFrame = 60000;
+    DeckLoops::loopReTrigger(v);
+    EXPECT_EQ(v.position, 60000);
+    // Playing unquantized: back to the loop start at once, or to its last frame when reversing.
+    v.setPlaying(true);
+    v.quantize = false;
+    const int64_t seeks = v.seekSerial;
+    DeckLoops::loopReTrigger(v);
+    EXPECT_EQ(v.position, 48000);
+    EXPECT_EQ(v.cueStandbyFrame, -1);
+    EXPECT_EQ(v.seekSerial, seeks + 1);
+    v.reverse = true;
+    DeckLoops::loopReTrigger(v);
+    EXPECT_EQ(v.position, 96000 - 1);
+    v.reverse = false;
+    // Quantized and deferred: it waits for the next loop step.
+    v.quantize = true;
+    v.quantizeSettings.immediate = false;
+    v.position = 70000;
+    DeckLoops::loopReTrigger(v);
+    EXPECT_EQ(v.position, 70000);
+    EXPECT_EQ(v.pendingJumpAt, 72000);
+    EXPECT_EQ(v.pendingJumpTo, 48000);
+}
+
 TEST_F(LoopDeck, BeatJumpMovesAnActiveLoopAndKeepsItsLength) {
     v.loopActive = true;
     v.loopStart = 10 * kBeat;
