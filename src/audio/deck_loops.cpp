@@ -31,6 +31,13 @@ double positiveModulo(double a, double b) {
     return m;
 }
 
+// The play head's phase within a step, taken positive. A remainder a hair below the step is an
+// exact multiple that rounding pushed down: it counts as 0, or the jump would land a whole step late.
+double phaseIn(double a, double step) {
+    const double m = positiveModulo(a, step);
+    return step - m <= 1e-9 ? 0.0 : m;
+}
+
 bool sameLoop(const DeckVoice& v, double s, double e) {
     return std::fabs(v.loopStart - s) < 1 && std::fabs(v.loopEnd - e) < 1;
 }
@@ -403,13 +410,13 @@ bool DeckLoops::quantizedJump(DeckVoice& v, double t, double b, double e) {
         return true;
     }
     const double o = v.beatPosition(t);
-    const double m = positiveModulo(here - o, b);
+    const double m = phaseIn(here - o, b);
     double next;
     if (t >= e) {
         next = v.frameOfBeat(o + m);
     } else {
         const double r = v.beatPosition(e);
-        next = r - o > 0 ? v.frameOfBeat(o + std::fmod(m, r - o)) : v.frameOfBeat(o + m);
+        next = r - o > 0 ? v.frameOfBeat(o + phaseIn(m, r - o)) : v.frameOfBeat(o + m);
         if (!(next < e)) next = t;
         v.loopStart = t;
         v.loopEnd = e;

@@ -213,6 +213,10 @@ TEST_F(LoopDeck, ImmediateJumpsKeepThePhaseOfTheirStep) {
         {10.3 * kBeat, 2 * kBeat, 1, -1, 2.3 * kBeat, false},
         {13.5 * kBeat, 2 * kBeat, 4, 4 * kBeat, 3.5 * kBeat, true},  // 3.5 into a 2-beat loop: 1.5
         {13.5 * kBeat, 2 * kBeat, 1, 4 * kBeat, 2.5 * kBeat, true},
+        // In phase with the target: it lands on it, not a step later, though the beat difference
+        // (34.3 - 2.3) rounds a hair below a whole number.
+        {823200, 55200, 1, -1, 55200, false},
+        {823200, 55200, 1, 55200 + 2 * kBeat, 55200, true},
     };
     for (const auto& c : cases) {
         v.loopActive = false;
