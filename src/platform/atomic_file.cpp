@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -35,7 +36,15 @@ FileError errorFromErrno(int err, const std::filesystem::path& path) {
 }
 
 // A name for the temp file that no other writer picks: pid, a process-wide counter and random bits.
-std::string tempName(const std::string& base) {
+// The target's name is shortened (at a character boundary) so that a target whose name is near the
+// file system's limit still gets a temp name within it.
+std::string tempName(std::string base) {
+    constexpr size_t kMaxBase = 96;
+    if (base.size() > kMaxBase) {
+        size_t cut = kMaxBase;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
+    }
     static std::atomic<uint64_t> counter{0};
     uint64_t rnd = 0;
     if (getrandom(&rnd, sizeof rnd, GRND_NONBLOCK) != sizeof rnd) rnd = 0;

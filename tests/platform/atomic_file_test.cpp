@@ -37,6 +37,20 @@ TEST(AtomicFile, WritesReplacesAndKeepsModeBits) {
     EXPECT_EQ(names(dir.path()), std::set<std::string>{"a.json"});  // no temp left behind
 }
 
+// A target whose name is as long as the file system allows (255 bytes) is written and replaced
+// like any other: the temp file's name must not outgrow the limit.
+TEST(AtomicFile, LongestFileNamesAreWritten) {
+    test::TempDir dir;
+    std::string name;
+    for (int i = 0; i < 120; ++i) name += "\xC3\xA9";  // "é"
+    name += std::string(255 - name.size(), 'x');
+    fs::path f = dir / name;
+    ASSERT_TRUE(writeFileAtomically(f, std::string_view("first")).ok());
+    ASSERT_TRUE(writeFileAtomically(f, std::string_view("second")).ok());
+    EXPECT_EQ(readFile(f).value(), "second");
+    EXPECT_EQ(names(dir.path()), std::set<std::string>{name});
+}
+
 TEST(AtomicFile, MissingFolderAndNonRegularTargetsAreTypedErrors) {
     test::TempDir dir;
     auto r = writeFileAtomically(dir / "no/such/x.json", std::string_view("x"));
