@@ -207,7 +207,10 @@ std::string suiteFileName(const std::string& name) {
 // ---------------------------------------------------------------------------------------------
 // The store
 
-struct Defaults::Impl {
+// One store per file, shared by every Defaults opened on that file in this process, so that two of
+// them never overwrite each other's changes with their own whole-file writes.
+namespace {
+struct DefaultsStore {
     fs::path file;
     bool persist = false;
 
@@ -225,9 +228,12 @@ struct Defaults::Impl {
     void load();
     void changed(std::unique_lock<std::mutex>& lock);
     void writerLoop();
+    void finish();
+    ~DefaultsStore() { finish(); }
 };
+}  // namespace
 
-void Defaults::Impl::load() {
+void DefaultsStore::load() {
     auto text = readFile(file);
     if (!text) {
         if (text.error().kind != FileError::Kind::notFound) {
@@ -259,7 +265,7 @@ void Defaults::Impl::load() {
     log::error("defaults", "unreadable " + file.string() + " set aside as " + aside.filename().string());
 }
 
-void Defaults::Impl::changed(std::unique_lock<std::mutex>& lock) {
+void DefaultsStore::changed(std::unique_lock<std::mutex>& lock) {
     (void)lock;
     ++generation;
     if (!persist) {
@@ -270,7 +276,7 @@ void Defaults::Impl::changed(std::unique_lock<std::mutex>& lock) {
     wake.notify_one();
 }
 
-void Defaults::Impl::writerLoop() {
+void DefaultsStore::writerLoop() {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
         wake.wait(lock, [&] { return stop || generation != done; });
@@ -292,23 +298,68 @@ void Defaults::Impl::writerLoop() {
     }
 }
 
-Defaults::Defaults() : impl_(std::make_unique<Impl>()) {}
+// Ends the writer after it has written every pending change.
+void DefaultsStore::finish() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    wake.notify_all();
+    if (writer.joinable()) writer.join();
+}
+
+namespace {
+// Persisted stores open in this process, by standardised file path. A store is only ever shared
+// (weak -> shared) under this mutex, and the last Defaults on a file writes its pending changes
+// and leaves the table under it too, so a Defaults opened right after reads what was written.
+struct OpenStores {
+    std::mutex mutex;
+    std::map<std::string, std::weak_ptr<DefaultsStore>> byPath;
+};
+
+OpenStores& openStores() {
+    static OpenStores* s = new OpenStores;  // never destroyed: stores may close during exit
+    return *s;
+}
+}  // namespace
+
+struct Defaults::Impl {
+    fs::path file;  // as the caller named it
+    std::string key;  // in openStores(); empty for an in-memory store
+    std::shared_ptr<DefaultsStore> store;
+};
+
+Defaults::Defaults() : impl_(std::make_unique<Impl>()) { impl_->store = std::make_shared<DefaultsStore>(); }
 
 Defaults::Defaults(fs::path file) : impl_(std::make_unique<Impl>()) {
     impl_->file = std::move(file);
-    impl_->persist = true;
-    impl_->load();
+    impl_->key = paths::standardized(impl_->file.string());
+    OpenStores& open = openStores();
+    std::lock_guard<std::mutex> lock(open.mutex);
+    std::weak_ptr<DefaultsStore>& slot = open.byPath[impl_->key];
+    impl_->store = slot.lock();
+    if (impl_->store) return;
+    impl_->store = std::make_shared<DefaultsStore>();
+    impl_->store->file = impl_->file;
+    impl_->store->persist = true;
+    impl_->store->load();
+    slot = impl_->store;
 }
 
 std::unique_ptr<Defaults> Defaults::inMemory() { return std::unique_ptr<Defaults>(new Defaults()); }
 
 Defaults::~Defaults() {
-    {
-        std::lock_guard<std::mutex> lock(impl_->mutex);
-        impl_->stop = true;
+    if (impl_->key.empty()) {
+        impl_->store->finish();
+        return;
     }
-    impl_->wake.notify_all();
-    if (impl_->writer.joinable()) impl_->writer.join();
+    OpenStores& open = openStores();
+    std::lock_guard<std::mutex> lock(open.mutex);
+    if (impl_->store.use_count() == 1) {  // the last Defaults on this file
+        impl_->store->finish();
+        open.byPath.erase(impl_->key);
+    }
+    impl_->store.reset();
 }
 
 namespace {
@@ -351,33 +402,33 @@ Defaults& Defaults::standard() { return storeNamed("standard.json"); }
 Defaults& Defaults::suite(const std::string& name) { return storeNamed(suiteFileName(name)); }
 
 void Defaults::set(const std::string& key, DefaultsValue value) {
-    std::unique_lock<std::mutex> lock(impl_->mutex);
-    impl_->values[key] = std::move(value);
-    impl_->changed(lock);
+    std::unique_lock<std::mutex> lock(impl_->store->mutex);
+    impl_->store->values[key] = std::move(value);
+    impl_->store->changed(lock);
 }
 
 void Defaults::remove(const std::string& key) {
-    std::unique_lock<std::mutex> lock(impl_->mutex);
-    if (impl_->values.erase(key) == 0) return;
-    impl_->changed(lock);
+    std::unique_lock<std::mutex> lock(impl_->store->mutex);
+    if (impl_->store->values.erase(key) == 0) return;
+    impl_->store->changed(lock);
 }
 
 std::optional<DefaultsValue> Defaults::object(const std::string& key) const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    auto it = impl_->values.find(key);
-    if (it == impl_->values.end()) return std::nullopt;
+    std::lock_guard<std::mutex> lock(impl_->store->mutex);
+    auto it = impl_->store->values.find(key);
+    if (it == impl_->store->values.end()) return std::nullopt;
     return it->second;
 }
 
 DefaultsDictionary Defaults::dictionaryRepresentation() const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    return impl_->values;
+    std::lock_guard<std::mutex> lock(impl_->store->mutex);
+    return impl_->store->values;
 }
 
 void Defaults::flush() {
-    std::unique_lock<std::mutex> lock(impl_->mutex);
-    uint64_t target = impl_->generation;
-    impl_->attempted.wait(lock, [&] { return impl_->done >= target; });
+    std::unique_lock<std::mutex> lock(impl_->store->mutex);
+    uint64_t target = impl_->store->generation;
+    impl_->store->attempted.wait(lock, [&] { return impl_->store->done >= target; });
 }
 
 const fs::path& Defaults::file() const { return impl_->file; }

@@ -72,7 +72,8 @@ public:
     // A named suite, persisted as config()/<name>.json (characters other than letters, digits,
     // "-", "_" and inner "." become "_"); the same name gives the same store.
     static Defaults& suite(const std::string& name);
-    // A store persisted at `file`.
+    // A store persisted at `file`. Every Defaults open on the same file (same standardised path) in
+    // this process shares one set of values, so none overwrites another's changes.
     explicit Defaults(std::filesystem::path file);
     // An in-memory store for tests: nothing is read or written.
     static std::unique_ptr<Defaults> inMemory();

@@ -195,6 +195,38 @@ TEST(Defaults, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(back.integerForKey("t3.49"), 49);
 }
 
+// Two stores opened on one file (here under two spellings of its path) are one store: neither
+// overwrites the other's changes when it writes the whole file.
+TEST(Defaults, StoresOnOneFileShareTheirValues) {
+    test::TempDir dir;
+    fs::path file = dir / "shared.json";
+    {
+        Defaults a(file);
+        Defaults b(dir / "./sub/../shared.json");
+        a.set("a", 1);
+        EXPECT_EQ(b.intValue("a"), 1);
+        b.set("b", 2);
+        b.remove("a");
+        a.set("c", 3);
+        EXPECT_EQ(b.file(), dir / "./sub/../shared.json");
+    }  // the last one out writes what is pending
+    Defaults back(file);
+    EXPECT_EQ(back.dictionaryRepresentation(), (DefaultsDictionary{{"b", 2}, {"c", 3}}));
+
+    test::TempDir home;
+    paths::setHomeForTesting(home.path());
+    {
+        Defaults direct(home / ".config/Sorvane/standard.json");
+        direct.set("x", true);
+        Defaults::standard().set("y", 2.5);
+        EXPECT_EQ(Defaults::standard().boolValue("x"), true);
+    }
+    Defaults::standard().flush();
+    EXPECT_EQ(Defaults(home / ".config/Sorvane/standard.json").dictionaryRepresentation(),
+              (DefaultsDictionary{{"x", true}, {"y", 2.5}}));
+    paths::setHomeForTesting({});
+}
+
 TEST(Defaults, SuitesLiveInTheConfigFolder) {
     test::TempDir home;
     paths::setHomeForTesting(home.path());
