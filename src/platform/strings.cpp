@@ -140,8 +140,12 @@ std::string formatOne(const Spec& spec, const FormatArg* arg) {
         case '@':
         case 's': {
             std::string s = asText(*arg);
-            if (spec.precision >= 0 && spec.conversion == 's' && size_t(spec.precision) < s.size())
-                s.resize(size_t(spec.precision));
+            if (spec.precision >= 0 && spec.conversion == 's' && size_t(spec.precision) < s.size()) {
+                // A byte limit, as printf's, that never cuts a character in two.
+                size_t cut = size_t(spec.precision);
+                while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+                s.resize(cut);
+            }
             return pad(s, spec, false);
         }
         case 'd':
@@ -175,8 +179,12 @@ std::string formatOne(const Spec& spec, const FormatArg* arg) {
             else { s += char(0xF0 | (cp >> 18)); s += char(0x80 | ((cp >> 12) & 0x3F)); s += char(0x80 | ((cp >> 6) & 0x3F)); s += char(0x80 | (cp & 0x3F)); }
             return pad(s, spec, false);
         }
-        default:
-            return pad(floatText(asDouble(*arg), spec), spec, true);
+        default: {
+            double v = asDouble(*arg);
+            Spec floatSpec = spec;
+            if (!std::isfinite(v)) floatSpec.zero = false;  // "inf" is padded with spaces, as printf does
+            return pad(floatText(v, spec), floatSpec, true);
+        }
     }
 }
 

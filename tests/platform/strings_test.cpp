@@ -43,8 +43,15 @@ TEST(Strings, FormatSpecifiers) {
         {"50% off", {int64_t(8)}, "5010ff"},                       // "% o" is a specifier, as in printf
         {"%f", {std::numeric_limits<double>::infinity()}, "inf"},
         {"caf\xC3\xA9 %5@|", {std::string("\xC3\xA9")}, "caf\xC3\xA9     \xC3\xA9|"},
+        {"%.2s|%.3s|%.0s|", {std::string("h\xC3\xA9llo"), std::string("h\xC3\xA9llo"), std::string("x")},
+         "h|h\xC3\xA9||"},                                      // a byte limit never splits a character
+        {"%05f|%-5f|", {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()},
+         "  inf|-inf |"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatString(c.format, c.args), c.out) << c.format;
+    // Large widths and precisions are bounded work, not overruns.
+    EXPECT_EQ(formatString("%9999.9999f", {1e308}).size(), 309u + 1 + 9999);
+    EXPECT_EQ(formatString("%.9999e|%9999@", {-1e-308, std::string("x")}).size(), 1u + 1 + 1 + 9999 + 5 + 1 + 9999);
 }
 
 TEST(Strings, FormatArgumentsDescribesConsistentFormats) {
