@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/json.h"
@@ -26,6 +27,28 @@ TEST(Json, NumbersUseShortestFormAndWholeDoublesHaveNoFraction) {
     // Integers stay integers.
     EXPECT_EQ(compact(Json(int64_t(-42))), "-42");
     EXPECT_EQ(compact(Json(uint64_t(18446744073709551615ull))), "18446744073709551615");
+}
+
+// Every double comes back bit for bit from its written text: neighbours of the form switch
+// (1e-4, 2^54), subnormals, the extremes, and values whose shortest text is hard to find.
+TEST(Json, TrickyDoublesRoundTripExactly) {
+    const double cases[] = {
+        5e-324, 2.2250738585072014e-308, 2.225073858507201e-308, 1.7976931348623157e308, -1.7976931348623157e308,
+        0.1 + 0.2, 9007199254740993.0, 18014398509481984.0, 18014398509481988.0, 18014398509481982.0,
+        1e-4, 9.999999999999999e-5, 1.0000000000000002e-4, 123456789.12345678, 1e23, 8.41e21, 5e-310,
+        4503599627370497.5, 2.5e-5, 0.000123456789012345678, 1e21, 9.5e-5, 1.2345678901234567e-300,
+    };
+    for (double d : cases) {
+        std::string text = writeJson(Json::array({d})).value();
+        double back = parseJson(text).value()[0].get<double>();
+        EXPECT_EQ(std::memcmp(&back, &d, sizeof d), 0) << text;
+        auto parsed = parseDouble(formatShortest(d));
+        ASSERT_TRUE(parsed.has_value()) << formatShortest(d);
+        EXPECT_EQ(std::memcmp(&*parsed, &d, sizeof d), 0) << formatShortest(d);
+        auto fixed = parseDouble(formatFixedRoundTrip(d));
+        ASSERT_TRUE(fixed.has_value()) << formatFixedRoundTrip(d);
+        EXPECT_EQ(*fixed, d) << formatFixedRoundTrip(d);
+    }
 }
 
 TEST(Json, FixedRoundTripAlwaysHasAFractionAndNoExponent) {
