@@ -193,3 +193,17 @@ TEST(AudioEncoder, ExistingFileIsReplacedOnlyByAFinishedWriter) {
     EXPECT_EQ(d[0].size(), tone.size());
     EXPECT_EQ((*writer)->write(planes, 1).error().kind, EncodeError::Kind::state);
 }
+
+// A recording named as long as the file system allows (255 bytes) is written and replaced: the
+// temp file's name must not outgrow the limit.
+TEST(AudioEncoder, LongestFileNamesAreWritten) {
+    test::TempDir dir;
+    std::string name;
+    for (int i = 0; i < 120; ++i) name += "\xC3\xA9";  // "é"
+    name += std::string(255 - 4 - name.size(), 'x') + ".wav";
+    const auto target = dir / name;
+    const auto tone = test::sine(440, 0.05, 44100);
+    for (int round = 0; round < 2; ++round) ASSERT_TRUE(encodeAudioFile(target, {tone, tone}, {}).ok()) << round;
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<fs::path>{name});
+    EXPECT_EQ(decodeFile(target).at(0).size(), tone.size());
+}
