@@ -256,13 +256,40 @@ Result<std::string, JsonError> writeJson(const OrderedJson& value, const JsonWri
 // ---------------------------------------------------------------------------------------------
 // Parsing
 
+namespace {
+// Nesting deeper than any document of ours is refused as malformed: writing a value, and every
+// reader that walks one, recurse once per level, so a small hostile text could exhaust the stack.
+constexpr int kMaxNesting = 1000;
+
+bool nestingWithinLimit(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 Result<Json, JsonError> parseJson(std::string_view text) {
+    if (!nestingWithinLimit(text)) return fail(JsonError::syntax);
     Json j = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (j.is_discarded()) return fail(JsonError::syntax);
     return j;
 }
 
 Result<OrderedJson, JsonError> parseOrderedJson(std::string_view text) {
+    if (!nestingWithinLimit(text)) return fail(JsonError::syntax);
     OrderedJson j = OrderedJson::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (j.is_discarded()) return fail(JsonError::syntax);
     return j;

@@ -119,6 +119,21 @@ TEST(Json, ParseErrorsAndRoundTrip) {
     EXPECT_EQ(writeJson(parseJson(R"({"b":1,"a":2})").value()).value(), R"({"a":2,"b":1})");
 }
 
+// A deeply nested text is refused as malformed instead of overflowing the stack when it is
+// written back or walked; brackets inside strings do not count, and ordinary depths still parse.
+TEST(Json, DeepNestingIsRefused) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    auto refused = parseJson(deep);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), JsonError::syntax);
+    EXPECT_FALSE(parseOrderedJson("{\"a\":" + deep + "}").ok());
+    const std::string fine = std::string(1000, '[') + "\"[[[{{\\\"\"" + std::string(1000, ']');
+    auto parsed = parseJson(fine);
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(writeJson(*parsed).value(), fine);
+    EXPECT_FALSE(parseJson("[" + fine + "]").ok());
+}
+
 TEST(Json, TypedMemberReads) {
     Json j = parseJson(R"({"i":3,"w":2.0,"f":2.5,"b":true,"s":"x","big":1e30,"u":18446744073709551615})").value();
     EXPECT_EQ(jsonInt(j, "i"), 3);
