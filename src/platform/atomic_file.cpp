@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <system_error>
 
@@ -153,18 +154,23 @@ Result<std::string, FileError> readFile(const std::filesystem::path& path) {
         return fail(FileError{FileError::Kind::notRegular, path.string(), "not a regular file"});
     }
     std::string out;
-    if (st.st_size > 0) out.reserve(size_t(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t r = ::read(fd, buf, sizeof buf);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            return fail(errorFromErrno(e, path));
+    try {
+        if (st.st_size > 0) out.reserve(size_t(st.st_size));
+        char buf[65536];
+        for (;;) {
+            ssize_t r = ::read(fd, buf, sizeof buf);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                int e = errno;
+                ::close(fd);
+                return fail(errorFromErrno(e, path));
+            }
+            if (r == 0) break;
+            out.append(buf, size_t(r));
         }
-        if (r == 0) break;
-        out.append(buf, size_t(r));
+    } catch (const std::exception&) {  // bad_alloc, length_error: a file too large to hold
+        ::close(fd);
+        return fail(FileError{FileError::Kind::io, path.string(), "the file is too large to read"});
     }
     ::close(fd);
     return out;

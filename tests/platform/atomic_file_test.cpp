@@ -118,6 +118,30 @@ TEST(AtomicFile, FullDiskKeepsOldFileAndLeavesNoTemp) {
     EXPECT_EQ(names(dir.path()), std::set<std::string>{"lib.json"});
 }
 
+// A file larger than the memory the process may use is a typed error, not a crash. The child
+// caps its address space; the file is sparse, so it takes no disk space.
+TEST(AtomicFile, FileTooLargeToHoldIsAnError) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators do not run under an address-space cap";
+#endif
+    test::TempDir dir;
+    fs::path f = dir / "huge.bin";
+    ASSERT_TRUE(writeFileAtomically(f, std::string_view("x")).ok());
+    fs::resize_file(f, uintmax_t(4) << 30);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        struct rlimit lim{uintmax_t(1) << 30, uintmax_t(1) << 30};
+        ::setrlimit(RLIMIT_AS, &lim);
+        auto r = readFile(f);
+        ::_exit(r.ok() ? 1 : (r.error().kind == FileError::Kind::io ? 0 : 2));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(AtomicFile, EnsureDirectory) {
     test::TempDir dir;
     EXPECT_TRUE(ensureDirectory(dir / "a/b/c").ok());
