@@ -191,7 +191,7 @@ TEST(MyTags, AttachDetachDelete) {
 }
 
 TEST(MyTags, CommentBlock) {
-    // The parts' own examples.
+    // A comment keeps its own text and gains one block of tags.
     EXPECT_EQ(MyTagComments::comment("warm-up", {"Deep House", "Lounge"}), "warm-up /* Deep House / Lounge */");
     EXPECT_EQ(MyTagComments::comment("", {"House", "Vocal"}), " /* House / Vocal */");
     EXPECT_EQ(MyTagComments::comment("old /* X */ tail", {}), "old");
