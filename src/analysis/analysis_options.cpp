@@ -151,17 +151,13 @@ AnalysisOptions AnalysisOptions::fromPreferences(const Defaults& defaults) {
     AnalysisOptions o;
     auto dict = defaults.dictionaryValue(preferencesKey);
     if (!dict) return o;
-    auto find = [&](const char* key) -> const DefaultsValue::Storage* {
-        auto it = dict->find(key);
-        return it == dict->end() ? nullptr : &it->second.v;
-    };
-    if (auto* v = find("highPrecision"); v && std::holds_alternative<bool>(*v)) o.highPrecision = std::get<bool>(*v);
-    if (auto* v = find("writeKey"); v && std::holds_alternative<bool>(*v)) o.writeKeyToTag = std::get<bool>(*v);
-    if (auto* v = find("bpmRange"); v && std::holds_alternative<int64_t>(*v)) {
-        if (auto r = AnalysisBPMRange::fromRawValue(std::get<int64_t>(*v))) o.bpmRange = *r;
+    if (auto* v = dictionaryEntry<bool>(*dict, "highPrecision")) o.highPrecision = *v;
+    if (auto* v = dictionaryEntry<bool>(*dict, "writeKey")) o.writeKeyToTag = *v;
+    if (auto* v = dictionaryEntry<int64_t>(*dict, "bpmRange")) {
+        if (auto r = AnalysisBPMRange::fromRawValue(*v)) o.bpmRange = *r;
     }
-    if (auto* v = find("process"); v && std::holds_alternative<int64_t>(*v)) {
-        if (auto m = AnalysisProcessMode::fromRawValue(std::get<int64_t>(*v))) o.process = *m;
+    if (auto* v = dictionaryEntry<int64_t>(*dict, "process")) {
+        if (auto m = AnalysisProcessMode::fromRawValue(*v)) o.process = *m;
     }
     return o;
 }

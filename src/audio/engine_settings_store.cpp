@@ -8,20 +8,14 @@
 namespace sorvane {
 
 namespace {
-template <class T>
-const T* field(const DefaultsDictionary& d, const char* key) {
-    auto it = d.find(key);
-    if (it == d.end()) return nullptr;
-    return std::get_if<T>(&it->second.v);
-}
 bool boolOr(const DefaultsDictionary& d, const char* key, bool fallback) {
-    const bool* b = field<bool>(d, key);
+    const bool* b = dictionaryEntry<bool>(d, key);
     return b ? *b : fallback;
 }
 // Numbers are stored as doubles; an integer is taken as its value too.
 double numberOr(const DefaultsDictionary& d, const char* key, double fallback) {
-    if (const double* x = field<double>(d, key)) return *x;
-    if (const int64_t* i = field<int64_t>(d, key)) return double(*i);
+    if (const double* x = dictionaryEntry<double>(d, key)) return *x;
+    if (const int64_t* i = dictionaryEntry<int64_t>(d, key)) return double(*i);
     return fallback;
 }
 }  // namespace
@@ -32,7 +26,7 @@ MixerSettings loadMixerSettings(const Defaults& defaults) {
     if (!dict) return s;
     s.isolator = boolOr(*dict, "isolator", s.isolator);
     s.eqTypeNVS2 = boolOr(*dict, "nvs2", s.eqTypeNVS2);
-    if (const int64_t* i = field<int64_t>(*dict, "faderCurve"))
+    if (const int64_t* i = dictionaryEntry<int64_t>(*dict, "faderCurve"))
         s.channelFaderCurve = int32_t(std::clamp<int64_t>(*i, INT32_MIN, INT32_MAX));
     s.crossfaderCurve = float(numberOr(*dict, "crossfaderCurve", s.crossfaderCurve));
     s.crossfaderReverse = boolOr(*dict, "reverse", s.crossfaderReverse);

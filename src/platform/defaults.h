@@ -63,6 +63,14 @@ struct DefaultsValue {
     bool operator==(const DefaultsValue&) const = default;
 };
 
+// Typed read of one entry of a settings dictionary (the per-feature dictionaries such as
+// "prefs16"): null when the key is absent or holds another type.
+template <class T>
+const T* dictionaryEntry(const DefaultsDictionary& dictionary, const std::string& key) {
+    auto it = dictionary.find(key);
+    return it == dictionary.end() ? nullptr : std::get_if<T>(&it->second.v);
+}
+
 class Defaults {
 public:
     // The application's own domain, persisted as config()/standard.json. The store is chosen by
