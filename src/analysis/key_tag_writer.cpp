@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/atomic_file.h"
 #include "platform/hashing.h"
 #include "platform/unicode.h"
 
@@ -127,10 +128,6 @@ bool writeAll(int fd, const Bytes& data, int& err) {
     return true;
 }
 
-void syncFolder(const fs::path& folder) {
-    Fd d(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (d.fd >= 0) ::fsync(d.fd);
-}
 
 }  // namespace
 
@@ -480,8 +477,7 @@ KeyTagWriter::Outcome KeyTagWriter::writeText(std::string_view keyText, const fs
     // Renaming over a file with other hard links would leave those names on the old content.
     if (info.st_nlink > 1) return Outcome::failed("the file has more than one hard link");
 
-    fs::path folder = target.parent_path();
-    fs::path temp = folder / ("." + target.filename().string() + ".sorvane-key-" + makeUUID());
+    fs::path temp = tempSiblingPath(target, ".sorvane-key-" + makeUUID());
     {
         Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (out.fd < 0) return Outcome::failed(errnoText(errno));
@@ -526,7 +522,7 @@ KeyTagWriter::Outcome KeyTagWriter::writeText(std::string_view keyText, const fs
         ::unlink(temp.c_str());
         return Outcome::failed(errnoText(err));
     }
-    syncFolder(folder.empty() ? fs::path(".") : folder);
+    syncDirectory(target.parent_path());
     return Outcome::written();
 }
 

@@ -36,23 +36,15 @@ FileError errorFromErrno(int err, const std::filesystem::path& path) {
     return FileError{kindFromErrno(err), path.string(), std::strerror(err)};
 }
 
-// A name for the temp file that no other writer picks: pid, a process-wide counter and random bits.
-// The target's name is shortened (at a character boundary) so that a target whose name is near the
-// file system's limit still gets a temp name within it.
-std::string tempName(std::string base) {
-    constexpr size_t kMaxBase = 96;
-    if (base.size() > kMaxBase) {
-        size_t cut = kMaxBase;
-        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
-        base.resize(cut);
-    }
+// A suffix for the temp file that no other writer picks: pid, a process-wide counter and random bits.
+std::string tempSuffix() {
     static std::atomic<uint64_t> counter{0};
     uint64_t rnd = 0;
     if (getrandom(&rnd, sizeof rnd, GRND_NONBLOCK) != sizeof rnd) rnd = 0;
     char buf[64];
     std::snprintf(buf, sizeof buf, ".%d.%llu.%08llx.tmp", int(getpid()),
                   static_cast<unsigned long long>(counter.fetch_add(1)), static_cast<unsigned long long>(rnd & 0xFFFFFFFFu));
-    return "." + base + buf;
+    return buf;
 }
 
 bool writeAll(int fd, const char* p, size_t n, int& err) {
@@ -91,7 +83,7 @@ Status<FileError> writeBytes(const std::filesystem::path& path, const char* data
     std::filesystem::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = folder / tempName(path.filename().string());
+        temp = tempSiblingPath(path, tempSuffix());
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return fail(errorFromErrno(errno, path));
     }
@@ -119,17 +111,31 @@ Status<FileError> writeBytes(const std::filesystem::path& path, const char* data
         ::unlink(temp.c_str());
         return fail(errorFromErrno(err, path));
     }
-    // Make the rename itself durable. Some file systems refuse fsync on a folder; the data is
-    // already in place then.
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    syncDirectory(folder);
     return Ok{};
 }
 
 }  // namespace
+
+std::filesystem::path tempSiblingPath(const std::filesystem::path& target, std::string_view suffix) {
+    constexpr size_t kMaxBase = 96;
+    std::string base = target.filename().string();
+    if (base.size() > kMaxBase) {
+        size_t cut = kMaxBase;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
+    }
+    return target.parent_path() / ("." + base + std::string(suffix));
+}
+
+void syncDirectory(const std::filesystem::path& folder) {
+    const std::filesystem::path f = folder.empty() ? std::filesystem::path(".") : folder;
+    const int dfd = ::open(f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
 
 Status<FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
     return writeBytes(path, bytes.data(), bytes.size());

@@ -23,6 +23,15 @@ struct FileError {
 Status<FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 Status<FileError> writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
+// A hidden temp file's path beside `target` (same folder, so a rename stays on one file system):
+// "." + the target's name, cut to at most 96 bytes at a character boundary so that a name near the
+// file system's limit still fits, + `suffix`.
+std::filesystem::path tempSiblingPath(const std::filesystem::path& target, std::string_view suffix);
+
+// Makes a rename inside `folder` durable. File systems that refuse fsync on a folder are ignored:
+// the data is in place already. An empty path means the current folder.
+void syncDirectory(const std::filesystem::path& folder);
+
 // Reads a whole regular file (no devices or FIFOs); notRegular for anything else.
 Result<std::string, FileError> readFile(const std::filesystem::path& path);
 

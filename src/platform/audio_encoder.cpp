@@ -1,5 +1,7 @@
 #include "platform/audio_encoder.h"
 
+#include "platform/atomic_file.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -286,25 +288,15 @@ Result<std::unique_ptr<AudioFileWriter>, EncodeError> AudioFileWriter::open(cons
     d.path = path;
     d.settings = settings;
 
-    // The temporary file lives next to the target so that the final rename stays on one file system.
-    std::filesystem::path folder = path.parent_path();
-    if (folder.empty()) folder = ".";
-    // Created exclusively with the usual mode (the umask applies), unlike mkstemp's 0600.
-    // The target's name is shortened (at a character boundary) in the temp name, so that a target
-    // named near the file system's length limit can still be written.
-    std::string base = path.filename().string();
-    if (base.size() > 96) {
-        size_t cut = 96;
-        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
-        base.resize(cut);
-    }
+    // The temporary file lives next to the target, created exclusively with the usual mode (the
+    // umask applies), unlike mkstemp's 0600.
     std::random_device random;
     int fd = -1;
     int openErrno = EEXIST;
     for (int attempt = 0; attempt < 64 && fd < 0 && openErrno == EEXIST; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x", unsigned(random()));
-        const std::filesystem::path candidate = folder / ("." + base + suffix + ".part");
+        const std::filesystem::path candidate = tempSiblingPath(path, std::string(suffix) + ".part");
         fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) d.tempPath = candidate;
         else openErrno = errno;
@@ -421,14 +413,7 @@ Status<EncodeError> AudioFileWriter::finish() {
     std::filesystem::rename(d.tempPath, d.path, ec);
     if (ec) return fail(d.error(Kind::write, ec.message()));
     d.finished = true;
-    // Makes the rename itself durable; a file system that refuses fsync on a folder has the file
-    // in place already.
-    std::filesystem::path folder = d.path.parent_path();
-    if (folder.empty()) folder = ".";
-    if (const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    syncDirectory(d.path.parent_path());
     return Ok{};
 }
 

@@ -397,6 +397,15 @@ TEST_F(KeyTagFiles, WritesEachContainerAndKeepsAudioBytes) {
     EXPECT_EQ(entries(), 3u);  // no temporary file left
 }
 
+TEST_F(KeyTagFiles, NamesAtTheFileSystemLimitAreTaggedToo) {
+    // 255 bytes is the usual limit for one name; the temp file beside it must still fit.
+    const std::string name = std::string(251, 'n') + ".mp3";
+    writeFile(dir / name, mp3Frames());
+    EXPECT_EQ(KeyTagWriter::write(kAm, dir / name), Outcome::written());
+    EXPECT_EQ(KeyTagWriter::readKey(dir / name), "Am");
+    EXPECT_EQ(entries(), 1u);
+}
+
 TEST_F(KeyTagFiles, ReplacementKeepsModeFollowsLinksAndRefusesHardLinks) {
     Bytes mp3 = mp3Frames();
     writeFile(dir / "mode.mp3", mp3);
