@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "audio/mix_engine.h"
+#include "audio/engine/mix_engine.h"
 #include "support/synth.h"
 
 namespace {

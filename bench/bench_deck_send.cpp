@@ -6,8 +6,8 @@
 #include <chrono>
 #include <vector>
 
-#include "audio/deck_voice.h"
-#include "audio/stem_set.h"
+#include "audio/deck/deck_voice.h"
+#include "audio/deck/stem_set.h"
 #include "support/synth.h"
 
 namespace {

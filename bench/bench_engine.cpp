@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "audio/mix_engine.h"
-#include "audio/output_stage.h"
+#include "audio/engine/mix_engine.h"
+#include "audio/output/output_stage.h"
 #include "support/synth.h"
 
 namespace {

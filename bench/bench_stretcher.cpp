@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "audio/time_stretcher.h"
+#include "audio/dsp/time_stretcher.h"
 #include "support/synth.h"
 
 namespace {

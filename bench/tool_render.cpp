@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "audio/device_output.h"
-#include "audio/mix_engine.h"
-#include "audio/track_buffer.h"
+#include "audio/output/device_output.h"
+#include "audio/engine/mix_engine.h"
+#include "audio/deck/track_buffer.h"
 #include "platform/audio_backend.h"
 #include "support/synth.h"
 

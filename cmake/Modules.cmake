@@ -1,3 +1,10 @@
+# Headers nearly every unit parses, precompiled once per target: the standard library pieces the
+# code base uses everywhere and the JSON library (kept out of our own headers, which only name it).
+set(SORVANE_PCH_HEADERS
+  <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional> <map> <memory> <mutex>
+  <optional> <string> <string_view> <thread> <unordered_map> <vector> <nlohmann/json.hpp>)
+set(SORVANE_TEST_PCH_HEADERS ${SORVANE_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+
 # sorvane_module(NAME [DEPS module...])
 # A static library sorvane_NAME from every source under src/NAME. Its headers are reached as
 # "NAME/..." through an include root of its own, so a module that does not depend on another
@@ -15,6 +22,7 @@ function(sorvane_module name)
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${name} ${_inc}/${name} SYMBOLIC)
   endif()
   add_library(sorvane_${name} STATIC ${_srcs})
+  target_precompile_headers(sorvane_${name} PRIVATE ${SORVANE_PCH_HEADERS})
   target_include_directories(sorvane_${name} PUBLIC ${_inc})
   foreach(dep ${M_DEPS})
     if(TARGET sorvane_${dep})
@@ -47,8 +55,13 @@ function(sorvane_module_tests name)
   endif()
   add_executable(${name}_tests ${_srcs})
   target_link_libraries(${name}_tests PRIVATE sorvane_${name} sorvane_testsupport
-    GTest::gtest GTest::gmock GTest::gtest_main)
+    GTest::gtest GTest::gmock)
+  # A module whose tests need their own main (an event loop, say) keeps it in tests/NAME/main.cpp.
+  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/tests/${name}/main.cpp)
+    target_link_libraries(${name}_tests PRIVATE GTest::gtest_main)
+  endif()
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_precompile_headers(${name}_tests PRIVATE ${SORVANE_TEST_PCH_HEADERS})
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "SORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

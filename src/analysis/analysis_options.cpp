@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/defaults.h"
+#include "platform/json.h"
 
 namespace sorvane {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/json.h"
+#include "platform/json_fwd.h"
 #include "platform/result.h"
 
 namespace sorvane {

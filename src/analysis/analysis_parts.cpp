@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "analysis/analysis_merge.h"
+#include "platform/json.h"
 
 namespace sorvane {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "analysis/track_analysis.h"
-#include "platform/json.h"
+#include "platform/json_fwd.h"
 #include "platform/result.h"
 
 namespace sorvane {

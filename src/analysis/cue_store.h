@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "analysis/store_error.h"
-#include "platform/json.h"
+#include "platform/json_fwd.h"
 #include "platform/result.h"
 
 namespace sorvane {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/json.h"
+#include "platform/json_fwd.h"
 #include "platform/result.h"
 
 namespace sorvane {

@@ -13,7 +13,7 @@
 
 #include "analysis/grid_state.h"
 #include "analysis/phrase.h"
-#include "platform/json.h"
+#include "platform/json_fwd.h"
 #include "platform/result.h"
 
 namespace sorvane {

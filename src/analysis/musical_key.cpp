@@ -1,4 +1,5 @@
 #include "analysis/musical_key.h"
+#include "platform/json.h"
 
 namespace sorvane {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json.h"
+#include "platform/json_fwd.h"
 #include "platform/result.h"
 
 namespace sorvane {

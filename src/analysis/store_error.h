@@ -2,7 +2,7 @@
 // The failure of a per-track store's write: the file system's error, or a value that cannot be
 // encoded (a number that is not finite).
 #include "platform/atomic_file.h"
-#include "platform/json.h"
+#include "platform/json_fwd.h"
 
 namespace sorvane {
 

@@ -12,7 +12,7 @@
 #include "analysis/phrase.h"
 #include "analysis/vocal.h"
 #include "analysis/waveform.h"
-#include "platform/json.h"
+#include "platform/json_fwd.h"
 #include "platform/result.h"
 
 namespace sorvane {

@@ -11,7 +11,7 @@
 #include "analysis/phrase.h"
 #include "analysis/store_error.h"
 #include "analysis/vocal.h"
-#include "platform/json.h"
+#include "platform/json_fwd.h"
 #include "platform/result.h"
 
 namespace sorvane {

@@ -126,4 +126,7 @@ Result<VocalLevels, JsonError> VocalLevels::fromJson(const Json& value) {
     return fromText(value.get_ref<const std::string&>());
 }
 
+Json VocalLevels::toJson() const { return Json(toText()); }
+OrderedJson VocalLevels::toOrderedJson() const { return OrderedJson(toText()); }
+
 }  // namespace sorvane

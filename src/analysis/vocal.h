@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/json.h"
+#include "platform/json_fwd.h"
 #include "platform/result.h"
 
 namespace sorvane {
@@ -65,8 +65,8 @@ struct VocalLevels {
     // other character to 0 and sets the start to 0.
     std::string toText() const;
     static VocalLevels fromText(std::string_view text);
-    Json toJson() const { return Json(toText()); }
-    OrderedJson toOrderedJson() const { return OrderedJson(toText()); }
+    Json toJson() const;
+    OrderedJson toOrderedJson() const;
     // The JSON value must be a string.
     static Result<VocalLevels, JsonError> fromJson(const Json& value);
 

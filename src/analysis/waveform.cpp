@@ -1,4 +1,5 @@
 #include "analysis/waveform.h"
+#include "platform/json.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/json.h"
+#include "platform/json_fwd.h"
 #include "platform/result.h"
 
 namespace sorvane {

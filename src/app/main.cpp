@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "app/audio_session.h"
+#include "model/audio_session.h"
 #include "app/main_window.h"
 #include "platform/defaults.h"
 

@@ -1,4 +1,5 @@
 #include "library/json_cursor.h"
+#include "platform/json.h"
 
 #include <charconv>
 #include <cmath>

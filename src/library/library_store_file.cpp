@@ -7,6 +7,7 @@
 #include "platform/atomic_file.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/json.h"
 
 namespace sorvane {
 

@@ -1,4 +1,5 @@
 #include "library/sampler_track_info.h"
+#include "platform/json.h"
 
 namespace sorvane {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/json.h"
+#include "platform/json_fwd.h"
 
 namespace sorvane {
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/defaults.h"
+#include "platform/json.h"
 
 namespace sorvane {
 namespace {

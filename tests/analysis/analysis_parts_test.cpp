@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/analysis_merge.h"
+#include "platform/json.h"
 
 namespace sorvane {
 namespace {

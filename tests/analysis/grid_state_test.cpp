@@ -1,4 +1,5 @@
 #include "analysis/grid_state.h"
+#include "platform/json.h"
 
 #include <cmath>
 #include <limits>

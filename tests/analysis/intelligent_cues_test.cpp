@@ -4,6 +4,7 @@
 
 #include "analysis/track_analysis.h"
 #include "platform/defaults.h"
+#include "platform/json.h"
 
 namespace sorvane {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "analysis/phrase.h"
 #include "analysis/vocal.h"
+#include "platform/json.h"
 
 namespace sorvane {
 namespace {

@@ -1,4 +1,5 @@
 #include "analysis/track_analysis.h"
+#include "platform/json.h"
 
 #include <gtest/gtest.h>
 

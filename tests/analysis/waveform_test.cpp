@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "support/synth.h"
+#include "platform/json.h"
 
 namespace sorvane {
 namespace {

@@ -1,11 +1,11 @@
-#include "audio/deck_censor.h"
+#include "audio/deck/deck_censor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "audio/track_buffer.h"
+#include "audio/deck/track_buffer.h"
 
 namespace sorvane {
 namespace {

@@ -1,12 +1,12 @@
-#include "audio/deck_loops.h"
+#include "audio/deck/deck_loops.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "audio/beat_map.h"
-#include "audio/track_buffer.h"
+#include "audio/deck/beat_map.h"
+#include "audio/deck/track_buffer.h"
 #include "platform/realtime.h"
 
 namespace sorvane {

@@ -1,12 +1,12 @@
-#include "audio/deck_render_path.h"
+#include "audio/deck/deck_render_path.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "audio/deck_loops.h"
-#include "audio/track_buffer.h"
+#include "audio/deck/deck_loops.h"
+#include "audio/deck/track_buffer.h"
 #include "platform/realtime.h"
 #include "support/measure.h"
 #include "support/synth.h"

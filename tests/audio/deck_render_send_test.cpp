@@ -6,10 +6,10 @@
 #include <limits>
 #include <vector>
 
-#include "audio/deck_voice.h"
-#include "audio/mix_engine.h"
-#include "audio/stem_set.h"
-#include "audio/track_buffer.h"
+#include "audio/deck/deck_voice.h"
+#include "audio/engine/mix_engine.h"
+#include "audio/deck/stem_set.h"
+#include "audio/deck/track_buffer.h"
 #include "platform/realtime.h"
 #include "support/measure.h"
 #include "support/synth.h"

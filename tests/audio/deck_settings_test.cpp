@@ -1,8 +1,8 @@
 // Kept per-deck settings with their stored names and values, and the transport unit.
 #include <gtest/gtest.h>
 
-#include "audio/deck_settings.h"
-#include "audio/transport_unit.h"
+#include "audio/deck/deck_settings.h"
+#include "audio/engine/transport_unit.h"
 #include "platform/defaults.h"
 
 namespace sorvane {
@@ -57,7 +57,7 @@ TEST(TransportUnit, MuteBits) {
 }  // namespace
 }  // namespace sorvane
 
-#include "audio/engine_settings_store.h"
+#include "audio/engine/engine_settings_store.h"
 
 namespace sorvane {
 namespace {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/deck_snapshot.h"
-#include "audio/deck_voice.h"
+#include "audio/deck/deck_snapshot.h"
+#include "audio/deck/deck_voice.h"
 #include "engine_support.h"
 
 namespace sorvane {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <memory>
 
-#include "audio/audio_start.h"
-#include "audio/device_output.h"
-#include "audio/mix_engine.h"
+#include "audio/engine/audio_start.h"
+#include "audio/output/device_output.h"
+#include "audio/engine/mix_engine.h"
 #include "engine_support.h"
 #include "platform/audio_backend.h"
 

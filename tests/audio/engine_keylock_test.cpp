@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "audio/mix_engine.h"
+#include "audio/engine/mix_engine.h"
 #include "audio/engine_support.h"
 
 namespace sorvane {

@@ -7,9 +7,9 @@
 #include <numbers>
 #include <utility>
 
-#include "audio/crateline_eq.h"
-#include "audio/device_output.h"
-#include "audio/mix_engine.h"
+#include "audio/dsp/crateline_eq.h"
+#include "audio/output/device_output.h"
+#include "audio/engine/mix_engine.h"
 #include "engine_support.h"
 #include "platform/audio_backend.h"
 

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "audio/mix_engine.h"
-#include "audio/stem_set.h"
-#include "audio/spsc_queue.h"
+#include "audio/engine/mix_engine.h"
+#include "audio/deck/stem_set.h"
+#include "audio/engine/spsc_queue.h"
 #include "engine_support.h"
 
 namespace sorvane {

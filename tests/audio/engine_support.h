@@ -4,7 +4,7 @@
 #include <numbers>
 #include <vector>
 
-#include "audio/track_buffer.h"
+#include "audio/deck/track_buffer.h"
 
 namespace sorvane::test {
 

@@ -7,9 +7,9 @@
 #include <numbers>
 #include <vector>
 
-#include "audio/biquad.h"
-#include "audio/crateline_eq.h"
-#include "audio/output_stage.h"
+#include "audio/dsp/biquad.h"
+#include "audio/dsp/crateline_eq.h"
+#include "audio/output/output_stage.h"
 
 namespace sorvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "audio/jog_cutter_tables.h"
+#include "audio/dsp/jog_cutter_tables.h"
 
 #include <gtest/gtest.h>
 

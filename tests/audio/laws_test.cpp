@@ -4,9 +4,9 @@
 #include <climits>
 #include <cmath>
 
-#include "audio/crateline_eq.h"
-#include "audio/engine_settings.h"
-#include "audio/tempo_rules.h"
+#include "audio/dsp/crateline_eq.h"
+#include "audio/engine/engine_settings.h"
+#include "audio/dsp/tempo_rules.h"
 
 namespace sorvane {
 namespace {

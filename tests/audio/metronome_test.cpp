@@ -1,4 +1,4 @@
-#include "audio/metronome.h"
+#include "audio/dsp/metronome.h"
 
 #include <gtest/gtest.h>
 

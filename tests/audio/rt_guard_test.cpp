@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "audio/rt_lock.h"
+#include "audio/engine/rt_lock.h"
 #include "platform/realtime.h"
 
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)

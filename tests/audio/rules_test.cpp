@@ -5,12 +5,12 @@
 #include <climits>
 #include <cmath>
 
-#include "audio/analysis_progress.h"
-#include "audio/auto_beat_loop.h"
-#include "audio/beat_map.h"
-#include "audio/device_output.h"
-#include "audio/device_rules.h"
-#include "audio/readouts.h"
+#include "audio/engine/analysis_progress.h"
+#include "audio/deck/auto_beat_loop.h"
+#include "audio/deck/beat_map.h"
+#include "audio/output/device_output.h"
+#include "audio/output/device_rules.h"
+#include "audio/output/readouts.h"
 
 namespace sorvane {
 namespace {

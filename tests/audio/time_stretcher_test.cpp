@@ -1,4 +1,4 @@
-#include "audio/time_stretcher.h"
+#include "audio/dsp/time_stretcher.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <fstream>
 
-#include "audio/analysis_progress.h"
-#include "audio/track_buffer.h"
+#include "audio/engine/analysis_progress.h"
+#include "audio/deck/track_buffer.h"
 #include "support/synth.h"
 
 namespace sorvane {
@@ -110,8 +110,8 @@ TEST(TrackBuffer, CopyingConstructor) {
 }  // namespace
 }  // namespace sorvane
 
-#include "audio/device_output.h"
-#include "audio/mix_engine.h"
+#include "audio/output/device_output.h"
+#include "audio/engine/mix_engine.h"
 #include "platform/audio_backend.h"
 
 namespace sorvane {

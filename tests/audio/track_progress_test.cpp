@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "audio/analysis_progress.h"
-#include "audio/track_buffer.h"
+#include "audio/engine/analysis_progress.h"
+#include "audio/deck/track_buffer.h"
 #include "platform/audio_encoder.h"
 #include "support/synth.h"
 

@@ -5,6 +5,7 @@
 #include "library/library_store.h"
 #include "library/mix_name_tag.h"
 #include "library/playlist_file.h"
+#include "platform/json.h"
 
 namespace sorvane {
 namespace {

@@ -7,6 +7,7 @@
 #include "library/library_store_file.h"
 #include "platform/atomic_file.h"
 #include "support/synth.h"
+#include "platform/json.h"
 
 namespace sorvane {
 namespace {

@@ -1,0 +1,195 @@
+#pragma once
+// The real-time mixing engine: deck voices, mixer state and buses, built once at a sample rate.
+// Any thread controls it through commands; the render thread runs `render` and publishes state.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "audio/deck/beat_map.h"
+#include "audio/dsp/crateline_eq.h"
+#include "audio/deck/deck_snapshot.h"
+#include "audio/deck/deck_voice.h"
+#include "audio/engine/engine_command.h"
+#include "audio/engine/engine_settings.h"
+#include "audio/output/output_stage.h"
+#include "audio/output/readouts.h"
+#include "audio/output/record_tap.h"
+#include "audio/engine/ref_counted.h"
+#include "audio/engine/rt_lock.h"
+#include "audio/engine/spsc_queue.h"
+#include "audio/deck/track_buffer.h"
+#include "audio/engine/transport_unit.h"
+
+namespace sorvane {
+
+class JogCutterBank;
+struct JogCutterTable;
+
+class MixEngine {
+public:
+    static constexpr int hotCueSlots = 16;
+    static constexpr int memorySaveLimit = 10;
+    static constexpr int maxBlock = 4096;
+    static constexpr int commandCapacity = 4096;
+    static constexpr int retirementCapacity = 256;
+
+    MixEngine(double sampleRate, int deckCount, const EngineTuning& tuning = EngineTuning());
+    ~MixEngine();
+    MixEngine(const MixEngine&) = delete;
+    MixEngine& operator=(const MixEngine&) = delete;
+
+    double sampleRate() const { return sampleRate_; }
+    int deckCount() const { return deckCount_; }
+    const EngineTuning& tuning() const { return tuning_; }
+
+    // ---- Any thread ----
+    // Queues a command; a command that finds the ring full is dropped and releases what it carries.
+    // Returns whether it was queued.
+    bool send(const EngineCommand& command);
+    bool load(const Ref<TrackBuffer>& track, int deck);
+    bool unload(int deck);
+    bool setBeatMap(const Ref<BeatMap>& map, int deck);
+    bool installJogCutterTables(const std::vector<JogCutterTable>& tables);
+    bool loadStems(const Ref<RefCounted>& stemSet, int deck);
+    bool unloadStems(int deck);
+    bool preview(const Ref<TrackBuffer>& track, double fromSeconds);
+    std::function<void(const EngineCommand&)> commandTap;
+
+    // Main thread: releases what the render thread retired.
+    void collectGarbage();
+
+    // Readers.
+    DeckSnapshot snapshot(int deck) const;
+    Ref<BeatMap> beatMap(int deck) const;
+    SmartFaderSettings smartFaderSettings() const {
+        return SmartFaderSettings::fromBits(smartFaderBits_.load(std::memory_order_relaxed));
+    }
+    int crossfaderSide(int deck) const;
+    bool deckMuted(int deck) const;
+    bool masterCueOn() const { return transport_.masterCuePublished.load(std::memory_order_relaxed); }
+    float masterPeak() const;
+    struct SmartCFXState {
+        bool on = false;
+        int preset = 0;
+        bool operator==(const SmartCFXState&) const = default;
+    };
+    struct ColorFXState {
+        bool multi = false;
+        int singleType = 0;  // ColorEffect raw value; 0 = filter
+        bool singleOn = true;
+        int channelTypes[4] = {0, 0, 0, 0};
+        int channelMask = 255;
+        float param = 0.5f;
+        float samplerKnob = 0.5f;
+        float masterKnob = 0.5f;
+        bool operator==(const ColorFXState&) const = default;
+    };
+    SmartCFXState smartCFXState() const { return smartPublished_.read(); }
+    ColorFXState colorFXState() const { return colorPublished_.read(); }
+    struct MetronomeSettings {
+        float volume = 1;
+        int sound = 0;
+        bool headphones = false;
+        bool operator==(const MetronomeSettings&) const = default;
+    };
+    MetronomeSettings metronomeSettings() const;
+    StemSettings stemSettings() const { return StemSettings::fromBits(stemSettingsBits_.load(std::memory_order_relaxed)); }
+    const OnAirReadout& onAirReadout() const { return onAirReadout_; }
+    RecordTap& recordTap() { return recordTap_; }
+    const MixerReadout& mixerReadout() const { return mixerReadout_; }
+
+    // ---- Render thread ----
+    // channels: channelCount buffer pointers (0/1 master, 2/3 headphones, 4/5 booth). deckOutputs,
+    // when given, holds 2 x (deckCount + 2) pointers: a pair per deck, the sampler pair and the
+    // pre-listen pair.
+    void render(int frames, float* const* channels, int channelCount, float* const* deckOutputs);
+
+    // The channel fader's gain at smoothed position f (0 ... 1) under fader curve `curve` (0 to 2
+    // read `tables`, MixerSettings::channelFaderTables; 3 is the smart fader's; others pass f).
+    static float channelFaderGain(const float* tables, int curve, float f);
+
+    // For tests and tools that inspect the render side between render calls.
+    const DeckVoice& voiceForTesting(int deck) const { return *decks_[size_t(deck - 1)]; }
+    const MixerSettings& mixerForTesting() const { return mixer_; }
+    // Blocks rendered so far and the frame count of the last one.
+    int64_t blocksRendered() const { return blocksRendered_.load(std::memory_order_relaxed); }
+    int lastBlockFrames() const { return lastBlockFrames_.load(std::memory_order_relaxed); }
+
+private:
+    void applyCommand(const EngineCommand& command);
+    void renderBlock(int frames, float* const* channels, int channelCount, int offset, float* const* deckOutputs);
+    void renderBooth(float* left, float* right, int frames);
+    void publish();
+    bool push(const EngineCommand& command);
+    void retire(SPSCQueue<RefCounted*>& ring, const RefCounted* object);
+    void masterLeaves(int deckIndex);
+    DeckVoice* voice(int deck) { return deck >= 1 && deck <= deckCount_ ? decks_[size_t(deck - 1)].get() : nullptr; }
+
+    const double sampleRate_;
+    const int deckCount_;
+    const EngineTuning tuning_;
+
+    SPSCQueue<EngineCommand> commands_{commandCapacity};
+    UnfairLock producerLock_;
+    SPSCQueue<RefCounted*> graveyard_{retirementCapacity};
+    SPSCQueue<RefCounted*> mapGraveyard_{retirementCapacity};
+    SPSCQueue<RefCounted*> stemGraveyard_{retirementCapacity};
+
+    mutable std::mutex sentMapsLock_;
+    std::map<int, uint64_t> sentMaps_;  // deck -> identifier of the map last sent (held weakly)
+    std::mutex jogCutterBanksLock_;
+    std::vector<std::shared_ptr<JogCutterBank>> jogCutterBanks_;
+    std::atomic<int> stemSettingsBits_{5};
+
+    std::vector<std::unique_ptr<DeckVoice>> decks_;
+    std::vector<std::unique_ptr<DeckPublished>> published_;
+
+    std::unique_ptr<float[]> scratchL_, scratchR_, deckOutL_, deckOutR_, deckLevel_, xfA_, xfB_;
+    std::unique_ptr<float[]> spareL_, spareR_;  // the master pair when a caller gives none
+    std::vector<std::unique_ptr<float[]>> clickBuffers_;
+    MetronomeSettings metronome_;
+    SmartCFXState smart_;
+    ColorFXState colorRouting_;
+    PublishedBox<SmartCFXState> smartPublished_;
+    PublishedBox<ColorFXState> colorPublished_;
+    std::atomic<uint64_t> metronomeBits_{0};
+    void publishMetronome();
+
+    RecordTap recordTap_;
+    OnAirReadout onAirReadout_;
+    MixerReadout mixerReadout_;
+    TransportUnit transport_;
+
+    float crossfader_ = 0.5f;
+    float crossfaderSmoothed_ = 0.5f;
+    std::optional<int> explicitMaster_;
+    bool bpmSyncOnly_ = false;
+    bool quantizeAll_ = false;
+    bool allowOctaveSync_ = false;
+    SmartFaderSettings smartFader_;
+    std::atomic<uint64_t> smartFaderBits_{0};
+    MixerSettings mixer_;
+    float masterLevel_ = 1;
+    float masterLevelSmoothed_ = 1;
+    BoothSettings booth_;
+    ClGainRamp boothStereo_;
+    CratelineLimiter masterLimiter_;
+    CratelineLimiter boothLimiter_;
+    float hpMix_ = 0;
+    float hpLevel_ = 1;
+    CratelineMixerLaw::HeadphoneGains hpGains_{1, 0};
+    int assign_[4] = {-1, 1, 0, 0};
+    std::atomic<int> assignShown_[4];
+    std::atomic<uint32_t> masterPeakBits_{0};
+    float masterPeakHeld_ = 0;
+    bool pcMasterOn_ = false;
+    std::atomic<int64_t> blocksRendered_{0};
+    std::atomic<int> lastBlockFrames_{0};
+};
+
+}  // namespace sorvane

@@ -1,0 +1,267 @@
+// The render thread's entry: drain the command ring, render in blocks of at most 4096 frames
+// through the deck voices, faders, crossfader and the master, headphone and booth buses, then
+// publish every deck's state.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "audio/engine/mix_engine.h"
+#include "platform/realtime.h"
+
+namespace sorvane {
+
+void MixEngine::render(int frames, float* const* channels, int channelCount, float* const* deckOutputs) {
+    realtime::RenderScope scope;
+    while (auto c = commands_.pop()) applyCommand(*c);
+    frames = std::max(frames, 0);
+    if (!channels || channelCount < 2 || !channels[0] || !channels[1]) {
+        // No master pair to write: the decks still advance, into the engine's own buffers.
+        float* own[2] = {spareL_.get(), spareR_.get()};
+        for (int offset = 0; offset < frames; offset += maxBlock)
+            renderBlock(std::min(maxBlock, frames - offset), own, 2, 0, deckOutputs);
+        publish();
+        return;
+    }
+    for (int offset = 0; offset < frames; offset += maxBlock)
+        renderBlock(std::min(maxBlock, frames - offset), channels, channelCount, offset, deckOutputs);
+    recordTap_.write(channels[0], channels[1], frames);
+    publish();
+}
+
+void MixEngine::publish() {
+    for (int d = 0; d < deckCount_; ++d) published_[size_t(d)]->publish(*decks_[size_t(d)], bpmSyncOnly_);
+    // Skipped while a reader holds the box; the next callback writes again.
+    (void)smartPublished_.tryPublish(smart_);
+    (void)colorPublished_.tryPublish(colorRouting_);
+}
+
+void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int offset, float* const* deckOutputs) {
+    blocksRendered_.fetch_add(1, std::memory_order_relaxed);
+    lastBlockFrames_.store(n, std::memory_order_relaxed);
+    // 1. Clear the buses.
+    for (int ch = 0; ch < channelCount; ++ch)
+        if (channels[ch]) std::memset(channels[ch] + offset, 0, size_t(n) * sizeof(float));
+    if (deckOutputs)
+        for (int k = 2 * deckCount_; k < 2 * deckCount_ + 4; ++k)
+            if (deckOutputs[k]) std::memset(deckOutputs[k] + offset, 0, size_t(n) * sizeof(float));
+
+    // 2. Local beat length of decks with a beat map.
+    for (auto& v : decks_) {
+        if (v->map && v->track) {
+            const double interval = v->map->interval(v->position / sampleRate_);
+            v->mapBeatFrames = sampleRate_ * interval;
+            v->gridBPM = 60.0 / interval;
+        }
+    }
+
+    // 6. Fader laws.
+    const bool smartCurve = smartFader_.on && smartFader_.recommendedCurve;
+    const int channelCurve = smartCurve ? MixerSettings::smartFaderChannelCurve : mixer_.channelFaderCurve;
+    const float xfCurve = smartCurve ? MixerSettings::smartFaderCrossfaderCurve : mixer_.crossfaderCurve;
+
+    // 7. Crossfader gains per sample.
+    const float knee = MixerSettings::crossfaderKnee(xfCurve);
+    auto side = [knee](float y) -> float {
+        if (!(y > 0) || y <= knee) return 1;
+        if (y > 1) return knee >= 1 ? 1.0f : 0.0f;
+        return (1 - y) / (1 - knee);
+    };
+    float* xfA = xfA_.get();
+    float* xfB = xfB_.get();
+    for (int i = 0; i < n; ++i) {
+        crossfaderSmoothed_ += (crossfader_ - crossfaderSmoothed_) * 0.002f;
+        const float x = mixer_.crossfaderReverse ? 1 - crossfaderSmoothed_ : crossfaderSmoothed_;
+        xfA[i] = side(x);
+        xfB[i] = side(1 - x);
+    }
+
+    // 8. Output level.
+    const float L = float(std::pow(10.0, double(mixer_.outputLevelDB) / 20.0));
+    const bool cueBus = channelCount >= 4;
+    float* masterL = channels[0] + offset;
+    float* masterR = channels[1] + offset;
+    float* cueL = cueBus ? channels[2] + offset : nullptr;
+    float* cueR = cueBus ? channels[3] + offset : nullptr;
+    const float* tables = MixerSettings::channelFaderTables();
+
+    // 10. Decks.
+    for (int d = 0; d < deckCount_; ++d) {
+        DeckVoice& v = *decks_[size_t(d)];
+        float* sl = scratchL_.get();
+        float* sr = scratchR_.get();
+        float* click = nullptr;
+        if (v.metronomeSounding()) {
+            click = clickBuffers_[size_t(d)].get();
+            std::memset(click, 0, size_t(n) * sizeof(float));
+        }
+        v.render(n, sl, sr, click, nullptr, nullptr, 0);
+
+        // Mute ramp.
+        if (d < TransportUnit::maxDecks) {
+            float& g = transport_.muteGain[d];
+            const float target = transport_.muteTarget[d];
+            if (g != 1 || target != 1) {
+                const float step = (target - g) / float(n);
+                float gain = g;
+                for (int i = 0; i < n; ++i) {
+                    gain += step;
+                    sl[i] *= gain;
+                    sr[i] *= gain;
+                }
+                g = target;
+            }
+        }
+
+        // Clicks go to the pre-listen pair, else the master on a two-channel device, else the
+        // headphones or the master as the metronome setting says.
+        if (click) {
+            float *cl, *cr;
+            if (deckOutputs) {
+                cl = deckOutputs[2 * deckCount_ + 2] ? deckOutputs[2 * deckCount_ + 2] + offset : nullptr;
+                cr = deckOutputs[2 * deckCount_ + 3] ? deckOutputs[2 * deckCount_ + 3] + offset : nullptr;
+            } else if (!cueBus || !metronome_.headphones) {
+                cl = masterL;
+                cr = masterR;
+            } else {
+                cl = cueL;
+                cr = cueR;
+            }
+            if (cl && cr)
+                for (int i = 0; i < n; ++i) {
+                    cl[i] += click[i] * metronome_.volume;
+                    cr[i] += click[i] * metronome_.volume;
+                }
+        }
+
+        if (deckOutputs) {
+            float* pl = deckOutputs[2 * d];
+            float* pr = deckOutputs[2 * d + 1];
+            if (pl && pr)
+                for (int i = 0; i < n; ++i) {
+                    pl[offset + i] = L * sl[i];
+                    pr[offset + i] = L * sr[i];
+                }
+        }
+
+        // Fader and crossfader.
+        const int a = d < 4 ? assign_[d] : assign_[3];
+        const float* sideGain = a == -1 ? xfA : a == 1 ? xfB : nullptr;
+        float* outL = deckOutL_.get();
+        float* outR = deckOutR_.get();
+        float* level = deckLevel_.get();
+        float peakPost = 0, peakPre = 0;
+        const bool toCue = cueBus && v.headphoneCue;
+        for (int i = 0; i < n; ++i) {
+            v.faderSmoothed += (v.fader - v.faderSmoothed) * 0.002f;
+            const float f = std::clamp(v.faderSmoothed, 0.0f, 1.0f);
+            const float fg = channelFaderGain(tables, channelCurve, f);
+            const float c = sideGain ? sideGain[i] : 1.0f;
+            const float preL = L * sl[i], preR = L * sr[i];
+            outL[i] = c * fg * preL;
+            outR[i] = c * fg * preR;
+            level[i] = c * fg;
+            if (toCue) {
+                cueL[i] += preL;
+                cueR[i] += preR;
+            }
+            peakPre = std::max(peakPre, std::max(std::fabs(preL), std::fabs(preR)));
+            peakPost = std::max(peakPost, std::max(std::fabs(outL[i]), std::fabs(outR[i])));
+        }
+        v.peak = std::max(v.peak * 0.8f, peakPost);
+        v.prePeak = std::max(v.prePeak * 0.8f, peakPre);
+        for (int i = 0; i < n; ++i) {
+            masterL[i] += outL[i];
+            masterR[i] += outR[i];
+        }
+    }
+
+    // 16. Booth feed before the master level.
+    const bool boothBus = channelCount >= 6;
+    if (boothBus) {
+        std::memcpy(channels[4] + offset, masterL, size_t(n) * sizeof(float));
+        std::memcpy(channels[5] + offset, masterR, size_t(n) * sizeof(float));
+        renderBooth(channels[4] + offset, channels[5] + offset, n);
+    }
+
+    // 17. Master level, mono, headphones.
+    const float cueFrom = transport_.masterCueGain;
+    const float cueTo = transport_.masterCue ? 1.0f : 0.0f;
+    for (int i = 0; i < n; ++i) {
+        masterLevelSmoothed_ += (masterLevel_ - masterLevelSmoothed_) * 0.002f;
+        float l = masterLevelSmoothed_ * masterL[i];
+        float r = masterLevelSmoothed_ * masterR[i];
+        if (mixer_.mono) l = r = (l + r) * 0.5f;
+        masterL[i] = l;
+        masterR[i] = r;
+        if (cueBus) {
+            const float s = cueFrom + (cueTo - cueFrom) * float(i + 1) / float(n);
+            cueL[i] = l * hpGains_.master + hpGains_.cue * (s * l + cueL[i]);
+            cueR[i] = r * hpGains_.master + hpGains_.cue * (s * r + cueR[i]);
+        }
+    }
+    transport_.masterCueGain = cueTo;
+
+    // 18. Master meter and output stage.
+    float m = 0;
+    for (int i = 0; i < n; ++i) m = std::max(m, std::max(std::fabs(masterL[i]), std::fabs(masterR[i])));
+    if (!std::isfinite(m)) m = 1;
+    m = std::min(1.0f, m);
+    cratelineOutputStage(masterLimiter_, mixer_.limiter, masterL, masterR, n);
+
+    // 19. Headphone pair.
+    if (cueBus) cueClip(cueL, cueR, n, mixer_.limiter);
+
+    // 20. Master peak.
+    masterPeakHeld_ = std::max(masterPeakHeld_ * 0.8f, m);
+    masterPeakBits_.store(std::bit_cast<uint32_t>(masterPeakHeld_), std::memory_order_relaxed);
+
+    // 21. Jog cutter master.
+    JogCutterMaster end;
+    for (int d = 0; d < deckCount_; ++d) {
+        const DeckVoice& v = *decks_[size_t(d)];
+        const bool master = explicitMaster_ && *explicitMaster_ == d;
+        if (master && v.track && v.gridBPM > 0) {
+            end.exists = true;
+            end.isSelf = false;
+            end.valid = v.syncPlayHeadValid();
+            end.position = v.syncPlayHeadBeat();
+            end.bpm = v.bpmNow();
+        }
+    }
+    for (int d = 0; d < deckCount_; ++d) {
+        DeckVoice& v = *decks_[size_t(d)];
+        v.cutterMaster = end;
+        v.cutterMaster.isSelf = end.exists && explicitMaster_ && *explicitMaster_ == d;
+        v.isMaster = explicitMaster_ && *explicitMaster_ == d;
+    }
+}
+
+float MixEngine::channelFaderGain(const float* tables, int curve, float f) {
+    if (curve >= 0 && curve <= 2) {
+        // Halfway cases round away from zero, as everywhere in the mixer laws.
+        const int j = int(std::clamp(std::round(f * 1023.0f), 0.0f, 1023.0f));
+        return tables[curve * 1024 + j];
+    }
+    if (curve == 3) {
+        if (f >= 0.672f) return 1;
+        if (f >= 0.328f) return std::exp((0.672f - f) * -4.2023f);
+        const float r = f / 0.328f;
+        return 0.2357f * r * r * r;
+    }
+    return f;
+}
+
+void MixEngine::renderBooth(float* left, float* right, int n) {
+    if (booth_.mono || boothStereo_.left > 0 || boothStereo_.gain != 1) {
+        for (int i = 0; i < n; ++i) {
+            const float g = boothStereo_.next();
+            const float l = left[i], r = right[i];
+            left[i] = g * l + (1 - g) * r;
+            right[i] = (1 - g) * l + g * r;
+        }
+    }
+    cratelineOutputStage(boothLimiter_, booth_.limiterFollowsMaster ? mixer_.limiter : true, left, right, n);
+}
+
+}  // namespace sorvane
