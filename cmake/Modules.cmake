@@ -62,6 +62,9 @@ function(sorvane_module_tests name)
   endif()
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_precompile_headers(${name}_tests PRIVATE ${SORVANE_TEST_PCH_HEADERS})
+  # Test bodies are many small functions full of assertion macros: -O2 spends most of their compile
+  # time for no gain. The code under test keeps its own flags in its library.
+  target_compile_options(${name}_tests PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "SORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
