@@ -1,8 +1,12 @@
 // sorvane-render FILE OUT.wav [--seconds S] [--rate R] [--start T] [--tempo PERCENT] [--keylock]
+//                [--mic MICFILE]
 // Plays FILE on deck 1 of a four-deck engine driven by the null device faster than real time,
 // with the mixer at its defaults and the channel fader and crossfader open, and writes the master
 // bus to OUT.wav as 32-bit float. --tempo moves the deck's tempo by PERCENT (-100 ... 100);
-// --keylock keeps the pitch while it does.
+// --keylock keeps the pitch while it does. --mic plays through the test device instead, whose
+// input hears MICFILE's mono mix on input 1: the microphone channel (on, level 1, flat EQ, low
+// cut off) mixes it into the master, where it arrives two periods (1024 frames) late.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,10 +14,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "audio/output/device_output.h"
 #include "audio/engine/mix_engine.h"
 #include "audio/deck/track_buffer.h"
+#include "audio/input/mic_channel.h"
+#include "audio/input/mic_input.h"
 #include "platform/audio_backend.h"
 #include "support/synth.h"
 
@@ -27,7 +34,7 @@ bool parseNumber(std::string_view text, double& out) {
 int usage() {
     std::fprintf(stderr,
                  "usage: sorvane-render FILE OUT.wav [--seconds S] [--rate R] [--start T] [--tempo PERCENT] "
-                 "[--keylock]\n");
+                 "[--keylock] [--mic MICFILE]\n");
     return 2;
 }
 }  // namespace
@@ -37,8 +44,14 @@ int main(int argc, char** argv) {
     const std::string file = argv[1], outPath = argv[2];
     double seconds = 10, rate = 44100, start = 0, tempoPercent = 0;
     bool keyLock = false;
+    std::string micFile;
     for (int i = 3; i < argc; i += 2) {
         const std::string_view flag = argv[i];
+        if (flag == "--mic") {
+            if (i + 1 >= argc) return usage();
+            micFile = argv[i + 1];
+            continue;
+        }
         if (flag == "--keylock") {
             keyLock = true;
             --i;
@@ -61,15 +74,47 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sorvane-render: %s\n", loaded.error().description().c_str());
         return 1;
     }
-    NullAudioBackend device(NullAudioBackend::Clock::manual, 2);
-    device.setNominalRate(NullAudioBackend::deviceId, rate);
-    auto info = DeviceOutput::defaultOutputDevice(device);
+    std::vector<float> mic;
+    if (!micFile.empty()) {
+        auto decoded = TrackBuffer::decodeMono(micFile, rate);
+        if (!decoded) {
+            std::fprintf(stderr, "sorvane-render: %s\n", decoded.error().description().c_str());
+            return 1;
+        }
+        mic = std::move(decoded.value());
+    }
+
+    constexpr uint32_t period = 512;
+    test::Stereo master;
+    master.sampleRate = rate;
+    bool capturing = false;
+    auto capture = [&](const float* l, const float* r, int frames) {
+        if (!capturing) return;
+        master.left.insert(master.left.end(), l, l + frames);
+        master.right.insert(master.right.end(), r, r + frames);
+    };
+
+    // The null device, or with a microphone the test device, whose input hears MICFILE.
+    NullAudioBackend nullDevice(NullAudioBackend::Clock::manual, 2);
+    TestAudioBackend testDevice;
+    AudioBackend* backend = &nullDevice;
+    if (!micFile.empty()) {
+        AudioDeviceDescription d;
+        d.key = "render";
+        d.name = "Render device";
+        d.outputChannels = 2;
+        d.inputChannels = 1;
+        d.nominalRate = rate;
+        testDevice.addDevice(d);
+        backend = &testDevice;
+    }
+    backend->setNominalRate(micFile.empty() ? NullAudioBackend::deviceId : testDevice.outputDevices().front().id, rate);
+    auto info = DeviceOutput::defaultOutputDevice(*backend);
     if (!info) {
-        std::fprintf(stderr, "sorvane-render: no null device\n");
+        std::fprintf(stderr, "sorvane-render: no output device\n");
         return 1;
     }
-    constexpr uint32_t period = 512;
-    auto output = DeviceOutput::create(device, *info, engine, period);
+    auto output = DeviceOutput::create(*backend, *info, engine, period);
     if (!output) {
         std::fprintf(stderr, "sorvane-render: %s\n", output.error().description().c_str());
         return 1;
@@ -79,15 +124,38 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sorvane-render: %s\n", started.error().description().c_str());
         return 1;
     }
-
-    test::Stereo master;
-    master.sampleRate = rate;
-    bool capturing = false;
-    device.setSink([&](const float* const* ch, int count, int frames) {
-        if (!capturing || count < 2) return;
-        master.left.insert(master.left.end(), ch[0], ch[0] + frames);
-        master.right.insert(master.right.end(), ch[1], ch[1] + frames);
+    nullDevice.setSink([&](const float* const* ch, int count, int frames) {
+        if (count >= 2) capture(ch[0], ch[1], frames);
     });
+    auto pump = [&](int64_t frames) {
+        if (micFile.empty()) {
+            nullDevice.pump(frames);
+            return;
+        }
+        for (int64_t done = 0; done < frames; done += period) {
+            const int n = int(std::min<int64_t>(period, frames - done));
+            const size_t before = testDevice.captured[0].size();
+            testDevice.pump(n);
+            capture(testDevice.captured[0].data() + before, testDevice.captured[1].data() + before, n);
+        }
+    };
+
+    std::unique_ptr<MicInput> micInput;
+    if (!micFile.empty()) {
+        const auto devices = MicInput::inputDevices(testDevice);
+        auto made = MicInput::create(testDevice, devices.front(), engine->micRing(), rate, 1, std::nullopt);
+        if (!made) {
+            std::fprintf(stderr, "sorvane-render: %s\n", made.error().description().c_str());
+            return 1;
+        }
+        micInput = std::move(made.value());
+        if (auto s = micInput->start(); !s) {
+            std::fprintf(stderr, "sorvane-render: %s\n", s.error().description().c_str());
+            return 1;
+        }
+        engine->send(MicControl::of(MicControlKind::lowCut, false).command());
+        engine->send(MicControl::of(MicControlKind::on, true).command());
+    }
 
     // Load as the application does, open the channel and put the crossfader on deck 1's side.
     engine->load(loaded.value(), 1);
@@ -106,14 +174,20 @@ int main(int argc, char** argv) {
         engine->send(EngineCommand::deckFloat(CommandKind::tempo, 1, float(tempoPercent / 100 / range)));
     }
     if (keyLock) engine->send(EngineCommand::deckBool(CommandKind::keyLock, 1, true));
-    // Let the smoothed crossfader settle before the deck starts.
-    device.pump(int64_t(rate / 2) / period * period);
+    // Let the smoothed crossfader (and the microphone's switch) settle before the deck starts.
+    pump(int64_t(rate / 2) / period * period);
     engine->collectGarbage();
     engine->send(EngineCommand::deckOnly(CommandKind::playPause, 1));
+    if (!micFile.empty()) {
+        // The microphone hears MICFILE from the first captured period on.
+        testDevice.input = {mic};
+        testDevice.inputRead = 0;
+    }
     capturing = true;
     const int64_t frames = int64_t(std::llround(seconds * rate));
-    device.pump(frames);
+    pump(frames);
     (*output)->stop();
+    if (micInput) micInput->stop();
     master.left.resize(size_t(frames));
     master.right.resize(size_t(frames));
 

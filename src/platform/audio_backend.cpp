@@ -18,12 +18,68 @@ uint32_t audioDeviceId(const std::string& key) {
     return h;
 }
 
+Result<std::unique_ptr<AudioInputStream>, AudioBackendError> AudioBackend::openInput(const AudioInputConfig&) {
+    return fail(AudioBackendError{"set CurrentDevice", -19});
+}
+
+namespace {
+// The device channels an input delivers: the map, or channel 0 alone.
+std::vector<int> mappedChannels(const std::vector<int>& map) { return map.empty() ? std::vector<int>{0} : map; }
+bool mapFits(const std::vector<int>& map, int deviceChannels) {
+    for (int c : mappedChannels(map))
+        if (c < 0 || c >= deviceChannels) return false;
+    return true;
+}
+}  // namespace
+
 // ---- Null device ----------------------------------------------------------------------------
 
 struct NullAudioBackend::Shared {
     std::mutex lock;
     class NullStream* running = nullptr;  // the started stream, if any
+    class NullInputStream* input = nullptr;  // the started input, if any
     Sink sink;
+};
+
+class NullInputStream : public AudioInputStream {
+public:
+    NullInputStream(std::shared_ptr<NullAudioBackend::Shared> shared, AudioInputConfig config, double rate)
+        : shared_(std::move(shared)), config_(std::move(config)), rate_(rate) {
+        channels_ = int(mappedChannels(config_.channelMap).size());
+        silence_.assign(8192, 0.0f);
+        pointers_.assign(size_t(channels_), silence_.data());
+    }
+    ~NullInputStream() override { stop(); }
+    Status<AudioBackendError> start() override {
+        std::lock_guard<std::mutex> g(shared_->lock);
+        shared_->input = this;
+        return Ok{};
+    }
+    void stop() override {
+        std::lock_guard<std::mutex> g(shared_->lock);
+        if (shared_->input == this) shared_->input = nullptr;
+    }
+    bool running() const override {
+        std::lock_guard<std::mutex> g(shared_->lock);
+        return shared_->input == this;
+    }
+    double sampleRate() const override { return rate_; }
+    // Called with the shared lock held.
+    void deliver(int frames) {
+        for (int done = 0; done < frames;) {
+            const int n = std::min(frames - done, int(silence_.size()));
+            config_.callback(config_.context, pointers_.data(), channels_, n);
+            done += n;
+        }
+    }
+
+private:
+    std::shared_ptr<NullAudioBackend::Shared> shared_;
+    AudioInputConfig config_;
+    double rate_;
+    int channels_ = 1;
+    std::vector<float> silence_;
+    std::vector<const float*> pointers_;
 };
 
 class NullStream : public AudioOutputStream {
@@ -70,6 +126,13 @@ public:
     // One period; the sink sees the channels afterwards.
     void period(int frames) {
         for (auto& b : buffers_) b.byteSize = uint32_t(frames) * 4;
+        {
+            std::lock_guard<std::mutex> g(shared_->lock);
+            if (shared_->input) {
+                realtime::RenderScope scope;
+                shared_->input->deliver(frames);
+            }
+        }
         {
             realtime::RenderScope scope;
             config_.callback(config_.context, buffers_.data(), int(buffers_.size()), frames);
@@ -140,6 +203,25 @@ Result<std::unique_ptr<AudioOutputStream>, AudioBackendError> NullAudioBackend::
     return s;
 }
 
+std::vector<AudioDeviceDescription> NullAudioBackend::inputDevices() {
+    AudioDeviceDescription d;
+    d.id = inputDeviceId;
+    d.key = "null-input";
+    d.name = "Null input";
+    d.inputChannels = 2;
+    d.nominalRate = rate_;
+    d.kind = AudioDeviceKind::null;
+    return {d};
+}
+
+Result<std::unique_ptr<AudioInputStream>, AudioBackendError> NullAudioBackend::openInput(const AudioInputConfig& c) {
+    if (c.deviceId != inputDeviceId) return fail(AudioBackendError{"set CurrentDevice", -19});
+    if (!mapFits(c.channelMap, 2)) return fail(AudioBackendError{"set ChannelMap", -22});
+    if (!c.callback) return fail(AudioBackendError{"set InputCallback", -1});
+    std::unique_ptr<AudioInputStream> s = std::make_unique<NullInputStream>(shared_, c, rate_);
+    return s;
+}
+
 int64_t NullAudioBackend::pump(int64_t frames) {
     NullStream* s;
     {
@@ -187,10 +269,63 @@ struct TestAudioBackend::Stream : AudioOutputStream {
     bool running() const override { return started && !vanished; }
 };
 
+struct TestAudioBackend::InputStream : AudioInputStream {
+    TestAudioBackend* owner;
+    AudioInputConfig config;
+    std::vector<int> channels;
+    double rate;
+    bool started = false;
+    bool vanished = false;
+
+    InputStream(TestAudioBackend* o, AudioInputConfig c, double r)
+        : owner(o), config(std::move(c)), channels(mappedChannels(config.channelMap)), rate(r) {}
+    ~InputStream() override {
+        if (!owner) return;
+        std::lock_guard<std::mutex> g(owner->lock_);
+        if (owner->inputStream_ == this) owner->inputStream_ = nullptr;
+    }
+    Status<AudioBackendError> start() override {
+        if (vanished) return fail(AudioBackendError{"AudioOutputUnitStart", -19});
+        started = true;
+        return Ok{};
+    }
+    void stop() override { started = false; }
+    bool running() const override { return started && !vanished; }
+    double sampleRate() const override { return rate; }
+};
+
 TestAudioBackend::TestAudioBackend() = default;
 TestAudioBackend::~TestAudioBackend() {
     std::lock_guard<std::mutex> g(lock_);
     if (stream_) stream_->owner = nullptr;
+    if (inputStream_) inputStream_->owner = nullptr;
+}
+
+std::vector<AudioDeviceDescription> TestAudioBackend::inputDevices() {
+    if (failDeviceList) return {};
+    std::vector<AudioDeviceDescription> out;
+    for (const auto& d : devices_)
+        if (d.inputChannels > 0) out.push_back(d);
+    return out;
+}
+
+Result<std::unique_ptr<AudioInputStream>, AudioBackendError> TestAudioBackend::openInput(const AudioInputConfig& c) {
+    if (failOpen) return fail(AudioBackendError{"set CurrentDevice", -2});
+    const AudioDeviceDescription* device = nullptr;
+    for (auto& d : devices_)
+        if (d.id == c.deviceId && d.inputChannels > 0) device = &d;
+    if (!device) return fail(AudioBackendError{"set CurrentDevice", -19});
+    if (!mapFits(c.channelMap, device->inputChannels)) return fail(AudioBackendError{"set ChannelMap", -22});
+    if (!c.callback) return fail(AudioBackendError{"set InputCallback", -1});
+    const double rate = c.sampleRate > 0 ? c.sampleRate : device->nominalRate;
+    auto s = std::make_unique<InputStream>(this, c, rate);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        inputStream_ = s.get();
+    }
+    openedChannelMap = c.channelMap;
+    std::unique_ptr<AudioInputStream> base = std::move(s);
+    return base;
 }
 
 void TestAudioBackend::addDevice(AudioDeviceDescription d) {
@@ -258,6 +393,24 @@ Result<std::unique_ptr<AudioOutputStream>, AudioBackendError> TestAudioBackend::
 }
 
 bool TestAudioBackend::pump(int frames) {
+    if (InputStream* in = inputStream_; in && in->running() && frames > 0) {
+        const size_t count = in->channels.size();
+        inputScratch_.assign(count * size_t(frames), 0.0f);
+        inputPointers_.assign(count, nullptr);
+        for (size_t j = 0; j < count; ++j) {
+            float* dst = inputScratch_.data() + j * size_t(frames);
+            const size_t ch = size_t(in->channels[j]);
+            if (ch < input.size())
+                for (size_t i = 0; i < size_t(frames) && inputRead + i < input[ch].size(); ++i) dst[i] = input[ch][inputRead + i];
+            inputPointers_[j] = dst;
+        }
+        inputRead += size_t(frames);
+        {
+            realtime::RenderScope scope;
+            in->config.callback(in->config.context, inputPointers_.data(), int(count), frames);
+        }
+        ++inputCallbacks;
+    }
     Stream* s = stream_;
     if (!s || !s->running()) return false;
     const int channels = int(captured.size());
@@ -287,6 +440,11 @@ bool TestAudioBackend::pump(int frames) {
 }
 
 void TestAudioBackend::vanish() {
+    if (InputStream* in = inputStream_; in && !in->vanished) {
+        const bool wasRunning = in->running();
+        in->vanished = true;
+        if (wasRunning && in->config.onVanished) in->config.onVanished();
+    }
     Stream* s = stream_;
     devices_.clear();
     if (!s || s->vanished) return;

@@ -1,6 +1,7 @@
 #pragma once
-// Audio output devices behind one interface: ALSA cards, a null device that keeps the render
+// Audio devices behind one interface: ALSA cards, a null device that keeps the render
 // callback running from a clock when no real device runs, and a test device pumped by hand.
+// Output and capture share the device list; a device has output channels, input channels or both.
 //
 // The render callback runs on the device's own thread inside a real-time render scope; it is
 // handed one buffer per device channel (non-interleaved floats) or no buffer list at all.
@@ -34,6 +35,7 @@ struct AudioDeviceDescription {
     std::string key;             // stable platform identifier ("hw:CARD=PCH,DEV=0")
     std::string name;
     int outputChannels = 0;
+    int inputChannels = 0;       // capture channels; listed by inputDevices() when above 0
     double nominalRate = 0;      // 0 when unknown
     std::vector<std::pair<double, double>> rateRanges;  // empty when the property cannot be read
     bool rateRangesReadable = true;
@@ -65,6 +67,32 @@ public:
     virtual bool running() const = 0;
 };
 
+// Capture: `channels` holds one pointer per mapped input channel, `frames` samples each, valid
+// only during the call. Runs on the device's own thread inside a real-time render scope.
+using AudioCaptureCallback = void (*)(void* context, const float* const* channels, int channelCount, int frames);
+
+struct AudioInputConfig {
+    uint32_t deviceId = 0;
+    double sampleRate = 0;        // 0: the device's own rate
+    // The device channels delivered, in order, 0-based; empty delivers channel 0 alone.
+    std::vector<int> channelMap;
+    uint32_t periodFrames = 256;
+    AudioCaptureCallback callback = nullptr;
+    void* context = nullptr;
+    // Called once, off the render scope, when the device disappears while capturing.
+    std::function<void()> onVanished;
+};
+
+class AudioInputStream {
+public:
+    virtual ~AudioInputStream() = default;
+    virtual Status<AudioBackendError> start() = 0;
+    virtual void stop() = 0;
+    virtual bool running() const = 0;
+    // The rate the callback's samples are at.
+    virtual double sampleRate() const = 0;
+};
+
 class AudioBackend {
 public:
     virtual ~AudioBackend() = default;
@@ -75,6 +103,12 @@ public:
     virtual double currentRate(uint32_t deviceId) = 0;       // 0 when unreadable
     virtual int currentBufferSize(uint32_t deviceId) = 0;    // 0 when unreadable
     virtual Result<std::unique_ptr<AudioOutputStream>, AudioBackendError> openOutput(const AudioStreamConfig& config) = 0;
+    // Devices with at least one input channel; empty when the list cannot be read or the backend
+    // captures nothing.
+    virtual std::vector<AudioDeviceDescription> inputDevices() { return {}; }
+    // Step names of failures: "set CurrentDevice", "set ChannelMap", "set client format",
+    // "AudioUnitInitialize".
+    virtual Result<std::unique_ptr<AudioInputStream>, AudioBackendError> openInput(const AudioInputConfig& config);
 };
 
 // 32-bit FNV-1a of a device key.
@@ -100,6 +134,11 @@ public:
     double currentRate(uint32_t id) override;
     int currentBufferSize(uint32_t id) override;
     Result<std::unique_ptr<AudioOutputStream>, AudioBackendError> openOutput(const AudioStreamConfig& config) override;
+    // A two-channel input that hears silence: each output period first hands a running input
+    // the same number of silent frames.
+    static constexpr uint32_t inputDeviceId = 0x4E554C49;  // "NULI"
+    std::vector<AudioDeviceDescription> inputDevices() override;
+    Result<std::unique_ptr<AudioInputStream>, AudioBackendError> openInput(const AudioInputConfig& config) override;
 
     // Manual clock: runs the open, started stream for `frames` frames in periods. Returns the
     // frames run (0 when no stream runs).
@@ -120,6 +159,7 @@ private:
     std::shared_ptr<Shared> shared_;
     std::atomic<int64_t> callbacks_{0};
     friend class NullStream;
+    friend class NullInputStream;
 };
 
 // A device for tests: synchronous `pump(frames)` that captures every channel, any frame count
@@ -143,10 +183,20 @@ public:
     double currentRate(uint32_t id) override;
     int currentBufferSize(uint32_t id) override;
     Result<std::unique_ptr<AudioOutputStream>, AudioBackendError> openOutput(const AudioStreamConfig& config) override;
+    std::vector<AudioDeviceDescription> inputDevices() override;
+    Result<std::unique_ptr<AudioInputStream>, AudioBackendError> openInput(const AudioInputConfig& config) override;
 
     // Runs one callback of `frames` frames on the running stream and appends what each channel
-    // received to `captured`. Returns false when no stream runs (none open, stopped, vanished).
+    // received to `captured`. A running input stream is called first with the next `frames`
+    // frames of `input` (silence past its end). Returns false when no output stream runs (none
+    // open, stopped, vanished).
     bool pump(int frames);
+    // What the input device hears, per device input channel, and how far it has been read.
+    std::vector<std::vector<float>> input;
+    size_t inputRead = 0;
+    int64_t inputCallbacks = 0;
+    // The channel map of the last input opened.
+    std::vector<int> openedChannelMap;
     // How the next pumps hand their buffers: -1 all channels; otherwise that many buffers.
     int bufferCount = -1;
     // A buffer whose data pointer is null (-1: none).
@@ -155,7 +205,7 @@ public:
     bool noBufferList = false;
     // Bytes of each buffer, as frames (-1: the frames pumped).
     int bufferFrames = -1;
-    // The device disappears: the running stream reports it and stops calling back.
+    // The device disappears: the running streams (output and input) report it and stop calling back.
     void vanish();
 
     std::vector<std::vector<float>> captured;  // per device channel
@@ -166,8 +216,13 @@ public:
 private:
     std::vector<AudioDeviceDescription> devices_;
     Stream* stream_ = nullptr;
+    struct InputStream;
+    InputStream* inputStream_ = nullptr;
+    std::vector<float> inputScratch_;
+    std::vector<const float*> inputPointers_;
     std::mutex lock_;
     friend struct Stream;
+    friend struct InputStream;
 };
 
 }  // namespace sorvane

@@ -1,4 +1,4 @@
-// ALSA output: cards and their PCM playback devices, and a stream with its own callback thread.
+// ALSA: cards and their PCM playback and capture devices, each stream with its own callback thread.
 #include <alsa/asoundlib.h>
 #include <pthread.h>
 #include <sched.h>
@@ -29,9 +29,9 @@ struct PcmProbe {
     bool ratesOk = false;
 };
 
-std::optional<PcmProbe> probe(const std::string& key) {
+std::optional<PcmProbe> probe(const std::string& key, snd_pcm_stream_t direction = SND_PCM_STREAM_PLAYBACK) {
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, key.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return std::nullopt;
+    if (snd_pcm_open(&pcm, key.c_str(), direction, SND_PCM_NONBLOCK) < 0) return std::nullopt;
     PcmProbe out;
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_malloc(&hw);
@@ -154,11 +154,107 @@ private:
     std::thread thread_;
 };
 
+// Capture: reads interleaved periods of the device's channels and hands the mapped ones on,
+// one buffer per mapped channel.
+class AlsaCaptureStream : public AudioInputStream {
+public:
+    AlsaCaptureStream(snd_pcm_t* pcm, AudioInputConfig config, int deviceChannels, int period, double rate)
+        : pcm_(pcm), config_(std::move(config)), deviceChannels_(deviceChannels), period_(period), rate_(rate) {
+        map_ = config_.channelMap.empty() ? std::vector<int>{0} : config_.channelMap;
+        interleaved_.assign(size_t(deviceChannels_) * size_t(period_), 0.0f);
+        planar_.assign(map_.size() * size_t(period_), 0.0f);
+        pointers_.resize(map_.size());
+        for (size_t j = 0; j < map_.size(); ++j) pointers_[j] = planar_.data() + j * size_t(period_);
+    }
+    ~AlsaCaptureStream() override {
+        stop();
+        snd_pcm_close(pcm_);
+    }
+    Status<AudioBackendError> start() override {
+        if (running_.load()) return Ok{};
+        int err = snd_pcm_prepare(pcm_);
+        if (err >= 0) err = snd_pcm_start(pcm_);
+        if (err < 0) return fail(AudioBackendError{"AudioOutputUnitStart", err});
+        quit_.store(false);
+        running_.store(true);
+        try {
+            thread_ = std::thread([this] { loop(); });
+        } catch (...) {
+            running_.store(false);
+            return fail(AudioBackendError{"AudioOutputUnitStart", -EAGAIN});
+        }
+        return Ok{};
+    }
+    void stop() override {
+        quit_.store(true);
+        if (thread_.joinable()) {
+            thread_.join();
+            snd_pcm_drop(pcm_);
+        }
+        running_.store(false);
+    }
+    bool running() const override { return running_.load(); }
+    double sampleRate() const override { return rate_; }
+
+private:
+    void loop() {
+        sched_param param{};
+        param.sched_priority = std::max(1, sched_get_priority_max(SCHED_FIFO) / 2);
+        (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        while (!quit_.load()) {
+            const snd_pcm_sframes_t n = snd_pcm_readi(pcm_, interleaved_.data(), snd_pcm_uframes_t(period_));
+            if (n == -EAGAIN) {
+                snd_pcm_wait(pcm_, 100);
+                continue;
+            }
+            if (n == -EPIPE || n == -ESTRPIPE) {  // overrun or suspend: recover and go on
+                if (snd_pcm_recover(pcm_, int(n), 1) < 0 || snd_pcm_start(pcm_) < 0) {
+                    vanished();
+                    return;
+                }
+                continue;
+            }
+            if (n < 0) {
+                vanished();
+                return;
+            }
+            const int frames = int(std::min<snd_pcm_sframes_t>(n, period_));
+            realtime::RenderScope scope;
+            for (size_t j = 0; j < map_.size(); ++j)
+                for (int i = 0; i < frames; ++i)
+                    planar_[j * size_t(period_) + size_t(i)] =
+                        interleaved_[size_t(i) * size_t(deviceChannels_) + size_t(map_[j])];
+            config_.callback(config_.context, pointers_.data(), int(pointers_.size()), frames);
+        }
+    }
+    void vanished() {
+        running_.store(false);
+        log::notice("audio", "input device stopped: it is no longer available");
+        if (config_.onVanished) config_.onVanished();
+    }
+
+    snd_pcm_t* pcm_;
+    AudioInputConfig config_;
+    int deviceChannels_;
+    int period_;
+    double rate_;
+    std::vector<int> map_;
+    std::vector<float> interleaved_, planar_;
+    std::vector<const float*> pointers_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
+};
+
 class AlsaBackend : public AudioBackend {
 public:
     AlsaBackend() { snd_lib_error_set_handler(silentAlsaError); }
 
-    std::vector<AudioDeviceDescription> outputDevices() override {
+    std::vector<AudioDeviceDescription> outputDevices() override { return list(SND_PCM_STREAM_PLAYBACK); }
+    std::vector<AudioDeviceDescription> inputDevices() override { return list(SND_PCM_STREAM_CAPTURE); }
+
+    std::vector<AudioDeviceDescription> list(snd_pcm_stream_t direction) {
+        const bool capture = direction == SND_PCM_STREAM_CAPTURE;
         std::vector<AudioDeviceDescription> out;
         int card = -1;
         while (snd_card_next(&card) >= 0 && card >= 0) {
@@ -189,26 +285,29 @@ public:
                 if (!pinfo) break;
                 snd_pcm_info_set_device(pinfo, unsigned(dev));
                 snd_pcm_info_set_subdevice(pinfo, 0);
-                snd_pcm_info_set_stream(pinfo, SND_PCM_STREAM_PLAYBACK);
-                const bool playback = snd_ctl_pcm_info(ctl, pinfo) >= 0;
-                const std::string pcmName = playback ? snd_pcm_info_get_name(pinfo) : "";
+                snd_pcm_info_set_stream(pinfo, direction);
+                const bool present = snd_ctl_pcm_info(ctl, pinfo) >= 0;
+                const std::string pcmName = present ? snd_pcm_info_get_name(pinfo) : "";
                 snd_pcm_info_free(pinfo);
-                if (!playback) continue;
+                if (!present) continue;
                 AudioDeviceDescription d;
                 d.key = "hw:CARD=" + cardId + ",DEV=" + std::to_string(dev);
-                d.id = audioDeviceId(d.key);
+                // A capture PCM and a playback PCM of the same number are different devices.
+                d.id = audioDeviceId(capture ? d.key + ",CAPTURE" : d.key);
                 d.name = pcmName.empty() ? cardName : cardName + ": " + pcmName;
                 d.kind = kind;
-                std::optional<PcmProbe> probed = probe(d.key);
+                std::optional<PcmProbe> probed = probe(d.key, direction);
                 {
-                    // A device we play on ourselves is busy to the probe: keep what was read
+                    // A device we use ourselves is busy to the probe: keep what was read
                     // before, so a poll sees the same device.
                     std::lock_guard<std::mutex> g(lock_);
-                    if (probed) probes_[d.key] = *probed;
-                    else if (auto it = probes_.find(d.key); it != probes_.end()) probed = it->second;
+                    const std::string probeKey = capture ? d.key + ",CAPTURE" : d.key;
+                    if (probed) probes_[probeKey] = *probed;
+                    else if (auto it = probes_.find(probeKey); it != probes_.end()) probed = it->second;
                 }
+                int& channels = capture ? d.inputChannels : d.outputChannels;
                 if (auto& p = probed) {
-                    d.outputChannels = p->channels;
+                    channels = p->channels;
                     d.rateRangesReadable = p->ratesOk;
                     if (p->ratesOk) d.rateRanges = {p->rates};
                     d.periodRange = p->periods;
@@ -224,10 +323,10 @@ public:
                 } else {
                     // Busy (another program plays on it): still listed so that a saved choice
                     // finds it; its properties read as unknown.
-                    d.outputChannels = 2;
+                    channels = 2;
                     d.rateRangesReadable = false;
                 }
-                if (d.outputChannels > 0) out.push_back(std::move(d));
+                if (channels > 0) out.push_back(std::move(d));
             }
             snd_ctl_card_info_free(info);
             snd_ctl_close(ctl);
@@ -294,6 +393,55 @@ public:
         hw = nullptr;
         const int periodFrames = int(std::clamp<snd_pcm_uframes_t>(period, 16, 8192));
         std::unique_ptr<AudioOutputStream> s = std::make_unique<AlsaStream>(pcm, c, periodFrames);
+        return s;
+    }
+
+    Result<std::unique_ptr<AudioInputStream>, AudioBackendError> openInput(const AudioInputConfig& c) override {
+        std::optional<AudioDeviceDescription> device;
+        for (auto& d : inputDevices())
+            if (d.id == c.deviceId) device = d;
+        if (!device) return fail(AudioBackendError{"set CurrentDevice", -ENODEV});
+        const std::vector<int> map = c.channelMap.empty() ? std::vector<int>{0} : c.channelMap;
+        int deviceChannels = 0;
+        for (int ch : map) {
+            if (ch < 0 || ch >= device->inputChannels) return fail(AudioBackendError{"set ChannelMap", -EINVAL});
+            deviceChannels = std::max(deviceChannels, ch + 1);
+        }
+        if (!c.callback) return fail(AudioBackendError{"set InputCallback", -1});
+        const std::string plug = "plug" + device->key;
+        snd_pcm_t* pcm = nullptr;
+        int err = snd_pcm_open(&pcm, plug.c_str(), SND_PCM_STREAM_CAPTURE, 0);
+        if (err < 0) return fail(AudioBackendError{"set CurrentDevice", err});
+        snd_pcm_hw_params_t* hw = nullptr;
+        snd_pcm_hw_params_malloc(&hw);
+        auto bail = [&](const char* step, int e) {
+            if (hw) snd_pcm_hw_params_free(hw);
+            snd_pcm_close(pcm);
+            return fail(AudioBackendError{step, e});
+        };
+        if (!hw) return bail("set client format", -ENOMEM);
+        if ((err = snd_pcm_hw_params_any(pcm, hw)) < 0) return bail("set client format", err);
+        if ((err = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0)
+            return bail("set client format", err);
+        if ((err = snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_FLOAT_LE)) < 0)
+            return bail("set client format", err);
+        if ((err = snd_pcm_hw_params_set_channels(pcm, hw, unsigned(deviceChannels))) < 0)
+            return bail("set ChannelMap", err);
+        double wanted = c.sampleRate > 0 ? c.sampleRate : device->nominalRate > 0 ? device->nominalRate : 48000;
+        unsigned int rate = unsigned(std::clamp(std::lround(wanted), 8000L, 384000L));
+        int dir = 0;
+        if ((err = snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, &dir)) < 0) return bail("set client format", err);
+        snd_pcm_uframes_t period = c.periodFrames;
+        (void)snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
+        snd_pcm_uframes_t bufferSize = period * 4;
+        (void)snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &bufferSize);
+        if ((err = snd_pcm_hw_params(pcm, hw)) < 0) return bail("AudioUnitInitialize", err);
+        snd_pcm_hw_params_get_period_size(hw, &period, &dir);
+        snd_pcm_hw_params_free(hw);
+        hw = nullptr;
+        const int periodFrames = int(std::clamp<snd_pcm_uframes_t>(period, 16, 8192));
+        std::unique_ptr<AudioInputStream> s =
+            std::make_unique<AlsaCaptureStream>(pcm, c, deviceChannels, periodFrames, double(rate));
         return s;
     }
 

@@ -322,12 +322,16 @@ TEST(CommandRing, StemSetsAndPreviewTracksComeBackForRelease) {
     auto stems = Ref<RefCounted>(makeRef<StemSet>(deckTrack));
     auto preview = test::sineTrack(440, 0.1, kRate);
     engine.loadStems(stems, 1);  // deck 1 has no track: retired
-    engine.preview(preview, 0);  // no preview voice yet: retired
+    engine.preview(preview, 0);  // the pre-listen voice holds it while it plays
     renderOnce(engine);
     EXPECT_EQ(stems->retainCount(), 2);
     EXPECT_EQ(preview->retainCount(), 2);
     engine.collectGarbage();
     EXPECT_EQ(stems->retainCount(), 1);
+    EXPECT_EQ(preview->retainCount(), 2);
+    // Played to its end, it comes back for release.
+    for (int i = 0; i < 40; ++i) renderOnce(engine);
+    engine.collectGarbage();
     EXPECT_EQ(preview->retainCount(), 1);
     engine.load(deckTrack, 1);
     engine.loadStems(stems, 1);

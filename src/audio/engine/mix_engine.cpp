@@ -22,7 +22,13 @@ MixEngine::MixEngine(double sampleRate, int deckCount, const EngineTuning& tunin
       tuning_(tuning),
       recordTap_(int64_t(sampleRate_ * 20)),
       masterLimiter_(sampleRate_),
-      boothLimiter_(sampleRate_) {
+      boothLimiter_(sampleRate_),
+      micRing_(std::make_shared<LiveRing>(2, 192000, 288, 2400)),
+      pcMasterRing_(std::make_shared<LiveRing>(2, int(sampleRate_ * 0.5), int(sampleRate_ * 0.01),
+                                               int(sampleRate_ * 0.08))),
+      mic_(std::make_unique<MicChannel>(sampleRate_, maxBlock)),
+      preview_(sampleRate_),
+      mixPoint_(std::make_unique<MixPointLinkUnit>(deckCount_, sampleRate_)) {
     MixerSettings::channelFaderTables();  // built here, never on the render thread
     boothStereo_.samples = std::max(1, int(std::round(std::max(sampleRate_, 1.0) * 0.0033)));
     for (int i = 0; i < 4; ++i) assignShown_[i].store(assign_[i], std::memory_order_relaxed);
@@ -32,6 +38,7 @@ MixEngine::MixEngine(double sampleRate, int deckCount, const EngineTuning& tunin
         decks_.push_back(std::make_unique<DeckVoice>(sampleRate_, tuning_));
         published_.push_back(std::make_unique<DeckPublished>());
     }
+    for (auto& v : decks_) deckPointers_.push_back(v.get());
     scratchL_ = block();
     scratchR_ = block();
     deckOutL_ = block();
@@ -64,6 +71,7 @@ MixEngine::~MixEngine() {
         if (const BeatMap* m = v->detachMap()) m->release();
         if (RefCounted* s = v->detachStems()) s->release();
     }
+    if (const TrackBuffer* t = preview_.play(nullptr, 0)) t->release();
     while (auto c = commands_.pop()) c->releaseReference();
     collectGarbage();
 }
@@ -135,6 +143,16 @@ bool MixEngine::preview(const Ref<TrackBuffer>& track, double fromSeconds) {
     if (push(c)) return true;
     track->release();
     return false;
+}
+
+bool MixEngine::previewControl(PreviewControlKind kind, double value, bool flag) {
+    if (kind == PreviewControlKind::play) return false;  // `preview` carries the track
+    EngineCommand c = EngineCommand::nested(CommandKind::audioPrefs, 0, uint8_t(AudioPrefsKind::preview));
+    c.p.nested.i0 = int32_t(kind);
+    c.p.nested.d0 = value;
+    c.p.nested.f0 = float(value);
+    c.p.nested.flag = flag;
+    return push(c);
 }
 
 bool MixEngine::installJogCutterTables(const std::vector<JogCutterTable>& tables) {

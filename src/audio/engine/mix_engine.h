@@ -14,8 +14,12 @@
 #include "audio/dsp/crateline_eq.h"
 #include "audio/deck/deck_snapshot.h"
 #include "audio/deck/deck_voice.h"
+#include "audio/deck/mix_point_link.h"
 #include "audio/engine/engine_command.h"
 #include "audio/engine/engine_settings.h"
+#include "audio/engine/preview_voice.h"
+#include "audio/input/live_ring.h"
+#include "audio/input/mic_channel.h"
 #include "audio/output/output_stage.h"
 #include "audio/output/readouts.h"
 #include "audio/output/record_tap.h"
@@ -58,6 +62,9 @@ public:
     bool loadStems(const Ref<RefCounted>& stemSet, int deck);
     bool unloadStems(int deck);
     bool preview(const Ref<TrackBuffer>& track, double fromSeconds);
+    // The other pre-listen controls: `value` is the seek time or the volume, `flag` the
+    // headphone choice.
+    bool previewControl(PreviewControlKind kind, double value = 0, bool flag = false);
     std::function<void(const EngineCommand&)> commandTap;
 
     // Main thread: releases what the render thread retired.
@@ -102,6 +109,14 @@ public:
     const OnAirReadout& onAirReadout() const { return onAirReadout_; }
     RecordTap& recordTap() { return recordTap_; }
     const MixerReadout& mixerReadout() const { return mixerReadout_; }
+    PreviewState previewState() const { return preview_.state(); }
+    MixPointLinkState mixPointLinkState() const { return mixPoint_->state(); }
+    MicMeter micMeter() const { return mic_->meter(); }
+    // The microphone input writes this ring; the microphone channel reads it on the render thread.
+    const std::shared_ptr<LiveRing>& micRing() const { return micRing_; }
+    // The render loop writes the master into this ring while PC master out is on; the PC master
+    // output reads it.
+    const std::shared_ptr<LiveRing>& pcMasterRing() const { return pcMasterRing_; }
 
     // ---- Render thread ----
     // channels: channelCount buffer pointers (0/1 master, 2/3 headphones, 4/5 booth). deckOutputs,
@@ -116,6 +131,8 @@ public:
     // For tests and tools that inspect the render side between render calls.
     const DeckVoice& voiceForTesting(int deck) const { return *decks_[size_t(deck - 1)]; }
     const MixerSettings& mixerForTesting() const { return mixer_; }
+    const MicChannel& micForTesting() const { return *mic_; }
+    const PreviewVoice& previewForTesting() const { return preview_; }
     // Blocks rendered so far and the frame count of the last one.
     int64_t blocksRendered() const { return blocksRendered_.load(std::memory_order_relaxed); }
     int lastBlockFrames() const { return lastBlockFrames_.load(std::memory_order_relaxed); }
@@ -188,6 +205,14 @@ private:
     std::atomic<uint32_t> masterPeakBits_{0};
     float masterPeakHeld_ = 0;
     bool pcMasterOn_ = false;
+    std::shared_ptr<LiveRing> micRing_;
+    std::shared_ptr<LiveRing> pcMasterRing_;
+    std::unique_ptr<MicChannel> mic_;
+    PreviewVoice preview_;
+    std::unique_ptr<MixPointLinkUnit> mixPoint_;
+    std::vector<DeckVoice*> deckPointers_;
+    void applyPreview(const EngineCommand& command);
+    double currentMasterBPM() const;
     std::atomic<int64_t> blocksRendered_{0};
     std::atomic<int> lastBlockFrames_{0};
 };

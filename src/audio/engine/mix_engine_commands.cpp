@@ -20,6 +20,20 @@ void MixEngine::masterLeaves(int index) {
         }
 }
 
+void MixEngine::applyPreview(const EngineCommand& c) {
+    const auto& n = c.p.nested;
+    switch (PreviewControlKind(n.i0)) {
+    case PreviewControlKind::play:
+        retire(graveyard_, preview_.play(static_cast<const TrackBuffer*>(n.object), n.d0));
+        return;
+    case PreviewControlKind::seek: preview_.seek(n.d0); return;
+    case PreviewControlKind::volume: preview_.setVolume(n.f0); return;
+    case PreviewControlKind::toHeadphones: preview_.toHeadphones = n.flag; return;
+    case PreviewControlKind::stop: preview_.stop(); return;
+    }
+    retire(graveyard_, c.reference());
+}
+
 void MixEngine::applyCommand(const EngineCommand& c) {
     const auto forward = [&] {
         if (DeckVoice* v = voice(c.deck())) v->apply(c, tuning_);
@@ -37,6 +51,7 @@ void MixEngine::applyCommand(const EngineCommand& c) {
         retire(stemGraveyard_, v->detachStems());
         v->attach(track);
         masterLeaves(c.p.deckRef.deck - 1);
+        mixPoint_->trackChanged(c.p.deckRef.deck);
         return;
     }
     case CommandKind::unload: {
@@ -47,6 +62,7 @@ void MixEngine::applyCommand(const EngineCommand& c) {
         const TrackBuffer* t = v->detach();
         retire(graveyard_, t);
         if (t) masterLeaves(c.p.deckOnly.deck - 1);
+        mixPoint_->trackChanged(c.p.deckOnly.deck);
         return;
     }
     case CommandKind::setGrid: {
@@ -231,6 +247,7 @@ void MixEngine::applyCommand(const EngineCommand& c) {
         const auto& n = c.p.nested;
         switch (ExtrasKind(n.sub)) {
         case ExtrasKind::pcMasterOut: pcMasterOn_ = n.flag; return;
+        case ExtrasKind::mic: mic_->apply(MicControl::from(c)); return;
         case ExtrasKind::booth: {
             BoothSettings b{n.flag, n.i0 != 0};
             if (b.mono != booth_.mono) boothStereo_.setTarget(b.mono ? 0.5f : 1.0f);
@@ -296,8 +313,10 @@ void MixEngine::applyCommand(const EngineCommand& c) {
     case CommandKind::fxMode:
     case CommandKind::fxSlot:
     case CommandKind::effect:
-    case CommandKind::mixPoint:
     case CommandKind::stemFx: return;
+    case CommandKind::mixPoint:
+        mixPoint_->apply(MixPointControl::from(c), deckPointers_.data(), tuning_);
+        return;
     case CommandKind::audioPrefs:
         if (c.p.nested.sub == uint8_t(AudioPrefsKind::metronome)) {
             const auto& n = c.p.nested;
@@ -306,6 +325,10 @@ void MixEngine::applyCommand(const EngineCommand& c) {
             metronome_.headphones = n.flag;
             for (auto& v : decks_) v->metronome.sound = metronome_.sound;
             publishMetronome();
+            return;
+        }
+        if (c.p.nested.sub == uint8_t(AudioPrefsKind::preview)) {
+            applyPreview(c);
             return;
         }
         retire(graveyard_, c.reference());

@@ -13,19 +13,32 @@ namespace sorvane {
 
 void MixEngine::render(int frames, float* const* channels, int channelCount, float* const* deckOutputs) {
     realtime::RenderScope scope;
-    while (auto c = commands_.pop()) applyCommand(*c);
+    while (auto c = commands_.pop()) {
+        // The link's cancel rules compare a deck before and after each command addressed to it.
+        const int d = c->deck();
+        if (mixPoint_->watching() && d >= 1 && d <= deckCount_) {
+            const auto before = MixPointLinkUnit::DeckBefore::of(*decks_[size_t(d - 1)]);
+            applyCommand(*c);
+            mixPoint_->commandApplied(*c, d - 1, before, deckPointers_.data());
+        } else {
+            applyCommand(*c);
+        }
+    }
     frames = std::max(frames, 0);
     if (!channels || channelCount < 2 || !channels[0] || !channels[1]) {
         // No master pair to write: the decks still advance, into the engine's own buffers.
         float* own[2] = {spareL_.get(), spareR_.get()};
         for (int offset = 0; offset < frames; offset += maxBlock)
             renderBlock(std::min(maxBlock, frames - offset), own, 2, 0, deckOutputs);
+        preview_.publish();
         publish();
         return;
     }
     for (int offset = 0; offset < frames; offset += maxBlock)
         renderBlock(std::min(maxBlock, frames - offset), channels, channelCount, offset, deckOutputs);
+    preview_.publish();
     recordTap_.write(channels[0], channels[1], frames);
+    if (pcMasterOn_) pcMasterRing_->write(channels, frames);
     publish();
 }
 
@@ -34,6 +47,7 @@ void MixEngine::publish() {
     // Skipped while a reader holds the box; the next callback writes again.
     (void)smartPublished_.tryPublish(smart_);
     (void)colorPublished_.tryPublish(colorRouting_);
+    mixPoint_->publish();
 }
 
 void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int offset, float* const* deckOutputs) {
@@ -54,6 +68,10 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
             v->gridBPM = 60.0 / interval;
         }
     }
+
+    // 3. Mix point link: cancel on jumps, start incoming decks, hand over the master.
+    mixPoint_->watchJumps(deckPointers_.data());
+    if (auto master = mixPoint_->process(deckPointers_.data(), tuning_)) explicitMaster_ = *master;
 
     // 6. Fader laws.
     const bool smartCurve = smartFader_.on && smartFader_.recommendedCurve;
@@ -95,7 +113,9 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
             click = clickBuffers_[size_t(d)].get();
             std::memset(click, 0, size_t(n) * sizeof(float));
         }
+        mixPoint_->prepareSilence(d, v.position);
         v.render(n, sl, sr, click, nullptr, nullptr, 0);
+        mixPoint_->applySilence(d, sl, sr, n, nullptr, nullptr);
 
         // Mute ramp.
         if (d < TransportUnit::maxDecks) {
@@ -176,13 +196,36 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
         }
     }
 
-    // 16. Booth feed before the master level.
-    const bool boothBus = channelCount >= 6;
-    if (boothBus) {
-        std::memcpy(channels[4] + offset, masterL, size_t(n) * sizeof(float));
-        std::memcpy(channels[5] + offset, masterR, size_t(n) * sizeof(float));
-        renderBooth(channels[4] + offset, channels[5] + offset, n);
+    // 15. Pre-listen.
+    if (preview_.hasTrack()) {
+        float *pl = nullptr, *pr = nullptr;
+        if (deckOutputs) {
+            pl = deckOutputs[2 * deckCount_ + 2] ? deckOutputs[2 * deckCount_ + 2] + offset : nullptr;
+            pr = deckOutputs[2 * deckCount_ + 3] ? deckOutputs[2 * deckCount_ + 3] + offset : nullptr;
+        } else if (channelCount > 3 && preview_.toHeadphones) {
+            pl = cueL;
+            pr = cueR;
+        } else {
+            pl = masterL;
+            pr = masterR;
+        }
+        if (pl && pr) retire(graveyard_, preview_.render(n, pl, pr));
     }
+
+    // 16. Microphone and booth feed, before the master level.
+    const bool boothBus = channelCount >= 6;
+    float* boothL = boothBus ? channels[4] + offset : nullptr;
+    float* boothR = boothBus ? channels[5] + offset : nullptr;
+    if (mic_->isActive()) {
+        mic_->render(n, masterL, masterR, boothL, boothR, *micRing_, currentMasterBPM());
+    } else {
+        mic_->publishIdle(*micRing_);
+        if (boothBus) {
+            std::memcpy(boothL, masterL, size_t(n) * sizeof(float));
+            std::memcpy(boothR, masterR, size_t(n) * sizeof(float));
+        }
+    }
+    if (boothBus) renderBooth(boothL, boothR, n);
 
     // 17. Master level, mono, headphones.
     const float cueFrom = transport_.masterCueGain;
@@ -235,6 +278,12 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
         v.cutterMaster.isSelf = end.exists && explicitMaster_ && *explicitMaster_ == d;
         v.isMaster = explicitMaster_ && *explicitMaster_ == d;
     }
+}
+
+double MixEngine::currentMasterBPM() const {
+    if (!explicitMaster_ || *explicitMaster_ < 0 || *explicitMaster_ >= deckCount_) return 0;
+    const DeckVoice& v = *decks_[size_t(*explicitMaster_)];
+    return v.hasGrid() ? v.bpmNow() : 0;
 }
 
 float MixEngine::channelFaderGain(const float* tables, int curve, float f) {

@@ -297,6 +297,9 @@ void DeviceOutput::render(const AudioBufferRef* buffers, int bufferCount, int fr
     const int headphones = routeHeadphones_.load(std::memory_order_relaxed);
     const int booth = routeBooth_.load(std::memory_order_relaxed);
     const bool boothOn = booth >= 0 && booth + (pairs ? 1 : 0) < usable;
+    // Without a headphone output the engine renders the master pair alone, so the pre-listen and
+    // the metronome clicks play into the master instead of a cue bus nobody hears.
+    const bool cueOn = headphones >= 0 && headphones + (pairs ? 1 : 0) < usable;
     auto add = [&](int channel, const float* src, int offset, int count) {
         float* dst = channelPointers_[size_t(channel)] + offset;
         for (int i = 0; i < count; ++i) dst[i] += src[i];
@@ -327,7 +330,7 @@ void DeviceOutput::render(const AudioBufferRef* buffers, int bufferCount, int fr
             }
             continue;
         }
-        engine_->render(m, busPointers_, boothOn ? 6 : 4, nullptr);
+        engine_->render(m, busPointers_, boothOn ? 6 : cueOn ? 4 : 2, nullptr);
         const int routes[3] = {master, headphones, boothOn ? booth : -1};
         for (int b = 0; b < 3; ++b) {
             const int c = routes[b];
