@@ -11,6 +11,7 @@
 #include "audio/engine/engine_command.h"
 #include "audio/engine/mix_engine.h"
 #include "engine_support.h"
+#include "platform/strings.h"
 
 namespace sorvane {
 namespace {
@@ -115,6 +116,10 @@ TEST(MixPointLink, RefusalsCountAndSayWhy) {
     EXPECT_EQ(k.unit.s.refusal, Refusal::noPoints);
     EXPECT_EQ(k.unit.s.refusalSerial, 7);  // a successful selection counts nothing
     EXPECT_STREQ(mixPointRefusalKey(Refusal::inNotStopped), "mpl.refusal.inNotStopped");
+    EXPECT_EQ(mixPointRefusalKey(Refusal::none), nullptr);
+    for (auto r : {Refusal::disabled, Refusal::empty, Refusal::outNotPlaying, Refusal::inNotStopped, Refusal::sameDeck,
+                   Refusal::noPoints})
+        EXPECT_TRUE(hasString(mixPointRefusalKey(r))) << mixPointRefusalKey(r);
 }
 
 TEST(MixPointLink, AnInPointSetFirstWaitsForTheOutDeck) {

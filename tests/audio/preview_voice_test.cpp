@@ -15,6 +15,7 @@
 #include "engine_support.h"
 #include "platform/audio_backend.h"
 #include "platform/realtime.h"
+#include "platform/strings.h"
 
 namespace sorvane {
 namespace {
@@ -184,6 +185,7 @@ TEST(PreviewOnDevice, AnUndecodableFileStopsThePreviewWithANotice) {
     rig.pump(4800);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].key, "preview.message.failed");
+    EXPECT_TRUE(hasString(notices[0].key));
     EXPECT_EQ(notices[0].url, "broken.mp3");
     EXPECT_FALSE(rig.engine->previewState().playing);
     EXPECT_EQ(rig.lastPeak(4000), 0.0f);
