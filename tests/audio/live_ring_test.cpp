@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "audio/input/live_ring.h"
@@ -192,6 +194,43 @@ TEST(LiveRing, NonFiniteSamplesBecomeZero) {
     Out out(32);
     ASSERT_EQ(ring.read(out.ptrs(), 32), 32);
     for (int i = 0; i < 32; ++i) EXPECT_EQ(out.l[size_t(i)], 0.0f);
+}
+
+TEST(LiveRing, TwoThreadsOnTheirOwnClocksPassFramesInOrder) {
+    // A writer and a reader in blocks of different sizes on two threads: whatever the reader
+    // produces is the writer's ramp in order, with jumps forward only (skips), never back.
+    LiveRing ring(1, 4096, 64, 1024);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        float next = 0;
+        std::vector<float> x(96);
+        while (!done.load()) {
+            if (ring.fill() > 3000) {
+                std::this_thread::yield();
+                continue;
+            }
+            for (auto& v : x) v = next++;
+            ring.write(x.data(), 96);
+        }
+    });
+    std::vector<float> out(128);
+    float* ch[1] = {out.data()};
+    float last = -1;
+    int64_t produced = 0;
+    int backwards = 0;
+    while (produced < 200000) {
+        const int got = ring.read(ch, 128);
+        for (int i = 0; i < got; ++i) {
+            if (out[size_t(i)] <= last) ++backwards;
+            last = out[size_t(i)];
+        }
+        produced += got;
+        if (got == 0) std::this_thread::yield();
+    }
+    done.store(true);
+    writer.join();
+    EXPECT_EQ(backwards, 0);
+    EXPECT_EQ(ring.framesRead(), produced);
 }
 
 }  // namespace
