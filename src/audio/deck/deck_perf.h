@@ -7,7 +7,11 @@
 
 namespace sorvane {
 
-// Cases of the engine's `perf` command (the command's `sub`).
+// Cases of the engine's `perf` command (the command's `sub`). Arguments ride in the nested
+// payload: slicer (flag on, i0 loop mode), slicerPad (i0 section, flag down), slicerShift /
+// slicerLength / slicerRoll / censorEffect / censorBeat / flipPlay (i0), flipEvent (i0 index,
+// d0 beat, i1 slot), hotCueLaunch (i0 slot, flag unless gate cue), bendDiff (d0), censorOn
+// (flag); censorPlace and setLoop carry seconds in `perfRange`.
 enum class DeckPerfKind : uint8_t {
     slicer, slicerPad, slicerShift, slicerLength, slicerRoll, censorOn, censorEffect, censorBeat, censorPlace,
     setLoop, flipEvent, flipPlay, hotCueLaunch, bendDiff, censorIn, censorOut, censorClear, censorJumpIn,
