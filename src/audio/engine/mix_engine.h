@@ -146,8 +146,8 @@ private:
     bool push(const EngineCommand& command);
     void retire(SPSCQueue<RefCounted*>& ring, const RefCounted* object);
     void masterLeaves(int deckIndex);
-    void updateSync(int frames);
-    void syncDeck(int index, double masterTempo, double masterBeat, bool masterRuns, bool deckMode);
+    void updateSync();
+    void syncDeck(int index, double masterTempo, double masterBeat, bool masterRuns);
     void updateSmartFader();
     float smartFaderWeight(int index) const;
     void applySmartFader(const SmartFaderSettings& s);

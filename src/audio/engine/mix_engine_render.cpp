@@ -57,7 +57,7 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
     }
 
     // 4. Tempo sync and the smart fader.
-    updateSync(n);
+    updateSync();
 
     // 6. Fader laws.
     const bool smartCurve = smartFader_.on && smartFader_.recommendedCurve;

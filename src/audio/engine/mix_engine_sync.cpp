@@ -26,7 +26,7 @@ std::optional<int> MixEngine::currentMaster() const {
     return first([](const DeckVoice& v) { return !v.synced; });
 }
 
-void MixEngine::updateSync(int) {
+void MixEngine::updateSync() {
     int from = 0;
     std::optional<int> master;
     if (smartFader_.on && deckCount_ >= 2 && decks_[0]->hasGrid() && decks_[1]->hasGrid()) {
@@ -52,11 +52,11 @@ void MixEngine::updateSync(int) {
             v.beatSynced = false;
             continue;
         }
-        syncDeck(d, tempo, beat, masterRuns, true);
+        syncDeck(d, tempo, beat, masterRuns);
     }
 }
 
-void MixEngine::syncDeck(int index, double m, double o, bool masterRuns, bool) {
+void MixEngine::syncDeck(int index, double m, double o, bool masterRuns) {
     DeckVoice& v = *decks_[size_t(index)];
     const double F = v.beatLength();
     bool phase = false;
