@@ -1,11 +1,14 @@
 // sorvane-render FILE OUT.wav [--seconds S] [--rate R] [--start T] [--tempo PERCENT] [--keylock]
-//                [--mic MICFILE]
+//                [--mic MICFILE] [--with FILE2] [--sync] [--only DECK]
 // Plays FILE on deck 1 of a four-deck engine driven by the null device faster than real time,
 // with the mixer at its defaults and the channel fader and crossfader open, and writes the master
 // bus to OUT.wav as 32-bit float. --tempo moves the deck's tempo by PERCENT (-100 ... 100);
 // --keylock keeps the pitch while it does. --mic plays through the test device instead, whose
 // input hears MICFILE's mono mix on input 1: the microphone channel (on, level 1, flat EQ, low
-// cut off) mixes it into the master, where it arrives two periods (1024 frames) late.
+// cut off) mixes it into the master, where it arrives two periods (1024 frames) late. --with plays
+// FILE2 on deck 2 at the same time with the crossfader centred; both decks get the beat grid of
+// their analysis. --sync makes deck 1 the master and syncs deck 2 to it; --only DECK lets only that
+// deck's channel reach the master.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -16,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/track_analyzer.h"
 #include "audio/output/device_output.h"
 #include "audio/engine/mix_engine.h"
 #include "audio/deck/track_buffer.h"
@@ -34,7 +38,7 @@ bool parseNumber(std::string_view text, double& out) {
 int usage() {
     std::fprintf(stderr,
                  "usage: sorvane-render FILE OUT.wav [--seconds S] [--rate R] [--start T] [--tempo PERCENT] "
-                 "[--keylock] [--mic MICFILE]\n");
+                 "[--keylock] [--mic MICFILE] [--with FILE2] [--sync] [--only DECK]\n");
     return 2;
 }
 }  // namespace
@@ -43,8 +47,9 @@ int main(int argc, char** argv) {
     if (argc < 3) return usage();
     const std::string file = argv[1], outPath = argv[2];
     double seconds = 10, rate = 44100, start = 0, tempoPercent = 0;
-    bool keyLock = false;
-    std::string micFile;
+    bool keyLock = false, sync = false;
+    std::string micFile, second;
+    double only = 0;
     for (int i = 3; i < argc; i += 2) {
         const std::string_view flag = argv[i];
         if (flag == "--mic") {
@@ -52,12 +57,20 @@ int main(int argc, char** argv) {
             micFile = argv[i + 1];
             continue;
         }
-        if (flag == "--keylock") {
-            keyLock = true;
+        if (flag == "--keylock" || flag == "--sync") {
+            (flag == "--sync" ? sync : keyLock) = true;
             --i;
             continue;
         }
         if (i + 1 >= argc) return usage();
+        if (flag == "--with") {
+            second = argv[i + 1];
+            continue;
+        }
+        if (flag == "--only") {
+            if (!parseNumber(argv[i + 1], only) || (only != 1 && only != 2)) return usage();
+            continue;
+        }
         double* target = flag == "--seconds" ? &seconds
                          : flag == "--rate"  ? &rate
                          : flag == "--start" ? &start
@@ -67,6 +80,7 @@ int main(int argc, char** argv) {
     }
     if (!(seconds > 0) || !(rate >= 8000 && rate <= 384000) || start < 0 || std::fabs(tempoPercent) > 100)
         return usage();
+    if ((sync || only == 2) && second.empty()) return usage();
 
     auto engine = std::make_shared<MixEngine>(rate, 4);
     auto loaded = TrackBuffer::load(file, rate);
@@ -82,6 +96,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         mic = std::move(decoded.value());
+    }
+
+    Ref<TrackBuffer> secondTrack;
+    if (!second.empty()) {
+        auto loadedSecond = TrackBuffer::load(second, rate);
+        if (!loadedSecond) {
+            std::fprintf(stderr, "sorvane-render: %s\n", loadedSecond.error().description().c_str());
+            return 1;
+        }
+        secondTrack = loadedSecond.value();
     }
 
     constexpr uint32_t period = 512;
@@ -159,9 +183,31 @@ int main(int argc, char** argv) {
 
     // Load as the application does, open the channel and put the crossfader on deck 1's side.
     engine->load(loaded.value(), 1);
-    engine->send(EngineCommand::crossfader(0));
+    engine->send(EngineCommand::crossfader(secondTrack ? 0.5f : 0.0f));
     engine->send(EngineCommand::deckFloat(CommandKind::fader, 1, 1));
     engine->send(EngineCommand::deckDouble(CommandKind::seek, 1, start));
+    if (secondTrack) {
+        // Each deck gets the grid of its analysis, as a load from the library does.
+        const auto grid = [&](const TrackBuffer& t, int deck) {
+            const auto a = TrackAnalyzer::analyze(t.left(), t.right(), size_t(t.frames()), rate, false);
+            if (!a.bpm || !a.firstBeat) {
+                std::fprintf(stderr, "sorvane-render: deck %d has no beat grid\n", deck);
+                return;
+            }
+            std::fprintf(stderr, "sorvane-render: deck %d grid %.2f BPM, first beat %.4f s\n", deck, *a.bpm,
+                         *a.firstBeat);
+            engine->send(EngineCommand::setGrid(deck, *a.bpm, *a.firstBeat, a.firstDownbeat.value_or(*a.firstBeat)));
+        };
+        engine->load(secondTrack, 2);
+        grid(*loaded.value(), 1);
+        grid(*secondTrack, 2);
+        engine->send(EngineCommand::deckFloat(CommandKind::fader, 2, 1));
+        if (sync) {
+            engine->send(EngineCommand::deckOnly(CommandKind::setMaster, 1));
+            engine->send(EngineCommand::deckBool(CommandKind::setSync, 2, true));
+        }
+        if (only != 0) engine->send(EngineCommand::mute(only == 1 ? 2 : 1, true));
+    }
     if (tempoPercent != 0) {
         // The narrowest slider range that holds the change, then the slider position within it.
         double range = 1.0;
@@ -183,6 +229,7 @@ int main(int argc, char** argv) {
         testDevice.input = {mic};
         testDevice.inputRead = 0;
     }
+    if (secondTrack) engine->send(EngineCommand::deckOnly(CommandKind::playPause, 2));
     capturing = true;
     const int64_t frames = int64_t(std::llround(seconds * rate));
     pump(frames);
@@ -191,10 +238,12 @@ int main(int argc, char** argv) {
     master.left.resize(size_t(frames));
     master.right.resize(size_t(frames));
 
-    const auto snap = engine->snapshot(1);
-    if (snap.refusalSerial > 0) {
-        std::fprintf(stderr, "sorvane-render: deck 1 refused (%s)\n", refusalNoticeKey(snap.refusal));
-        return 1;
+    for (int d = 1; d <= (secondTrack ? 2 : 1); ++d) {
+        const auto snap = engine->snapshot(d);
+        if (snap.refusalSerial > 0) {
+            std::fprintf(stderr, "sorvane-render: deck %d refused (%s)\n", d, refusalNoticeKey(snap.refusal));
+            return 1;
+        }
     }
     test::writeWav(outPath, master, 32);
     return 0;

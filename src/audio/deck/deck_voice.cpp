@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/deck/deck_loops.h"
+#include "audio/deck/deck_performance.h"
 #include "audio/dsp/tempo_rules.h"
 #include "audio/deck/stem_set.h"
 #include "audio/dsp/time_stretcher.h"
@@ -135,9 +136,7 @@ void DeckVoice::clearTrackState() {
         stems.soloPart = -1;
         stems.recompute();  // what is heard: with three stems the bass follows the instrumental part
     }
-    perf.censor.clear();
-    perf.live = false;
-    perf.rangeLoop = false;
+    DeckPerformance::trackCleared(*this);
     lastOperatedHotCue = kNoHotCue;
     activeHotLoop = -1;
     r21cbAutoBeat.reset();
@@ -313,7 +312,13 @@ void DeckVoice::apply(const EngineCommand& c, const EngineTuning&) {
     case CommandKind::keyReset: applyLevels(c); break;
     case CommandKind::setQuantize: quantize = c.p.deckBool.on; break;
     case CommandKind::vinyl: vinyl = c.p.deckBool.on; break;
-    case CommandKind::jogTouch: jogTouched = c.p.deckBool.on; break;
+    case CommandKind::jogTouch:
+    case CommandKind::jogScratch:
+    case CommandKind::jogBend:
+    case CommandKind::jogSearch:
+    case CommandKind::scan:
+    case CommandKind::msSearch:
+    case CommandKind::jogResolution: applyJog(c); break;
     case CommandKind::perf: applyPerf(c); break;
     default: applyTransport(c); break;
     }
@@ -328,7 +333,7 @@ void DeckVoice::applyPerf(const EngineCommand& c) {
     case DeckPerfKind::hotCueLaunch:
         if (!(n.flag && gateCue)) hotCueLaunch(n.i0);
         break;
-    default: break;  // slicer, censor editing and flip belong to their own units
+    default: DeckPerformance::apply(*this, c); break;  // slicer, censor editing, flip, loops
     }
 }
 

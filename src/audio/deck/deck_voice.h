@@ -278,6 +278,17 @@ struct DeckVoice {
     void jogCutterBlock(int frames);
     void updateScanPosition();
 
+    // ---- Jog, scan and the jog cutter (deck_jog.cpp) ----
+    void jogTouch(bool down);
+    void startScan(bool reverse);
+    void msSearch(bool reverse);
+    void setJogCutter(bool on);
+    void jogCutterMove(int index);
+    bool cutterMutedAfterBlock(int frames) const;
+    void cutterScratchEvent(bool spin, double speed);
+    void cutterStopScratchUnit(bool release);
+    void cutterJumpToLastOperatedCue();
+
     // ---- Transport, hot cues, memory cues ----
     void playPause();
     void cue(bool down);
@@ -296,6 +307,7 @@ private:
     void applyLevels(const EngineCommand& c);
     void updateFilters();
     void applyPerf(const EngineCommand& c);
+    void applyJog(const EngineCommand& c);
     double blockRate(int frames);
     double timecodeRate(const double*& frameRates);
     void readSplit(double x, const StemSource& s, const StemSource& fx, float& l, float& r, float& sl,

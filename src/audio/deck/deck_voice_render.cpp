@@ -5,6 +5,7 @@
 
 #include "audio/deck/deck_censor.h"
 #include "audio/deck/deck_loops.h"
+#include "audio/deck/deck_performance.h"
 #include "audio/deck/deck_render_path.h"
 #include "audio/deck/deck_voice.h"
 #include "audio/dsp/time_stretcher.h"
@@ -111,13 +112,6 @@ double DeckVoice::timecodeRate(const double*& frameRates) {
     return dvs.blockRate;
 }
 
-// The cutter's and the scan's own behaviour comes with their transport; until then a block
-// leaves them as they are and the mute ramp never runs.
-void DeckVoice::checkJogCutter() {}
-bool DeckVoice::cutterPrepare(int) { return false; }
-void DeckVoice::jogCutterBlock(int) {}
-void DeckVoice::updateScanPosition() {}
-
 bool DeckVoice::groovePrepare(double rate) {
     GrooveUnit::Block b;
     b.beat = beatPosition(slipping ? slipPosition : position);
@@ -204,6 +198,8 @@ bool DeckVoice::render(int n, float* outL, float* outR, float* click, float* fxL
         reverseFramesLeft = -1;
     }
     DeckLoops::updateSlip(*this);
+    DeckPerformance::updateSlicer(*this);
+    DeckPerformance::updateFlip(*this, n);
     DeckRenderPath::updateColorFX(*this);
     if (braking && !playing) {
         braking = false;

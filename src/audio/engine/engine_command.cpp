@@ -213,6 +213,39 @@ EngineCommand EngineCommand::nested(CommandKind k, int deck, uint8_t sub) {
 }
 EngineCommand EngineCommand::extras(ExtrasKind sub) { return nested(CommandKind::extras, 0, uint8_t(sub)); }
 
+EngineCommand EngineCommand::perf(int deck, uint8_t sub, bool flag, int i0, int i1, double d0) {
+    EngineCommand c = nested(CommandKind::perf, deck, sub);
+    c.p.nested.flag = flag;
+    c.p.nested.i0 = i0;
+    c.p.nested.i1 = i1;
+    c.p.nested.d0 = d0;
+    return c;
+}
+
+EngineCommand EngineCommand::perfRange(int deck, uint8_t sub, double startSeconds, double endSeconds, int effect,
+                                       int beat) {
+    EngineCommand c = nested(CommandKind::perf, deck, sub);
+    c.p.perfRange.start = startSeconds;
+    c.p.perfRange.end = endSeconds;
+    c.p.perfRange.effect = effect;
+    c.p.perfRange.beat = beat;
+    return c;
+}
+
+EngineCommand EngineCommand::jogCutter(int deck, bool on) {
+    EngineCommand c = extras(ExtrasKind::jogCutter);
+    c.p.nested.deck = deck;
+    c.p.nested.flag = on;
+    return c;
+}
+
+EngineCommand EngineCommand::jogCutterMove(int deck, int unitValue) {
+    EngineCommand c = extras(ExtrasKind::jogCutterMove);
+    c.p.nested.deck = deck;
+    c.p.nested.i0 = unitValue;
+    return c;
+}
+
 EngineCommand EngineCommand::mute(int deck, bool on) {
     EngineCommand c = extras(ExtrasKind::mute);
     c.p.nested.deck = deck;

@@ -77,6 +77,15 @@ struct EngineCommand {
         double d0;
         RefCounted* object;
     };
+    // Performance cases with a range in seconds (censorPlace, setLoop); deck and sub sit where
+    // they sit in `Nested`.
+    struct PerfRange {
+        int32_t deck;
+        uint8_t sub;
+        int32_t effect;
+        int32_t beat;
+        double start, end;
+    };
     union Payload {
         DeckOnly deckOnly;
         DeckRef deckRef;
@@ -99,6 +108,7 @@ struct EngineCommand {
         QuantizeSettings quantize;
         SmartFaderSettings smartFader;
         Nested nested;
+        PerfRange perfRange;
         unsigned char raw[40];
     };
 
@@ -140,6 +150,12 @@ struct EngineCommand {
     static EngineCommand globalFloat(CommandKind k, float v);
     static EngineCommand nested(CommandKind k, int deck, uint8_t sub);
     static EngineCommand extras(ExtrasKind sub);
+    // A performance pad case (`sub`, a DeckPerfKind) with its flag and integer arguments.
+    static EngineCommand perf(int deck, uint8_t sub, bool flag = false, int i0 = 0, int i1 = 0, double d0 = 0);
+    static EngineCommand perfRange(int deck, uint8_t sub, double startSeconds, double endSeconds, int effect = 0,
+                                   int beat = 0);
+    static EngineCommand jogCutter(int deck, bool on);
+    static EngineCommand jogCutterMove(int deck, int unitValue);
     // Nested cases the engine applies itself.
     static EngineCommand mute(int deck, bool on);
     static EngineCommand masterCue(bool on);

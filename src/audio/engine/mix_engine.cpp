@@ -37,6 +37,7 @@ MixEngine::MixEngine(double sampleRate, int deckCount, const EngineTuning& tunin
     for (int d = 0; d < deckCount_; ++d) {
         decks_.push_back(std::make_unique<DeckVoice>(sampleRate_, tuning_));
         published_.push_back(std::make_unique<DeckPublished>());
+        perfPublished_.push_back(std::make_unique<DeckPerfPublished>());
     }
     for (auto& v : decks_) deckPointers_.push_back(v.get());
     scratchL_ = block();
@@ -178,6 +179,11 @@ void MixEngine::collectGarbage() {
 DeckSnapshot MixEngine::snapshot(int deck) const {
     if (deck < 1 || deck > deckCount_) return DeckSnapshot::empty();
     return published_[size_t(deck - 1)]->snapshot(sampleRate_);
+}
+
+DeckPerformanceState MixEngine::performanceState(int deck) const {
+    if (deck < 1 || deck > deckCount_) return DeckPerformanceState();
+    return perfPublished_[size_t(deck - 1)]->load();
 }
 
 Ref<BeatMap> MixEngine::beatMap(int deck) const {

@@ -2,6 +2,7 @@
 // The real-time mixing engine: deck voices, mixer state and buses, built once at a sample rate.
 // Any thread controls it through commands; the render thread runs `render` and publishes state.
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "audio/deck/beat_map.h"
 #include "audio/dsp/crateline_eq.h"
+#include "audio/deck/deck_perf_state.h"
 #include "audio/deck/deck_snapshot.h"
 #include "audio/deck/deck_voice.h"
 #include "audio/deck/mix_point_link.h"
@@ -106,6 +108,22 @@ public:
     };
     MetronomeSettings metronomeSettings() const;
     StemSettings stemSettings() const { return StemSettings::fromBits(stemSettingsBits_.load(std::memory_order_relaxed)); }
+    // Tempo master and sync. `currentMaster` is the master deck's index (0-based), render side;
+    // `nextSyncRate` is the multiplier the sync rate button moves a deck (1-based) to next, from
+    // the published snapshots.
+    std::optional<int> currentMaster() const;
+    double nextSyncRate(int deck) const;
+    // The smart fader's shared tempo (0 until first set) and its echo control for deck 1 or 2.
+    double smartFaderTempo() const { return std::bit_cast<double>(smartFaderTempoBits_.load(std::memory_order_relaxed)); }
+    struct SmartEcho {
+        int target = 0;
+        float depth = 0;
+        bool on = false;
+        bool operator==(const SmartEcho&) const = default;
+    };
+    SmartEcho smartEcho(int deck) const { return deck == 1 || deck == 2 ? smartEchoPublished_[deck - 1].read() : SmartEcho{}; }
+    // A deck's performance pad state as last published; a fresh state for a deck out of range.
+    DeckPerformanceState performanceState(int deck) const;
     const OnAirReadout& onAirReadout() const { return onAirReadout_; }
     RecordTap& recordTap() { return recordTap_; }
     const MixerReadout& mixerReadout() const { return mixerReadout_; }
@@ -145,6 +163,13 @@ private:
     bool push(const EngineCommand& command);
     void retire(SPSCQueue<RefCounted*>& ring, const RefCounted* object);
     void masterLeaves(int deckIndex);
+    void updateSync();
+    void syncDeck(int index, double masterTempo, double masterBeat, bool masterRuns);
+    void updateSmartFader();
+    float smartFaderWeight(int index) const;
+    void applySmartFader(const SmartFaderSettings& s);
+    std::optional<int> keyReference(std::optional<int> except) const;
+    void matchKey(int index, int reference);
     DeckVoice* voice(int deck) { return deck >= 1 && deck <= deckCount_ ? decks_[size_t(deck - 1)].get() : nullptr; }
 
     const double sampleRate_;
@@ -189,6 +214,13 @@ private:
     bool quantizeAll_ = false;
     bool allowOctaveSync_ = false;
     SmartFaderSettings smartFader_;
+    double smartFaderTempo_ = 0;
+    std::atomic<uint64_t> smartFaderTempoBits_{0};
+    double smartShare_[2] = {-1, -1};
+    bool smartEchoArmed_[2] = {false, false};
+    SmartEcho smartEcho_[2];
+    PublishedBox<SmartEcho> smartEchoPublished_[2];
+    std::vector<std::unique_ptr<DeckPerfPublished>> perfPublished_;
     std::atomic<uint64_t> smartFaderBits_{0};
     MixerSettings mixer_;
     float masterLevel_ = 1;

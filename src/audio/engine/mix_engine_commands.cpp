@@ -156,10 +156,7 @@ void MixEngine::applyCommand(const EngineCommand& c) {
         for (auto& v : decks_) v->quantizeSettings = s;
         return;
     }
-    case CommandKind::smartFader:
-        smartFader_ = c.p.smartFader;
-        smartFaderBits_.store(smartFader_.bits(), std::memory_order_relaxed);
-        return;
+    case CommandKind::smartFader: applySmartFader(c.p.smartFader); return;
     case CommandKind::keyShift:
     case CommandKind::semitone: {
         if (!voice(c.deck())) return;
@@ -170,6 +167,19 @@ void MixEngine::applyCommand(const EngineCommand& c) {
     case CommandKind::keySync: {
         if (!voice(c.p.deckBool.deck)) return;
         for (auto& v : decks_) v->keySync = c.p.deckBool.on;
+        if (!c.p.deckBool.on) return;
+        if (auto r = keyReference(std::nullopt))
+            for (int j = 0; j < deckCount_; ++j)
+                if (j != *r) matchKey(j, *r);
+        return;
+    }
+    case CommandKind::setKey: {
+        DeckVoice* v = voice(c.p.deckSlot.deck);
+        if (!v) return;
+        v->apply(c, tuning_);
+        const int index = c.p.deckSlot.deck - 1;
+        if (v->keySync)
+            if (auto r = keyReference(index)) matchKey(index, *r);
         return;
     }
     case CommandKind::keyReset: {
@@ -273,6 +283,13 @@ void MixEngine::applyCommand(const EngineCommand& c) {
         case ExtrasKind::masterCue: transport_.setMasterCue(n.flag); return;
         case ExtrasKind::mute:
             if (n.deck >= 1 && n.deck <= deckCount_) transport_.setMute(n.deck, n.flag);
+            return;
+        case ExtrasKind::jogCutter:
+            if (DeckVoice* v = voice(n.deck)) v->setJogCutter(n.flag);
+            return;
+        case ExtrasKind::jogCutterMove:
+            if (DeckVoice* v = voice(n.deck))
+                if (auto index = JogCutter::index(n.i0)) v->jogCutterMove(*index);
             return;
         case ExtrasKind::jogSampler:
             for (auto& v : decks_) v->jogSampler = n.flag;

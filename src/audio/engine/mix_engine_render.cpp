@@ -44,6 +44,7 @@ void MixEngine::render(int frames, float* const* channels, int channelCount, flo
 
 void MixEngine::publish() {
     for (int d = 0; d < deckCount_; ++d) published_[size_t(d)]->publish(*decks_[size_t(d)], bpmSyncOnly_);
+    for (int d = 0; d < deckCount_; ++d) perfPublished_[size_t(d)]->publish(*decks_[size_t(d)]);
     // Skipped while a reader holds the box; the next callback writes again.
     (void)smartPublished_.tryPublish(smart_);
     (void)colorPublished_.tryPublish(colorRouting_);
@@ -72,6 +73,9 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
     // 3. Mix point link: cancel on jumps, start incoming decks, hand over the master.
     mixPoint_->watchJumps(deckPointers_.data());
     if (auto master = mixPoint_->process(deckPointers_.data(), tuning_)) explicitMaster_ = *master;
+
+    // 4. Tempo sync and the smart fader.
+    updateSync();
 
     // 6. Fader laws.
     const bool smartCurve = smartFader_.on && smartFader_.recommendedCurve;
@@ -263,8 +267,7 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
     JogCutterMaster end;
     for (int d = 0; d < deckCount_; ++d) {
         const DeckVoice& v = *decks_[size_t(d)];
-        const bool master = explicitMaster_ && *explicitMaster_ == d;
-        if (master && v.track && v.gridBPM > 0) {
+        if (v.isMaster && v.track && v.gridBPM > 0) {
             end.exists = true;
             end.isSelf = false;
             end.valid = v.syncPlayHeadValid();
@@ -275,8 +278,7 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
     for (int d = 0; d < deckCount_; ++d) {
         DeckVoice& v = *decks_[size_t(d)];
         v.cutterMaster = end;
-        v.cutterMaster.isSelf = end.exists && explicitMaster_ && *explicitMaster_ == d;
-        v.isMaster = explicitMaster_ && *explicitMaster_ == d;
+        v.cutterMaster.isSelf = end.exists && v.isMaster;
     }
 }
 
