@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include <unicode/ucol.h>
+#include <unicode/usearch.h>
 
 #include "platform/unicode.h"
 
@@ -49,6 +50,33 @@ int ICUCollator::compare(std::string_view a, std::string_view b) {
     }
     if (a.size() == b.size()) return 0;
     return a.size() < b.size() ? -1 : 1;
+}
+
+std::optional<ICUCollator::Match> ICUCollator::search(std::string_view pattern, std::string_view text,
+                                                     bool last) const {
+    const std::u16string p = toUTF16(pattern);
+    const std::u16string t = toUTF16(text);
+    if (p.empty() || t.empty()) return std::nullopt;
+    if (collator_ == nullptr) {
+        const size_t at = last ? t.rfind(p) : t.find(p);
+        if (at == std::u16string::npos) return std::nullopt;
+        return Match{int64_t(at), int64_t(p.size()), int64_t(t.size())};
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UStringSearch* s = usearch_openFromCollator(reinterpret_cast<const UChar*>(p.data()), int32_t(p.size()),
+                                                reinterpret_cast<const UChar*>(t.data()), int32_t(t.size()),
+                                                collator_, nullptr, &status);
+    if (U_FAILURE(status) || s == nullptr) {
+        if (s != nullptr) usearch_close(s);
+        return std::nullopt;
+    }
+    const int32_t at = last ? usearch_last(s, &status) : usearch_first(s, &status);
+    std::optional<Match> result;
+    if (U_SUCCESS(status) && at != USEARCH_DONE) {
+        result = Match{at, usearch_getMatchedLength(s), int64_t(t.size())};
+    }
+    usearch_close(s);
+    return result;
 }
 
 }  // namespace sorvane
