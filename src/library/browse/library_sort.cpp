@@ -93,13 +93,6 @@ std::string upperASCII(std::string_view s) {
     return out;
 }
 
-uint64_t prefixOf(const std::string& key) {
-    uint64_t p = 0;
-    for (size_t i = 0; i < 8; ++i) {
-        p = (p << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-    }
-    return p;
-}
 
 std::optional<int64_t> parseSignedInteger(std::string_view s) {
     if (s.empty()) return std::nullopt;
@@ -429,14 +422,17 @@ struct LibrarySortCache::Cell {
     bool empty = true;
     bool fits = true;
     uint32_t headBytes = 0;  // where the rest of the source begins
-    uint64_t prefix = 0;     // the head key's first eight bytes, for quick decisions
     std::string head;
     bool restMade = false;  // the rest's key is made when two heads first tie
     std::string rest;
 };
 
+// The cells of one text field, and the rank of each cell's text among all cells of the field: two
+// records compare by their ranks until a cell changes, so a re-sort compares integers only.
 struct LibrarySortCache::FieldStore {
     std::vector<Cell> cells;
+    std::vector<uint32_t> rank;
+    bool ranksValid = false;
 };
 
 LibrarySortCache::LibrarySortCache() : collator_("en_US", false), stores_(kTextFields) {}
@@ -444,22 +440,9 @@ LibrarySortCache::~LibrarySortCache() = default;
 
 void LibrarySortCache::clear() {
     slots_.clear();
+    lastHashes_.clear();
+    lastSlots_.clear();
     for (auto& s : stores_) s.reset();
-}
-
-namespace {
-
-void makeCell(LibrarySortCache::Cell& c, const std::string& text, size_t limit, const ICUCollator& collator);
-
-}  // namespace
-
-const LibrarySortCache::Cell& LibrarySortCache::cell(Field field, uint32_t slot, const std::string& text) {
-    auto& store = stores_[size_t(textIndex(field))];
-    if (!store) store = std::make_unique<FieldStore>();
-    if (store->cells.size() <= slot) store->cells.resize(std::max<size_t>(slot + 1, slots_.size()));
-    Cell& c = store->cells[slot];
-    if (!c.made || c.source != text) makeCell(c, text, LibrarySort::headLimit(field), collator_);
-    return c;
 }
 
 namespace {
@@ -468,7 +451,6 @@ void makeCell(LibrarySortCache::Cell& c, const std::string& text, size_t limit, 
     c.source = text;
     c.made = true;
     c.empty = text.empty();
-    c.restMade = false;
     c.rest.clear();
     const auto* p = reinterpret_cast<const uint8_t*>(text.data());
     const auto n = int32_t(text.size());
@@ -482,18 +464,88 @@ void makeCell(LibrarySortCache::Cell& c, const std::string& text, size_t limit, 
     c.headBytes = uint32_t(i);
     c.fits = i == n;
     c.head = c.empty ? std::string() : collator.sortKey(std::string_view(text).substr(0, size_t(i)));
-    if (c.fits) c.restMade = true;
-    c.prefix = prefixOf(c.head);
+    c.restMade = c.fits;
+}
+
+const std::string& restOf(const LibrarySortCache::Cell& c, const ICUCollator& collator) {
+    if (!c.restMade) {
+        auto& m = const_cast<LibrarySortCache::Cell&>(c);
+        m.rest = collator.sortKey(std::string_view(c.source).substr(c.headBytes));
+        m.restMade = true;
+    }
+    return c.rest;
+}
+
+// Empty texts first; then the heads; with equal heads a text that fits comes after a longer one;
+// then the rests.
+int compareCells(const LibrarySortCache::Cell& a, std::string_view aHead, const LibrarySortCache::Cell& b,
+                 std::string_view bHead, const ICUCollator& collator) {
+    if (a.empty || b.empty) return a.empty == b.empty ? 0 : (a.empty ? -1 : 1);
+    if (const int c = ICUCollator::compare(aHead, bHead); c != 0) return c;
+    if (a.fits || b.fits) return a.fits == b.fits ? 0 : (a.fits ? 1 : -1);
+    return ICUCollator::compare(restOf(a, collator), restOf(b, collator));
 }
 
 struct KeyForm {
     bool camelot = false;
-    std::string upper;    // camelot-like keys: upper-cased for the natural comparison
+    std::string upper;  // camelot-like keys: upper-cased for the natural comparison
     bool collMade = false;
-    std::string coll;     // collation key, made when first compared with a text key
+    std::string coll;   // collation key, made when first compared with a text key
 };
 
 }  // namespace
+
+const LibrarySortCache::Cell& LibrarySortCache::cell(Field field, uint32_t slot, const std::string& text) {
+    auto& store = stores_[size_t(textIndex(field))];
+    if (!store) store = std::make_unique<FieldStore>();
+    if (store->cells.size() <= slot) store->cells.resize(std::max<size_t>(slot + 1, slots_.size()));
+    Cell& c = store->cells[slot];
+    if (!c.made || c.source != text) {
+        makeCell(c, text, LibrarySort::headLimit(field), collator_);
+        store->ranksValid = false;
+    }
+    return c;
+}
+
+void LibrarySortCache::rank(Field field) {
+    FieldStore& store = *stores_[size_t(textIndex(field))];
+    if (store.ranksValid) return;
+    // The heads are copied next to each other first: the sort then reads one block of memory.
+    struct Entry {
+        uint64_t prefix;
+        uint32_t offset;
+        uint32_t length;
+        uint32_t slot;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(store.cells.size());
+    std::string arena;
+    for (size_t slot = 0; slot < store.cells.size(); ++slot) {
+        const Cell& c = store.cells[slot];
+        if (!c.made) continue;
+        uint64_t prefix = 0;
+        for (size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < c.head.size() ? uint8_t(c.head[i]) : 0u);
+        entries.push_back({prefix, uint32_t(arena.size()), uint32_t(c.head.size()), uint32_t(slot)});
+        arena += c.head;
+    }
+    const ICUCollator& collator = collator_;
+    auto compare = [&](const Entry& x, const Entry& y) {
+        const Cell& a = store.cells[x.slot];
+        const Cell& b = store.cells[y.slot];
+        if (a.empty || b.empty) return a.empty == b.empty ? 0 : (a.empty ? -1 : 1);
+        if (x.prefix != y.prefix) return x.prefix < y.prefix ? -1 : 1;
+        return compareCells(a, std::string_view(arena).substr(x.offset, x.length), b,
+                            std::string_view(arena).substr(y.offset, y.length), collator);
+    };
+    std::sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) { return compare(x, y) < 0; });
+    store.rank.assign(store.cells.size(), 0);
+    uint32_t r = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0 && compare(entries[i - 1], entries[i]) != 0) ++r;
+        store.rank[entries[i].slot] = r;
+    }
+    store.ranksValid = true;
+}
 
 std::vector<TrackRecord> LibrarySortCache::sorted(const std::vector<TrackRecord>& records, LibraryColumn column,
                                                   bool ascending, const TimeZone& zone) {
@@ -511,6 +563,32 @@ std::vector<uint32_t> LibrarySortCache::order(const std::vector<TrackRecord>& re
     return order(refs, column, ascending, zone);
 }
 
+const std::vector<uint32_t>& LibrarySortCache::slotsFor(const std::vector<const TrackRecord*>& records) {
+    // Slots are found by a 64-bit hash of the identifier. Should two identifiers ever share one,
+    // the cells still check their texts, so the order stays right and only keys are made again.
+    std::vector<uint64_t> hashes(records.size());
+    for (size_t i = 0; i < records.size(); ++i) hashes[i] = std::hash<std::string_view>{}(records[i]->id);
+    if (hashes == lastHashes_) return lastSlots_;  // the same list as last time: the usual re-sort
+    lastHashes_ = std::move(hashes);
+    lastSlots_.clear();
+    lastSlots_.reserve(records.size());
+    slots_.reserve(slots_.size() + records.size());
+    // A record whose identifier repeats in the list gets a slot of its own per repeat.
+    std::vector<uint8_t> taken(slots_.size() + records.size(), 0);
+    for (uint64_t h : lastHashes_) {
+        uint64_t key = h;
+        uint32_t slot = slots_.try_emplace(key, uint32_t(slots_.size())).first->second;
+        while (slot < taken.size() && taken[slot]) {
+            key = key * 0x9e3779b97f4a7c15ULL + 1;
+            slot = slots_.try_emplace(key, uint32_t(slots_.size())).first->second;
+        }
+        if (slot >= taken.size()) taken.resize(slot + 1, 0);
+        taken[slot] = 1;
+        lastSlots_.push_back(slot);
+    }
+    return lastSlots_;
+}
+
 std::vector<uint32_t> LibrarySortCache::order(const std::vector<const TrackRecord*>& records, LibraryColumn column,
                                               bool ascending, const TimeZone& zone) {
     const size_t n = records.size();
@@ -521,34 +599,12 @@ std::vector<uint32_t> LibrarySortCache::order(const std::vector<const TrackRecor
 
     const std::vector<Field>& chain = LibrarySort::chain(column);
     const bool needsText = std::any_of(chain.begin(), chain.end(), [](Field f) { return LibrarySort::isText(f); });
-
-    // Slots: one per record identifier, kept between sorts. A second record with the same
-    // identifier in one list gets cells of its own for this sort.
-    std::vector<uint32_t> slotOf(n, UINT32_MAX);
-    std::deque<Cell> local;
-    std::vector<uint8_t> duplicate(n, 0);
-    if (needsText) {
-        std::vector<uint8_t> used;
-        for (size_t i = 0; i < n; ++i) {
-            const auto [it, fresh] = slots_.try_emplace(records[i]->id, uint32_t(slots_.size()));
-            (void)fresh;
-            if (used.size() <= it->second) used.resize(slots_.size(), 0);
-            if (used[it->second]) {
-                duplicate[i] = 1;
-            } else {
-                used[it->second] = 1;
-                slotOf[i] = it->second;
-            }
-        }
-    }
+    const std::vector<uint32_t> noSlots;
+    const std::vector<uint32_t>& slotOf = needsText ? slotsFor(records) : noSlots;
 
     struct Prepared {
-        Field field;
-        int kind = 0;  // 0 number, 1 text, 2 key, 3 day text, 4 id
+        int kind = 0;  // 0 number (text fields by rank), 2 key, 3 day text, 4 id
         std::vector<int64_t> numbers;
-        std::vector<const Cell*> cells;
-        std::vector<uint64_t> prefix;
-        std::vector<uint8_t> empty;
         std::vector<KeyForm> keys;
         std::vector<std::string> lowered;
     };
@@ -557,54 +613,42 @@ std::vector<uint32_t> LibrarySortCache::order(const std::vector<const TrackRecor
     ZoneCalendar calendar(zone.identifier);
     for (Field f : chain) {
         Prepared p;
-        p.field = f;
         if (f == Field::id) {
             p.kind = 4;
         } else if (LibrarySort::isText(f)) {
-            p.kind = 1;
-            p.cells.resize(n);
-            p.prefix.resize(n);
-            p.empty.resize(n);
+            std::string derived;
             for (size_t i = 0; i < n; ++i) {
-                const Cell* c;
-                if (duplicate[i]) {
-                    local.emplace_back();
-                    makeCell(local.back(), LibrarySort::fieldText(f, *records[i]), LibrarySort::headLimit(f), collator_);
-                    c = &local.back();
-                } else {
-                    // Most text fields are read in place; the derived ones are made.
-                    const TrackRecord& r = *records[i];
-                    const std::string* text = nullptr;
-                    std::string derived;
-                    switch (f) {
-                    case Field::title: text = &r.title; break;
-                    case Field::artist: text = &r.artist; break;
-                    case Field::album: text = &r.album; break;
-                    case Field::genre: text = &r.genre; break;
-                    case Field::comment: text = &r.comment; break;
-                    case Field::label: text = &r.label; break;
-                    case Field::composer: text = &r.composer; break;
-                    case Field::remixer: text = &r.remixer; break;
-                    case Field::albumArtist: text = &r.info.albumArtist; break;
-                    case Field::originalArtist: text = &r.info.originalArtist; break;
-                    case Field::mixName: text = &r.info.mixName; break;
-                    case Field::lyricist: text = &r.info.lyricist; break;
-                    case Field::grouping: text = &r.info.grouping; break;
-                    default:
-                        derived = LibrarySort::fieldText(f, r);
-                        text = &derived;
-                    }
-                    c = &cell(f, slotOf[i], *text);
+                // Most text fields are read in place; the derived ones are made.
+                const TrackRecord& r = *records[i];
+                const std::string* text = nullptr;
+                switch (f) {
+                case Field::title: text = &r.title; break;
+                case Field::artist: text = &r.artist; break;
+                case Field::album: text = &r.album; break;
+                case Field::genre: text = &r.genre; break;
+                case Field::comment: text = &r.comment; break;
+                case Field::label: text = &r.label; break;
+                case Field::composer: text = &r.composer; break;
+                case Field::remixer: text = &r.remixer; break;
+                case Field::albumArtist: text = &r.info.albumArtist; break;
+                case Field::originalArtist: text = &r.info.originalArtist; break;
+                case Field::mixName: text = &r.info.mixName; break;
+                case Field::lyricist: text = &r.info.lyricist; break;
+                case Field::grouping: text = &r.info.grouping; break;
+                default:
+                    derived = LibrarySort::fieldText(f, r);
+                    text = &derived;
                 }
-                p.cells[i] = c;
-                p.prefix[i] = c->prefix;
-                p.empty[i] = c->empty ? 1 : 0;
+                cell(f, slotOf[i], *text);
             }
+            rank(f);
+            const auto& ranks = stores_[size_t(textIndex(f))]->rank;
+            p.numbers.resize(n);
+            for (size_t i = 0; i < n; ++i) p.numbers[i] = ranks[slotOf[i]];
         } else if (f == Field::key) {
             p.kind = 2;
             p.keys.resize(n);
             for (size_t i = 0; i < n; ++i) {
-                p.keys[i].upper = records[i]->key;
                 p.keys[i].camelot = isCamelotLike(records[i]->key);
                 if (p.keys[i].camelot) p.keys[i].upper = upperASCII(records[i]->key);
             }
@@ -613,7 +657,6 @@ std::vector<uint32_t> LibrarySortCache::order(const std::vector<const TrackRecor
             p.lowered.resize(n);
             for (size_t i = 0; i < n; ++i) p.lowered[i] = toLower(LibrarySort::fieldText(f, *records[i]));
         } else {
-            p.kind = 0;
             p.numbers.resize(n);
             for (size_t i = 0; i < n; ++i) p.numbers[i] = numberOf(f, *records[i], calendar);
         }
@@ -621,29 +664,9 @@ std::vector<uint32_t> LibrarySortCache::order(const std::vector<const TrackRecor
     }
 
     const ICUCollator& collator = collator_;
-    auto restOf = [&collator, &chain](const Cell& c, Field f) -> const std::string& {
-        if (!c.restMade) {
-            auto& m = const_cast<Cell&>(c);
-            m.rest = collator.sortKey(std::string_view(c.source).substr(c.headBytes));
-            m.restMade = true;
-        }
-        (void)f;
-        (void)chain;
-        return c.rest;
-    };
     auto compareField = [&](Prepared& p, uint32_t i, uint32_t j) -> int {
         switch (p.kind) {
         case 0: return sign(p.numbers[i], p.numbers[j]);
-        case 1: {
-            const bool ae = p.empty[i], be = p.empty[j];
-            if (ae || be) return ae == be ? 0 : (ae ? -1 : 1);
-            if (p.prefix[i] != p.prefix[j]) return p.prefix[i] < p.prefix[j] ? -1 : 1;
-            const Cell& a = *p.cells[i];
-            const Cell& b = *p.cells[j];
-            if (const int c = ICUCollator::compare(a.head, b.head); c != 0) return c;
-            if (a.fits || b.fits) return a.fits == b.fits ? 0 : (a.fits ? 1 : -1);  // the longer text first
-            return ICUCollator::compare(restOf(a, p.field), restOf(b, p.field));
-        }
         case 2: {
             KeyForm& a = p.keys[i];
             KeyForm& b = p.keys[j];
@@ -651,11 +674,13 @@ std::vector<uint32_t> LibrarySortCache::order(const std::vector<const TrackRecor
             const std::string& bt = records[j]->key;
             if (at.empty() || bt.empty()) return at.empty() ? (bt.empty() ? 0 : -1) : 1;
             if (a.camelot && b.camelot) return LibrarySort::natcmp(a.upper, b.upper);
-            for (auto* k : {&a, &b}) {
-                if (!k->collMade) {
-                    k->coll = collator.sortKey(k == &a ? at : bt);
-                    k->collMade = true;
-                }
+            if (!a.collMade) {
+                a.coll = collator.sortKey(at);
+                a.collMade = true;
+            }
+            if (!b.collMade) {
+                b.coll = collator.sortKey(bt);
+                b.collMade = true;
             }
             return ICUCollator::compare(a.coll, b.coll);
         }
@@ -663,13 +688,34 @@ std::vector<uint32_t> LibrarySortCache::order(const std::vector<const TrackRecor
         default: return sign(i, j);
         }
     };
-    std::stable_sort(positions.begin(), positions.end(), [&](uint32_t i, uint32_t j) {
-        for (auto& p : prepared) {
-            const int c = compareField(p, i, j);
+    // The first field's numbers sit next to the positions, so most comparisons read one block of
+    // memory; ties go on through the rest of the chain.
+    struct Item {
+        int64_t first;
+        uint32_t position;
+    };
+    const bool firstIsNumber = !prepared.empty() && prepared[0].kind == 0;
+    if (!firstIsNumber) {
+        std::stable_sort(positions.begin(), positions.end(), [&](uint32_t i, uint32_t j) {
+            for (auto& p : prepared) {
+                const int c = compareField(p, i, j);
+                if (c != 0) return ascending ? c < 0 : c > 0;
+            }
+            return false;
+        });
+        return positions;
+    }
+    std::vector<Item> items(n);
+    for (size_t i = 0; i < n; ++i) items[i] = {prepared[0].numbers[i], uint32_t(i)};
+    std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (a.first != b.first) return ascending ? a.first < b.first : a.first > b.first;
+        for (size_t k = 1; k < prepared.size(); ++k) {
+            const int c = compareField(prepared[k], a.position, b.position);
             if (c != 0) return ascending ? c < 0 : c > 0;
         }
         return false;
     });
+    for (size_t i = 0; i < n; ++i) positions[i] = items[i].position;
     return positions;
 }
 

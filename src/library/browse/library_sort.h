@@ -106,14 +106,18 @@ public:
     void clear();
     size_t recordCount() const { return slots_.size(); }
 
-    struct Cell;  // a TextCell with its source text and a fast prefix
+    struct Cell;  // a TextCell with its source text
 
 private:
     struct FieldStore;
     const Cell& cell(LibrarySort::Field field, uint32_t slot, const std::string& text);
+    void rank(LibrarySort::Field field);
+    const std::vector<uint32_t>& slotsFor(const std::vector<const TrackRecord*>& records);
 
     ICUCollator collator_;
-    std::unordered_map<std::string, uint32_t> slots_;
+    std::unordered_map<uint64_t, uint32_t> slots_;
+    std::vector<uint64_t> lastHashes_;
+    std::vector<uint32_t> lastSlots_;
     std::vector<std::unique_ptr<FieldStore>> stores_;  // one per text field, made on first use
 };
 
