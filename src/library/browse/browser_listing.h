@@ -77,6 +77,8 @@ public:
         std::lock_guard lock(mutex_);
         ++latest_;
         pending_ = nullptr;
+        ready_ = false;
+        done_.notify_all();
     }
     // The result of the latest request once it is done; taking it empties the slot.
     std::optional<std::pair<uint64_t, Result>> take() {
@@ -86,7 +88,7 @@ public:
     // Waits for the latest request's result (for callers without an event loop).
     std::optional<std::pair<uint64_t, Result>> wait() {
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return (ready_ && readyTicket_ == latest_) || (!pending_ && !running_ && !ready_); });
+        done_.wait(lock, [this] { return (ready_ && readyTicket_ == latest_) || (!pending_ && !running_); });
         return takeLocked();
     }
 
