@@ -4,13 +4,89 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <unicode/normalizer2.h>
+
 namespace sorvane {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> BrowserListing::playlist(const std::string& nodeID, const LibraryStore& store,
-                                               const RecordSupplier& records, const SmartMatcher& matches,
-                                               double now) {
+namespace {
+
+// The identifiers of a node's lists in tree order (a folder's own identifiers are not its tracks).
+void collectIDs(const PlaylistNode& node, std::vector<const std::string*>& out) {
+    if (node.kind != PlaylistNode::Kind::folder) {
+        for (const auto& id : node.trackIDs) out.push_back(&id);
+        return;
+    }
+    if (node.children) {
+        for (const auto& c : *node.children) collectIDs(c, out);
+    }
+}
+
+bool isPlainKey(std::string_view path) {
+    // An absolute path in NFC without empty, "." or ".." segments is its own path key.
+    if (path.empty() || path[0] != '/') return false;
+    if (path.size() > 1 && path.back() == '/') return false;
+    bool ascii = true;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (c >= 0x80) ascii = false;
+        if (c == '/' && i + 1 < path.size()) {
+            const std::string_view rest = path.substr(i + 1);
+            if (rest[0] == '/' || rest == "." || rest.starts_with("./") || rest == ".." || rest.starts_with("../"))
+                return false;
+        }
+    }
+    if (ascii) return true;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return false;
+    const bool normalized = nfc->isNormalizedUTF8(icu::StringPiece(path.data(), int32_t(path.size())), status);
+    return U_SUCCESS(status) && normalized;
+}
+
+// An insert-only set of texts owned elsewhere, in one block of memory (no allocation per entry).
+class ViewSet {
+public:
+    explicit ViewSet(size_t expected) {
+        size_t capacity = 16;
+        while (capacity < expected * 2) capacity *= 2;
+        slots_.assign(capacity, 0);
+        views_.reserve(expected);
+    }
+    bool insert(std::string_view v) {
+        if ((views_.size() + 1) * 2 > slots_.size()) grow();
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = std::hash<std::string_view>{}(v) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == 0) {
+                views_.push_back(v);
+                slots_[i] = uint32_t(views_.size());
+                return true;
+            }
+            if (views_[slots_[i] - 1] == v) return false;
+        }
+    }
+
+private:
+    void grow() {
+        std::vector<uint32_t> old(slots_.size() * 2, 0);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (size_t k = 0; k < views_.size(); ++k) {
+            size_t i = std::hash<std::string_view>{}(views_[k]) & mask;
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = uint32_t(k + 1);
+        }
+    }
+    std::vector<uint32_t> slots_;
+    std::vector<std::string_view> views_;
+};
+
+}  // namespace
+
+std::vector<std::string> BrowserListing::playlist(const std::string& nodeID, const LibraryStore& store,
+                                                  const RecordSupplier& records, const SmartMatcher& matches,
+                                                  double now) {
     const PlaylistNode* node = PlaylistNode::find(nodeID, store.playlists);
     if (node == nullptr) return {};
     std::vector<TrackRecord> supplied;
@@ -22,16 +98,24 @@ std::vector<fs::path> BrowserListing::playlist(const std::string& nodeID, const 
     };
     auto judge = [&](const SmartPlaylist& rules, const TrackRecord& r) { return matches && matches(rules, r, now); };
 
-    std::vector<fs::path> out;
+    std::vector<std::string> out;
     if (node->kind == PlaylistNode::Kind::smart && node->smart) {
         for (const auto& r : supply()) {
-            if (judge(*node->smart, r)) out.push_back(r.url);
+            if (judge(*node->smart, r)) out.push_back(r.url.string());
         }
         return out;
     }
-    for (const auto& id : store.trackIDs(nodeID)) {
-        if (const auto it = store.tracks.find(id); it != store.tracks.end()) out.emplace_back(it->second.path);
+    // Repeated identifiers are dropped first, then repeated files (by path key), first places kept.
+    std::vector<const std::string*> ids;
+    collectIDs(*node, ids);
+    ViewSet seenIDs(ids.size());
+    std::vector<std::string_view> paths;
+    paths.reserve(ids.size());
+    for (const std::string* id : ids) {
+        if (!seenIDs.insert(*id)) continue;
+        if (const auto it = store.tracks.find(*id); it != store.tracks.end()) paths.push_back(it->second.path);
     }
+    std::vector<std::string> smartPaths;
     if (node->kind == PlaylistNode::Kind::folder) {
         std::vector<const PlaylistNode*> smart;
         for (const auto* s : node->smartNodes()) {
@@ -41,19 +125,24 @@ std::vector<fs::path> BrowserListing::playlist(const std::string& nodeID, const 
             const auto& all = supply();
             for (const auto* s : smart) {
                 for (const auto& r : all) {
-                    if (judge(*s->smart, r)) out.push_back(r.url);
+                    if (judge(*s->smart, r)) smartPaths.push_back(r.url.string());
                 }
             }
         }
     }
-    std::unordered_set<std::string> seen;
-    seen.reserve(out.size());
-    std::vector<fs::path> unique;
-    unique.reserve(out.size());
-    for (auto& p : out) {
-        if (seen.insert(LibraryStore::pathKey(p)).second) unique.push_back(std::move(p));
+    for (const auto& p : smartPaths) paths.push_back(p);
+    ViewSet seen(paths.size());
+    std::deque<std::string> keys;  // the path keys that differ from their paths; stable storage
+    out.reserve(paths.size());
+    for (std::string_view p : paths) {
+        std::string_view key = p;
+        if (!isPlainKey(p)) {
+            keys.push_back(LibraryStore::pathKey(fs::path(std::string(p))));
+            key = keys.back();
+        }
+        if (seen.insert(key)) out.emplace_back(p);
     }
-    return unique;
+    return out;
 }
 
 std::vector<BrowserListing::Play> BrowserListing::history(const std::string& day, const LibraryStore& store) {

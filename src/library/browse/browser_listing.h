@@ -23,9 +23,9 @@ using RecordSupplier = std::function<std::vector<TrackRecord>()>;
 using SmartMatcher = std::function<bool(const SmartPlaylist& rules, const TrackRecord& record, double now)>;
 
 struct BrowserListing {
-    // The locations of a node, each track once (by path key); a smart node's matches in supplier
-    // order. `now` is seconds since 2001.
-    static std::vector<std::filesystem::path> playlist(const std::string& nodeID, const LibraryStore& store,
+    // The file paths of a node's tracks, each track once (by path key); a smart node's matches in
+    // supplier order. `now` is seconds since 2001.
+    static std::vector<std::string> playlist(const std::string& nodeID, const LibraryStore& store,
                                                        const RecordSupplier& records, const SmartMatcher& matches,
                                                        double now);
     struct Play {

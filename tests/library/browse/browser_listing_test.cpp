@@ -10,7 +10,7 @@
 namespace sorvane {
 namespace {
 
-using Paths = std::vector<std::filesystem::path>;
+using Paths = std::vector<std::string>;
 
 LibraryStore store() {
     LibraryStore s;
@@ -84,8 +84,8 @@ TEST(BrowserListingTest, HistoryKeepsPositionsAndRepeats) {
     s.histories = {{"2024-05-01", {{"A", 1}, {"gone", 2}, {"A", 3}}}};
     const auto plays = BrowserListing::history("2024-05-01", s);
     ASSERT_EQ(plays.size(), 2u);
-    EXPECT_EQ(plays[0], (BrowserListing::Play{0, "/m/A.mp3"}));
-    EXPECT_EQ(plays[1], (BrowserListing::Play{2, "/m/A.mp3"}));
+    EXPECT_EQ(plays[0], (BrowserListing::Play{0, std::filesystem::path("/m/A.mp3")}));
+    EXPECT_EQ(plays[1], (BrowserListing::Play{2, std::filesystem::path("/m/A.mp3")}));
     EXPECT_TRUE(BrowserListing::history("2024-05-02", s).empty());
 }
 
