@@ -1,5 +1,7 @@
 #pragma once
 // Collation keys for sorting names: ICU sort keys compared as unsigned bytes.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,17 @@ public:
     std::string sortKey(std::string_view text) const;
     // -1, 0 or 1 comparing unsigned bytes; a prefix orders first.
     static int compare(std::string_view a, std::string_view b);
+
+    // A match of a pattern in a text by the collator's rules, in UTF-16 code units.
+    struct Match {
+        int64_t start = 0;
+        int64_t length = 0;
+        int64_t textLength = 0;
+        bool operator==(const Match&) const = default;
+    };
+    // The first match, or the last with `last`; none for an empty pattern or text. Without a
+    // collator a plain substring search (case and accents count).
+    std::optional<Match> search(std::string_view pattern, std::string_view text, bool last) const;
 
 private:
     UCollator* collator_ = nullptr;

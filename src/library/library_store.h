@@ -167,6 +167,13 @@ struct LibraryStore {
     void renumberTrackOrder(const std::string& id, const std::vector<std::string>& shown);
     int64_t intelligentPlaylistCount() const;
     bool canCreateIntelligentPlaylist() const { return intelligentPlaylistCount() < intelligentPlaylistLimit; }
+
+    // ------------------------------------------------------------ sampler mode (browse/sampler_mode.cpp)
+    SamplerTrackMode samplerMode(const std::string& trackID) const;  // normal without an entry
+    // Entries are made only for modes other than normal and never removed; a track loaded in a
+    // sampler slot is not set back to normal. The identifiers whose mode changed, in given order.
+    std::vector<std::string> setSamplerMode(SamplerTrackMode mode, const std::vector<std::string>& trackIDs,
+                                            const std::set<std::string>& loadedInSampler);
 };
 
 }  // namespace sorvane

@@ -388,11 +388,13 @@ void decodeStore(Cursor& c, LibraryStore& s) {
                 std::map<std::string, SamplerTrackInfo> info;
                 c.beginObject("samplerInfo");
                 std::string id;
+                // An entry that cannot be read is dropped alone; the others keep their marks.
                 while (c.nextKey(id)) {
-                    if (c.peek() != Cursor::Kind::object) throw JsonShapeError("samplerInfo: expected an object");
-                    auto v = SamplerTrackInfo::fromJson(c.readDocument());
-                    if (!v) throw JsonShapeError("samplerInfo: a mode cannot be read");
-                    info[id] = *v;
+                    if (c.peek() != Cursor::Kind::object) {
+                        c.skipValue();
+                        continue;
+                    }
+                    if (auto v = SamplerTrackInfo::fromJson(c.readDocument())) info[id] = *v;
                 }
                 s.samplerInfo = std::move(info);
             }, [&] { s.samplerInfo.clear(); });

@@ -1,12 +1,3 @@
 #pragma once
-// Inputs of the sidebar tree; the browsing model adds its fields here.
-namespace sorvane {
-
-struct LibraryTree {
-    struct Inputs {
-        bool playlistsAllTracks = true;  // the "showPlaylistAllTracks" choice
-        bool operator==(const Inputs&) const = default;
-    };
-};
-
-}  // namespace sorvane
+// The sidebar tree of browser sources lives with the browsing model.
+#include "library/browse/library_tree_rows.h"

@@ -99,8 +99,11 @@ TEST(LibraryStoreFile, ToleranceTable) {
          [](const LibraryStore& s) { EXPECT_TRUE(s.matchingPairs.empty()); }},
         {"relatedPresetsMade text is false", R"({"relatedPresetsMade":"yes"})", Kind::loaded,
          [](const LibraryStore& s) { EXPECT_FALSE(s.relatedPresetsMade); }},
-        {"samplerInfo with mode 3 is empty", R"({"samplerInfo":{"T1":{"mode":1},"T2":{"mode":3}}})", Kind::loaded,
-         [](const LibraryStore& s) { EXPECT_TRUE(s.samplerInfo.empty()); }},
+        {"samplerInfo drops only an entry with mode 3", R"({"samplerInfo":{"T1":{"mode":1},"T2":{"mode":3}}})",
+         Kind::loaded, [](const LibraryStore& s) {
+             ASSERT_EQ(s.samplerInfo.size(), 1u);
+             EXPECT_EQ(s.samplerInfo.at("T1").mode, SamplerTrackMode::oneShot);
+         }},
         {"samplerInfo readable", R"({"samplerInfo":{"T1":{"mode":2}}})", Kind::loaded,
          [](const LibraryStore& s) { EXPECT_EQ(s.samplerInfo.at("T1").mode, SamplerTrackMode::loop); }},
         {"appleMusicLibrary number is unreadable", R"({"appleMusicLibrary":1})", Kind::unreadable, nullptr},

@@ -1,0 +1,207 @@
+#include "library/browse/browser_listing.h"
+
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <unicode/normalizer2.h>
+
+namespace sorvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The identifiers of a node's lists in tree order (a folder's own identifiers are not its tracks).
+void collectIDs(const PlaylistNode& node, std::vector<const std::string*>& out) {
+    if (node.kind != PlaylistNode::Kind::folder) {
+        for (const auto& id : node.trackIDs) out.push_back(&id);
+        return;
+    }
+    if (node.children) {
+        for (const auto& c : *node.children) collectIDs(c, out);
+    }
+}
+
+bool isPlainKey(std::string_view path) {
+    // An absolute path in NFC without empty, "." or ".." segments is its own path key.
+    if (path.empty() || path[0] != '/') return false;
+    if (path.size() > 1 && path.back() == '/') return false;
+    bool ascii = true;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (c >= 0x80) ascii = false;
+        if (c == '/' && i + 1 < path.size()) {
+            const std::string_view rest = path.substr(i + 1);
+            if (rest[0] == '/' || rest == "." || rest.starts_with("./") || rest == ".." || rest.starts_with("../"))
+                return false;
+        }
+    }
+    if (ascii) return true;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return false;
+    const bool normalized = nfc->isNormalizedUTF8(icu::StringPiece(path.data(), int32_t(path.size())), status);
+    return U_SUCCESS(status) && normalized;
+}
+
+// An insert-only set of texts owned elsewhere, in one block of memory (no allocation per entry).
+class ViewSet {
+public:
+    explicit ViewSet(size_t expected) {
+        size_t capacity = 16;
+        while (capacity < expected * 2) capacity *= 2;
+        slots_.assign(capacity, 0);
+        views_.reserve(expected);
+    }
+    bool insert(std::string_view v) {
+        if ((views_.size() + 1) * 2 > slots_.size()) grow();
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = std::hash<std::string_view>{}(v) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == 0) {
+                views_.push_back(v);
+                slots_[i] = uint32_t(views_.size());
+                return true;
+            }
+            if (views_[slots_[i] - 1] == v) return false;
+        }
+    }
+
+private:
+    void grow() {
+        std::vector<uint32_t> old(slots_.size() * 2, 0);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (size_t k = 0; k < views_.size(); ++k) {
+            size_t i = std::hash<std::string_view>{}(views_[k]) & mask;
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = uint32_t(k + 1);
+        }
+    }
+    std::vector<uint32_t> slots_;
+    std::vector<std::string_view> views_;
+};
+
+}  // namespace
+
+std::vector<std::string> BrowserListing::playlist(const std::string& nodeID, const LibraryStore& store,
+                                                  const RecordSupplier& records, const SmartMatcher& matches,
+                                                  double now) {
+    const PlaylistNode* node = PlaylistNode::find(nodeID, store.playlists);
+    if (node == nullptr) return {};
+    std::vector<TrackRecord> supplied;
+    bool suppliedMade = false;
+    auto supply = [&]() -> const std::vector<TrackRecord>& {
+        if (!suppliedMade && records) supplied = records();
+        suppliedMade = true;
+        return supplied;
+    };
+    auto judge = [&](const SmartPlaylist& rules, const TrackRecord& r) { return matches && matches(rules, r, now); };
+
+    std::vector<std::string> out;
+    if (node->kind == PlaylistNode::Kind::smart && node->smart) {
+        for (const auto& r : supply()) {
+            if (judge(*node->smart, r)) out.push_back(r.url.string());
+        }
+        return out;
+    }
+    // Repeated identifiers are dropped first, then repeated files (by path key), first places kept.
+    std::vector<const std::string*> ids;
+    collectIDs(*node, ids);
+    ViewSet seenIDs(ids.size());
+    std::vector<std::string_view> paths;
+    paths.reserve(ids.size());
+    for (const std::string* id : ids) {
+        if (!seenIDs.insert(*id)) continue;
+        if (const auto it = store.tracks.find(*id); it != store.tracks.end()) paths.push_back(it->second.path);
+    }
+    std::vector<std::string> smartPaths;
+    if (node->kind == PlaylistNode::Kind::folder) {
+        std::vector<const PlaylistNode*> smart;
+        for (const auto* s : node->smartNodes()) {
+            if (s->smart) smart.push_back(s);
+        }
+        if (!smart.empty()) {
+            const auto& all = supply();
+            for (const auto* s : smart) {
+                for (const auto& r : all) {
+                    if (judge(*s->smart, r)) smartPaths.push_back(r.url.string());
+                }
+            }
+        }
+    }
+    for (const auto& p : smartPaths) paths.push_back(p);
+    ViewSet seen(paths.size());
+    std::deque<std::string> keys;  // the path keys that differ from their paths; stable storage
+    out.reserve(paths.size());
+    for (std::string_view p : paths) {
+        std::string_view key = p;
+        if (!isPlainKey(p)) {
+            keys.push_back(LibraryStore::pathKey(fs::path(std::string(p))));
+            key = keys.back();
+        }
+        if (seen.insert(key)) out.emplace_back(p);
+    }
+    return out;
+}
+
+std::vector<BrowserListing::Play> BrowserListing::history(const std::string& day, const LibraryStore& store) {
+    for (const auto& h : store.histories) {
+        if (h.day != day) continue;
+        std::vector<Play> out;
+        for (size_t i = 0; i < h.entries.size(); ++i) {
+            if (const auto it = store.tracks.find(h.entries[i].trackID); it != store.tracks.end()) {
+                out.push_back({int64_t(i), fs::path(it->second.path)});
+            }
+        }
+        return out;
+    }
+    return {};
+}
+
+std::optional<BrowserFolderCount::Result> BrowserFolderCount::count(const std::string& nodeID,
+                                                                    const LibraryStore& store,
+                                                                    const RecordSupplier& records,
+                                                                    const SmartMatcher& matches, double now) {
+    const PlaylistNode* folder = PlaylistNode::find(nodeID, store.playlists);
+    if (folder == nullptr || folder->kind != PlaylistNode::Kind::folder) return std::nullopt;
+    std::vector<const PlaylistNode*> lists;
+    std::deque<const PlaylistNode*> queue = {folder};
+    while (!queue.empty()) {
+        const PlaylistNode* n = queue.front();
+        queue.pop_front();
+        if (!n->children) continue;
+        for (const auto& c : *n->children) {
+            if (c.kind == PlaylistNode::Kind::folder) {
+                queue.push_back(&c);
+            } else {
+                lists.push_back(&c);
+            }
+        }
+    }
+    if (lists.empty()) return Result{0, 0};
+    const std::vector<TrackRecord> all = records ? records() : std::vector<TrackRecord>{};
+    auto sizeOf = [](const TrackRecord& r) -> uint64_t {
+        return r.info.fileSize && *r.info.fileSize > 0 ? uint64_t(*r.info.fileSize) : 0;
+    };
+    std::unordered_map<std::string, uint64_t> sizes;
+    sizes.reserve(all.size());
+    for (const auto& r : all) sizes[LibraryStore::pathKey(r.url)] = sizeOf(r);
+    uint64_t total = 0;  // unsigned: wraps rather than overflowing, like the counted value
+    for (const auto* list : lists) {
+        if (list->kind == PlaylistNode::Kind::smart && list->smart) {
+            for (const auto& r : all) {
+                if (matches && matches(*list->smart, r, now)) total += sizeOf(r);
+            }
+            continue;
+        }
+        for (const auto& id : list->trackIDs) {
+            const auto t = store.tracks.find(id);
+            if (t == store.tracks.end()) continue;
+            if (const auto s = sizes.find(t->second.pathKey()); s != sizes.end()) total += s->second;
+        }
+    }
+    return Result{int64_t(lists.size()), total};
+}
+
+}  // namespace sorvane
