@@ -1,0 +1,57 @@
+#pragma once
+// The library's owner on the main thread: reads library.json once, keeps the store and saves it
+// on a background executor a moment after the last change. A library that cannot be read stays
+// read-only for the run, so the unread file is never overwritten.
+#include <QObject>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "library/library_store.h"
+#include "model/model_seams.h"
+
+namespace sorvane {
+
+class LibraryController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double saveDelay = 1.0;  // seconds after the last change
+
+    LibraryController(std::filesystem::path folder, ModelClock& clock, Executor& saver);
+    ~LibraryController() override;
+
+    bool readOnly() const { return readOnly_; }
+    const std::filesystem::path& folder() const { return folder_; }
+    const LibraryStore& store() const { return store_; }
+    int64_t storeRevision() const { return storeRevision_; }
+    // Replaces the store and schedules a save.
+    void setStore(LibraryStore store);
+    void scheduleSave();
+    // Writes a pending save now, on the calling thread, and waits for one in flight (quit).
+    void flush();
+    bool savePending() const { return pending_; }
+
+    void trackLoaded(int deck) { ++loadSerial_[deck]; }
+    int64_t loadSerial(int deck) const;
+
+signals:
+    void storeChanged();
+
+private:
+    void saveNow();
+
+    std::filesystem::path folder_;
+    ModelClock& clock_;
+    Executor& saver_;
+    LibraryStore store_;
+    bool readOnly_ = false;
+    int64_t storeRevision_ = 0;
+    bool pending_ = false;
+    uint64_t saveGeneration_ = 0;
+    std::map<int, int64_t> loadSerial_;
+    // One save at a time, newest store last.
+    std::shared_ptr<std::mutex> writeLock_ = std::make_shared<std::mutex>();
+};
+
+}  // namespace sorvane
