@@ -243,10 +243,103 @@ void AppModel::refresh() {
             if (!lastSavedSmartPreset_ || *lastSavedSmartPreset_ != smart.preset) saveEffects();
         }
     }
+    // Continuous play: a track that has just ended makes way for the next one of its list.
+    for (int d = 1; d <= kDeckCount; ++d) {
+        const auto& snap = copy[size_t(d - 1)].snapshot;
+        const bool ended = snap && snap->loaded && snap->atEnd && !snap->playing;
+        const bool justEnded = ended && !endedSeen_[size_t(d - 1)];
+        endedSeen_[size_t(d - 1)] = ended;
+        if (justEnded && continuousPlaying_) playNext(d);
+    }
+    recordHistory(copy);
     noticeDeckRefusals(copy);
     if (tick_ % 15 == 0)
         for (int d = 1; d <= kDeckCount; ++d) saveCuesIfChanged(d);
     engine_->collectGarbage();
+}
+
+void AppModel::recordHistory(const DeckDisplays& decks) {
+    const double now = clock_->wallSince2001();
+    for (int d = 1; d <= kDeckCount; ++d) {
+        const DeckDisplay& e = decks[size_t(d - 1)];
+        std::optional<std::string> trackID;
+        if (e.track) trackID = e.track->url.string();
+        const bool playing = e.snapshot && e.snapshot->playing;
+        std::array<int64_t, 3> serials{0, 0, 0};
+        if (e.snapshot) serials = {e.snapshot->seekSerial, e.snapshot->memoryCallSerial, e.snapshot->scanSerial};
+        auto& seen = library_->historySerials();
+        std::optional<std::array<int64_t, 3>> previous;
+        if (auto it = seen.find(d); it != seen.end()) previous = it->second;
+        seen[d] = serials;
+        const bool restarted = previous && (*previous)[2] != serials[2];
+        const bool memoryCalled = previous && (*previous)[1] != serials[1];
+        if (auto path = library_->recorder().update(d, trackID, library_->loadSerial(d), playing, restarted,
+                                                     memoryCalled, now))
+            library_->recordPlay(*path, now);
+    }
+}
+
+std::vector<int> AppModel::loadDecks() const { return shownDecks_; }
+
+void AppModel::setShownDecks(std::vector<int> decks) {
+    decks.erase(std::remove_if(decks.begin(), decks.end(), [this](int d) { return !validDeck(d); }), decks.end());
+    shownDecks_ = std::move(decks);
+}
+
+int AppModel::freeDeck() const {
+    const std::vector<int> load = loadDecks();
+    auto playing = [this](int d) {
+        const auto& s = decks()[size_t(d - 1)].snapshot;
+        return s && s->playing;
+    };
+    auto empty = [this](int d) { return !decks()[size_t(d - 1)].track; };
+    if (load.size() == 1) return load.front();
+    if (load.size() <= 2) {
+        if (playing(1) && !playing(2)) return 2;
+        if (playing(2) && !playing(1)) return 1;
+        return empty(1) ? 1 : 2;
+    }
+    for (int d : load)
+        if (empty(d)) return d;
+    for (int d : load)
+        if (!playing(d)) return d;
+    return 1;
+}
+
+void AppModel::playNext(int deck) {
+    if (!validDeck(deck)) return;
+    const size_t i = size_t(deck - 1);
+    const auto& track = decks()[i].track;
+    if (!track) return;
+    const auto& list = deckLists_[i];
+    auto it = std::find(list.begin(), list.end(), track->url);
+    if (it == list.end() || std::next(it) == list.end()) return;
+    load(libraryTrack(*std::next(it)), deck, true, list);
+}
+
+void AppModel::instantDoubles(int to, std::optional<int> from) {
+    if (!validDeck(to)) return;
+    if (!from) {
+        for (int d = 1; d <= kDeckCount; ++d)
+            if (engine_->snapshot(d).isMaster) {
+                from = d;
+                break;
+            }
+        if (!from) return;
+    }
+    if (!validDeck(*from) || *from == to || !decks()[size_t(*from - 1)].track) return;
+    if (deckLoadLock_) {
+        const DeckSnapshot t = engine_->snapshot(to);
+        if (t.playing && !t.atEnd && !t.jogTouched) {
+            setNotice(text("load.refused", {int64_t(to)}));
+            return;
+        }
+    }
+    const int source = *from;
+    const std::string padMode = decks()[size_t(source - 1)].padMode;
+    load(*decks()[size_t(source - 1)].track, to, false, deckLists_[size_t(source - 1)],
+         [source, to](EnginePort& engine) { engine.send(EngineCommand::copyDeck(source, to)); });
+    changeDeck(to, [&](DeckDisplay& d) { d.padMode = padMode; });
 }
 
 void AppModel::noticeDeckRefusals(const DeckDisplays& decks) {

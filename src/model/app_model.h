@@ -109,6 +109,14 @@ public:
     void unload(int deck);
     void applyDeckKey(int deck, bool libraryText);
     void syncDeckTags();
+    // The decks loading may use, and the one a load without a named deck fills.
+    std::vector<int> loadDecks() const;
+    int freeDeck() const;
+    // Loads the deck's source track onto another deck at the same state.
+    void instantDoubles(int to, std::optional<int> from = std::nullopt);
+    // The decks the layout shows (the shell's layout state takes this over).
+    const std::vector<int>& shownDecks() const { return shownDecks_; }
+    void setShownDecks(std::vector<int> decks);
     LibraryTrack libraryTrack(const std::filesystem::path& file) const;
 
     // ---- Cues ----
@@ -263,6 +271,8 @@ private:
     void runOnNullDevice();
     void noticeDeckRefusals(const DeckDisplays& decks);
     void forgetRemovedMarks(DeckDisplay& d, const DeckSnapshot& before, const DeckSnapshot& after) const;
+    void playNext(int deck);
+    void recordHistory(const DeckDisplays& decks);
     bool validDeck(int deck) const { return deck >= 1 && deck <= kDeckCount; }
     DeckLoading::Settings loadSettings() const;
 
@@ -336,6 +346,8 @@ private:
     std::array<int64_t, kDeckCount> refusalSerials_{};
     std::array<std::optional<size_t>, kDeckCount> deckTrackIndex_;
     std::array<std::vector<std::filesystem::path>, kDeckCount> deckLists_;
+    std::array<bool, kDeckCount> endedSeen_{};
+    std::vector<int> shownDecks_{1, 2};
     uint64_t scanGeneration_ = 0;
     // The chosen output device that failed, and when it may be tried again.
     struct OutputRetry {

@@ -25,6 +25,15 @@ int64_t LibraryController::loadSerial(int deck) const {
     return it == loadSerial_.end() ? 0 : it->second;
 }
 
+void LibraryController::recordPlay(const std::filesystem::path& file, double at) {
+    LibraryStore copy = store_;
+    auto index = copy.pathIndex();
+    const std::string id = copy.ensureTrack(file, index, at, false);
+    copy.recordPlay(id, at);
+    if (copy == store_) return;
+    setStore(std::move(copy));
+}
+
 void LibraryController::setStore(LibraryStore store) {
     store_ = std::move(store);
     ++storeRevision_;

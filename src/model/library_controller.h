@@ -4,10 +4,12 @@
 // read-only for the run, so the unread file is never overwritten.
 #include <QObject>
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <mutex>
 
+#include "library/history_recorder.h"
 #include "library/library_store.h"
 #include "model/model_seams.h"
 
@@ -34,6 +36,12 @@ public:
 
     void trackLoaded(int deck) { ++loadSerial_[deck]; }
     int64_t loadSerial(int deck) const;
+    // Per-deck play accounting of the refresh tick: the seek, memory-call and scan serials seen
+    // at the previous tick, and the recorder that decides when a load counts as played.
+    std::map<int, std::array<int64_t, 3>>& historySerials() { return historySerials_; }
+    HistoryRecorder& recorder() { return recorder_; }
+    // Records a play of the file at a time (seconds since 2001), entering the file when new.
+    void recordPlay(const std::filesystem::path& file, double at);
 
 signals:
     void storeChanged();
@@ -50,6 +58,8 @@ private:
     bool pending_ = false;
     uint64_t saveGeneration_ = 0;
     std::map<int, int64_t> loadSerial_;
+    std::map<int, std::array<int64_t, 3>> historySerials_;
+    HistoryRecorder recorder_;
     // One save at a time, newest store last.
     std::shared_ptr<std::mutex> writeLock_ = std::make_shared<std::mutex>();
 };
