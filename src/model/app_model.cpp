@@ -96,6 +96,7 @@ AppModel::AppModel(Seams seams)
 
     sendStartSettings();
     restoreEffects();
+    restoreRelatedReference(AppMode::performance);
 
     // The library.
     if (library_->readOnly()) setNotice(text("library.store.unreadable"));

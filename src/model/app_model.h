@@ -29,6 +29,7 @@
 #include "control/deck_loading.h"
 #include "control/load_tickets.h"
 #include "control/track_load_plan.h"
+#include "library/related_reference.h"
 #include "model/deck_display.h"
 #include "model/library_controller.h"
 #include "model/model_seams.h"
@@ -223,6 +224,24 @@ public:
     int exportWaveRatio() const { return exportWaveRatio_; }
     void setExportWaveRatio(int ratio);
 
+    // ---- Related-track list references ----
+    // The application modes (the edit mode's switch takes them over).
+    enum class AppMode { exportMode, performance, lighting, edit };
+    const std::optional<std::string>& relatedConditionID() const { return relatedConditionID_; }
+    void setRelatedConditionID(std::optional<std::string> id);
+    const std::optional<std::string>& relatedTarget() const { return relatedTarget_; }
+    void setRelatedTarget(std::optional<std::string> target);
+    const RelatedReference& relatedReference() const { return relatedReference_; }
+    void setRelatedReference(const RelatedReference& r);
+    const RelatedReference& relatedSubReference() const { return relatedSubReference_; }
+    void setRelatedSubReference(const RelatedReference& r);
+    // The settings key of a mode's reference; none where the mode keeps none.
+    static std::optional<std::string> relatedKey(AppMode mode, bool sub);
+    // Swaps in the references saved for a mode (its own defaults when none is saved).
+    void restoreRelatedReference(AppMode mode);
+    // Recomputations of the related lists asked for so far (the lists join with the library control).
+    int suggestionUpdates() const { return suggestionUpdates_; }
+
     // ---- Heartbeat and quit ----
     // One refresh tick: engine state into the deck records and feeds, refusal notices, periodic
     // cue saves, garbage collection. Called by the 1/30 s timer.
@@ -267,6 +286,8 @@ private:
     void restoreEffects();
     void saveEffects();
     void saveDeckZoom();
+    void relatedChanged();
+    RelatedReference savedReference(AppMode mode, bool sub) const;
     bool outputOn(const AudioDeviceInfo& device, bool fallBack);
     void runOnNullDevice();
     void noticeDeckRefusals(const DeckDisplays& decks);
@@ -337,6 +358,10 @@ private:
     JogDisplay jogDisplay_ = JogDisplay::cueSlip;
     std::array<int, kDeckCount> deckZoom_{4, 4, 4, 4};
     int exportWaveRatio_ = 8;
+    std::optional<std::string> relatedConditionID_, relatedTarget_;
+    RelatedReference relatedReference_, relatedSubReference_;
+    AppMode relatedMode_ = AppMode::performance;
+    int suggestionUpdates_ = 0;
 
     // Bookkeeping.
     int tick_ = 0;

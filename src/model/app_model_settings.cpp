@@ -131,6 +131,16 @@ void AppModel::readSettings() {
         deckZoom_[size_t(d - 1)] = clampInt(step, 0, 6);
     }
     exportWaveRatio_ = clampInt(u.intValue("exportWaveRatio").value_or(8), 1, 20);
+
+    // Related-track lists.
+    relatedConditionID_ = u.stringValue("related.condition");
+    relatedTarget_ = u.stringValue("related.target");
+    auto reference = [&](const char* key) {
+        const auto text = u.stringValue(key);
+        return text ? RelatedReference::fromKey(*text).value_or(RelatedReference::master()) : RelatedReference::master();
+    };
+    relatedReference_ = reference("related.reference");
+    relatedSubReference_ = reference("related.reference.sub");
 }
 
 void AppModel::sendStartSettings() {
@@ -351,6 +361,68 @@ void AppModel::resetZoom() { setDeckZoom({4, 4, 4, 4}); }
 void AppModel::setExportWaveRatio(int ratio) {
     exportWaveRatio_ = ratio;
     defaults_.set("exportWaveRatio", ratio);
+}
+
+}  // namespace sorvane
+
+namespace sorvane {
+
+// ---- Related-track list references ----
+
+std::optional<std::string> AppModel::relatedKey(AppMode mode, bool sub) {
+    switch (mode) {
+    case AppMode::exportMode: return std::string(sub ? "related.reference.export.sub" : "related.reference.export");
+    case AppMode::performance: return std::string(sub ? "related.reference.sub" : "related.reference");
+    case AppMode::lighting: return sub ? std::optional<std::string>("related.reference.lighting.sub") : std::nullopt;
+    case AppMode::edit: return sub ? std::optional<std::string>("related.reference.edit.sub") : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void AppModel::relatedChanged() {
+    // The memo keys are emptied, so both lists are computed again.
+    ++suggestionUpdates_;
+    emit changed();
+}
+
+void AppModel::setRelatedConditionID(std::optional<std::string> id) {
+    relatedConditionID_ = std::move(id);
+    if (relatedConditionID_) defaults_.set("related.condition", *relatedConditionID_);
+    else defaults_.remove("related.condition");
+    relatedChanged();
+}
+
+void AppModel::setRelatedTarget(std::optional<std::string> target) {
+    relatedTarget_ = std::move(target);
+    if (relatedTarget_) defaults_.set("related.target", *relatedTarget_);
+    else defaults_.remove("related.target");
+    relatedChanged();
+}
+
+void AppModel::setRelatedReference(const RelatedReference& r) {
+    relatedReference_ = r;
+    if (auto key = relatedKey(relatedMode_, false)) defaults_.set(*key, r.key());
+    relatedChanged();
+}
+
+void AppModel::setRelatedSubReference(const RelatedReference& r) {
+    relatedSubReference_ = r;
+    if (auto key = relatedKey(relatedMode_, true)) defaults_.set(*key, r.key());
+    relatedChanged();
+}
+
+RelatedReference AppModel::savedReference(AppMode mode, bool sub) const {
+    if (auto key = relatedKey(mode, sub))
+        if (auto text = defaults_.stringValue(*key))
+            if (auto r = RelatedReference::fromKey(*text)) return *r;
+    return mode == AppMode::lighting ? RelatedReference::ofDeck(1) : RelatedReference::master();
+}
+
+void AppModel::restoreRelatedReference(AppMode mode) {
+    relatedMode_ = mode;
+    const RelatedReference main = savedReference(mode, false), sub = savedReference(mode, true);
+    if (!(main == relatedReference_)) setRelatedReference(main);
+    if (!(sub == relatedSubReference_)) setRelatedSubReference(sub);
 }
 
 }  // namespace sorvane

@@ -186,3 +186,36 @@ TEST(AppModelQuit, TerminationSignalsLeadToTheOrderlyQuit) {
         quits = 0;
     }
 }
+
+TEST(RelatedReferences, EachModeKeepsItsOwnAndBadTextsGiveTheDefault) {
+    for (const char* bad : {"7", "0", "deck", ""}) {
+        Harness h;
+        h.defaults().set("related.reference", bad);
+        AppModel& m = h.start();
+        EXPECT_EQ(m.relatedReference(), RelatedReference::master()) << bad;
+    }
+    Harness h;
+    h.defaults().set("related.reference.sub", "list");
+    h.defaults().set("related.condition", "c1");
+    AppModel& m = h.start();
+    EXPECT_EQ(m.relatedSubReference(), RelatedReference::list());
+    EXPECT_EQ(m.relatedConditionID(), std::optional<std::string>("c1"));
+
+    m.restoreRelatedReference(AppModel::AppMode::lighting);
+    EXPECT_EQ(m.relatedReference(), RelatedReference::ofDeck(1));
+    EXPECT_EQ(m.relatedSubReference(), RelatedReference::ofDeck(1));
+    const int updates = m.suggestionUpdates();
+    m.setRelatedReference(RelatedReference::ofDeck(3));  // the lighting mode stores no main reference
+    EXPECT_EQ(m.suggestionUpdates(), updates + 1);
+    m.setRelatedSubReference(RelatedReference::ofDeck(2));
+    EXPECT_EQ(h.defaults().stringValue("related.reference.lighting.sub"), std::optional<std::string>("2"));
+    m.restoreRelatedReference(AppModel::AppMode::performance);
+    EXPECT_EQ(m.relatedReference(), RelatedReference::master());
+    EXPECT_EQ(m.relatedSubReference(), RelatedReference::list());
+    m.restoreRelatedReference(AppModel::AppMode::lighting);
+    EXPECT_EQ(m.relatedReference(), RelatedReference::ofDeck(1));
+    EXPECT_EQ(m.relatedSubReference(), RelatedReference::ofDeck(2));
+
+    m.setRelatedConditionID(std::nullopt);
+    EXPECT_FALSE(h.defaults().object("related.condition"));
+}
