@@ -1,0 +1,94 @@
+#pragma once
+// The analysis job queue: three lanes from most to least urgent, the jobs that run, and the
+// policy that chooses between a stored, an older or a new analysis. Main thread only, no lock.
+#include <algorithm>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace sorvane {
+
+enum class AnalysisLane { deck = 0, now = 1, background = 2 };
+
+struct AnalysisPolicy {
+    enum class Purpose { deckLoad, grooveSlot, exportTracks, library };
+    enum class Step { useStored, useOlder, analyse };
+    struct Plan {
+        Step step = Step::analyse;
+        AnalysisLane lane = AnalysisLane::deck;
+        bool operator==(const Plan&) const = default;
+    };
+    static AnalysisLane laneFor(Purpose purpose) {
+        return purpose == Purpose::exportTracks || purpose == Purpose::library ? AnalysisLane::now : AnalysisLane::deck;
+    }
+    static Plan plan(bool hasCurrent, bool hasOlder, Purpose purpose) {
+        if (hasCurrent) return {Step::useStored, laneFor(purpose)};
+        if (hasOlder) return {Step::useOlder, AnalysisLane::background};
+        return {Step::analyse, laneFor(purpose)};
+    }
+};
+
+template <class Job>
+class AnalysisQueue {
+public:
+    // A job waiting in an equally or more urgent lane stays; one in a less urgent lane moves to the
+    // end of the new lane; a running job takes the more urgent lane as its own. Returns whether the
+    // job was newly placed in a lane.
+    bool add(const Job& job, AnalysisLane lane) {
+        for (auto& r : running_) {
+            if (r.job == job) {
+                r.lane = std::min(r.lane, lane);
+                return false;
+            }
+        }
+        for (int l = 0; l < 3; ++l) {
+            auto& q = lanes_[size_t(l)];
+            auto it = std::find(q.begin(), q.end(), job);
+            if (it == q.end()) continue;
+            if (l <= int(lane)) return false;
+            q.erase(it);
+            break;
+        }
+        lanes_[size_t(lane)].push_back(job);
+        return true;
+    }
+    // The next job to start, marked running; the background lane waits while any deck plays.
+    std::optional<std::pair<Job, AnalysisLane>> next(bool anyDeckPlaying, int limit) {
+        if (int(running_.size()) >= std::max(limit, 1)) return std::nullopt;
+        for (int l = 0; l < 3; ++l) {
+            if (l == int(AnalysisLane::background) && anyDeckPlaying) break;
+            auto& q = lanes_[size_t(l)];
+            if (q.empty()) continue;
+            Job job = q.front();
+            q.pop_front();
+            running_.push_back({job, AnalysisLane(l)});
+            return std::make_pair(job, AnalysisLane(l));
+        }
+        return std::nullopt;
+    }
+    // A finished job leaves the running list.
+    void finish(const Job& job) {
+        running_.erase(std::remove_if(running_.begin(), running_.end(), [&](const Running& r) { return r.job == job; }),
+                       running_.end());
+    }
+    bool isRunning(const Job& job) const {
+        return std::any_of(running_.begin(), running_.end(), [&](const Running& r) { return r.job == job; });
+    }
+    bool isWaiting(const Job& job) const {
+        for (const auto& q : lanes_)
+            if (std::find(q.begin(), q.end(), job) != q.end()) return true;
+        return false;
+    }
+    int waitingCount() const { return int(lanes_[0].size() + lanes_[1].size() + lanes_[2].size()); }
+    int runningCount() const { return int(running_.size()); }
+
+private:
+    struct Running {
+        Job job;
+        AnalysisLane lane;
+    };
+    std::deque<Job> lanes_[3];
+    std::vector<Running> running_;
+};
+
+}  // namespace sorvane

@@ -1,0 +1,25 @@
+#include "control/deck_loading.h"
+
+namespace sorvane {
+
+namespace {
+bool lockHolds(const DeckSnapshot& s) { return s.playing && !s.atEnd && !s.jogTouched; }
+}  // namespace
+
+bool DeckLoading::mayLoad(int deck, int deckCount, const SnapshotFn& snapshot, const Settings& settings) {
+    if (deck < 1 || deck > deckCount) return false;
+    if (!settings.loadLock) return true;
+    return !lockHolds(snapshot(deck));
+}
+
+DeckLoading::UnloadDecision DeckLoading::unloadPressed(int deck, int deckCount, const SnapshotFn& snapshot,
+                                                       const Settings& settings,
+                                                       const std::function<bool(int)>& hasTrack) {
+    if (deck < 1 || deck > deckCount) return {};
+    const DeckSnapshot s = snapshot(deck);
+    if (!hasTrack(deck) && !s.loaded) return {};
+    if (settings.loadLock && lockHolds(s)) return {UnloadKind::refused, deck};
+    return {UnloadKind::unload, deck};
+}
+
+}  // namespace sorvane

@@ -1,0 +1,496 @@
+#include "model/app_model.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/engine/mix_engine.h"
+#include "audio/output/device_rules.h"
+#include "control/crateline_deck_settings.h"
+#include "library/collection_import.h"
+#include "library/library_store_file.h"
+#include "platform/defaults.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+
+namespace sorvane {
+
+namespace {
+
+QString text(std::string_view key) { return QString::fromStdString(L(key)); }
+QString text(std::string_view key, const std::vector<FormatArg>& args) { return QString::fromStdString(L(key, args)); }
+
+int analysisWorkers() {
+    const int cores = std::max(QThread::idealThreadCount(), 1);
+    return std::max(cores / 2, 1);
+}
+
+}  // namespace
+
+AppModel::AppModel() : AppModel(Seams{}) {}
+
+AppModel::AppModel(Seams seams)
+    : seams_(std::move(seams)), defaults_(seams_.defaults ? *seams_.defaults : Defaults::standard()) {
+    // Seams, else the real things.
+    if (seams_.backend) {
+        backend_ = seams_.backend;
+    } else {
+        ownBackend_ = makeAlsaBackend();
+        backend_ = ownBackend_.get();
+    }
+    if (seams_.nullBackend) {
+        null_ = seams_.nullBackend;
+    } else {
+        ownNull_ = std::make_unique<NullAudioBackend>(NullAudioBackend::Clock::realTime);
+        null_ = ownNull_.get();
+    }
+    if (seams_.clock) {
+        clock_ = seams_.clock;
+    } else {
+        ownClock_ = std::make_unique<SystemClock>();
+        clock_ = ownClock_.get();
+    }
+    if (seams_.loadPool) {
+        loadPool_ = seams_.loadPool;
+    } else {
+        ownLoadPool_ = std::make_unique<PoolExecutor>(4);
+        loadPool_ = ownLoadPool_.get();
+    }
+    if (seams_.analysisPool) {
+        analysisPool_ = seams_.analysisPool;
+    } else {
+        ownAnalysisPool_ = std::make_unique<PoolExecutor>(analysisWorkers());
+        analysisPool_ = ownAnalysisPool_.get();
+    }
+    analysisLimit_ = analysisWorkers();
+    decode_ = seams_.decode ? seams_.decode : fileDecoder();
+
+    // The stores and the library.
+    dirs_.cues = CueStore::defaultDirectory();
+    dirs_.cache = AnalysisCache::defaultDirectory();
+    dirs_.edits = TrackEditStore::defaultDirectory();
+    library_ = std::make_unique<LibraryController>(LibraryStoreFile::defaultDirectory(), *clock_, *loadPool_);
+    controllerStatus_ = text("status.controller.none");
+    audioStatus_ = text("status.audio.none");
+
+    // The saved settings and the library folder.
+    readSettings();
+    if (auto folder = defaults_.stringValue("libraryFolder")) libraryFolder_ = *folder;
+    else libraryFolder_ = paths::userMusic();
+
+    // The output device and the engine at its rate.
+    std::optional<AudioDeviceInfo> device;
+    if (auto name = defaults_.stringValue("audioOutput"))
+        device = DeviceOutput::pick(*backend_, *name);
+    else
+        device = DeviceOutput::defaultOutputDevice(*backend_);
+    EngineTuning tuning;
+    const double rate = device && device->sampleRate > 0 ? device->sampleRate : 44100;
+    engine_ = seams_.makeEngine ? seams_.makeEngine(rate, tuning)
+                                : std::make_shared<MixEnginePort>(std::make_shared<MixEngine>(rate, kDeckCount, tuning));
+    if (!device || !startAudio(*device)) runOnNullDevice();
+
+    sendStartSettings();
+    restoreEffects();
+    restoreRelatedReference(AppMode::performance);
+
+    // The library.
+    if (library_->readOnly()) setNotice(text("library.store.unreadable"));
+    scanLibrary();
+
+    if (seams_.startTimers) {
+        auto* refreshTimer = new QTimer(this);
+        connect(refreshTimer, &QTimer::timeout, this, &AppModel::refresh);
+        refreshTimer->start(1000 / 30);
+        auto* watchdogTimer = new QTimer(this);
+        connect(watchdogTimer, &QTimer::timeout, this, &AppModel::watchdog);
+        watchdogTimer->start(1500);
+    }
+}
+
+AppModel::~AppModel() {
+    if (!shutDown_) shutdown();
+    // Background work ends before the objects it reaches go.
+    if (ownLoadPool_) ownLoadPool_->waitForDone();
+    if (ownAnalysisPool_) ownAnalysisPool_->waitForDone();
+    output_.reset();
+    nullOutput_.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Published state
+
+void AppModel::setNotice(std::optional<QString> notice) {
+    notice_ = std::move(notice);
+    emit noticeChanged();
+}
+
+void AppModel::setTracks(std::vector<LibraryTrack> tracks) {
+    tracks_ = std::move(tracks);
+    emit tracksChanged();
+    syncDeckTags();
+}
+
+double AppModel::tempo(int deck) const { return validDeck(deck) ? tempo_[size_t(deck - 1)] : 0; }
+
+void AppModel::setDecks(const DeckDisplays& decks) {
+    feed_.setDecks(decks);
+    DeckDisplays steady;
+    for (size_t i = 0; i < decks.size(); ++i) steady[i] = decks[i].steady();
+    feed_.steady().setDecks(steady);
+}
+
+void AppModel::changeDeck(int deck, const std::function<void(DeckDisplay&)>& change) {
+    if (!validDeck(deck)) return;
+    DeckDisplays copy = decks();
+    change(copy[size_t(deck - 1)]);
+    setDecks(copy);
+}
+
+void AppModel::syncDeckTags() {
+    for (size_t i = 0; i < kDeckCount; ++i) {
+        const DeckDisplay& d = decks()[i];
+        if (!d.track) continue;
+        std::optional<size_t> found;
+        if (auto cached = deckTrackIndex_[i]; cached && *cached < tracks_.size() && tracks_[*cached].url == d.track->url)
+            found = cached;
+        if (!found) {
+            for (size_t k = 0; k < tracks_.size(); ++k)
+                if (tracks_[k].url == d.track->url) {
+                    found = k;
+                    break;
+                }
+            if (!found) continue;
+            deckTrackIndex_[i] = found;
+        }
+        const LibraryTrack& e = tracks_[*found];
+        if (e.tagTitle == d.track->tagTitle && e.artist == d.track->artist && e.album == d.track->album &&
+            e.genre == d.track->genre)
+            continue;
+        changeDeck(int(i) + 1, [&](DeckDisplay& r) {
+            r.track->tagTitle = e.tagTitle;
+            r.track->artist = e.artist;
+            r.track->album = e.album;
+            r.track->genre = e.genre;
+        });
+    }
+}
+
+LibraryTrack AppModel::libraryTrack(const std::filesystem::path& file) const {
+    for (const auto& t : tracks_)
+        if (t.url == file) return t;
+    LibraryTrack t;
+    t.url = file;
+    return t;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refresh tick
+
+void AppModel::forgetRemovedMarks(DeckDisplay& d, const DeckSnapshot& before, const DeckSnapshot& after) const {
+    for (size_t slot = 0; slot < before.hotCues.size(); ++slot) {
+        if (before.hotCues[slot] >= 0 && after.hotCues[slot] < 0) {
+            d.hotCueColors.erase(int(slot));
+            d.hotCueComments.erase(int(slot));
+        }
+    }
+    std::set<int64_t> kept;
+    for (double t : after.memoryCues) kept.insert(memoryCueKey(t));
+    for (double t : before.memoryCues) {
+        const int64_t key = memoryCueKey(t);
+        if (kept.count(key)) continue;
+        d.memoryColors.erase(key);
+        d.memoryComments.erase(key);
+    }
+}
+
+void AppModel::refresh() {
+    ++tick_;
+    DeckDisplays copy = decks();
+    for (int d = 1; d <= kDeckCount; ++d) {
+        DeckDisplay& entry = copy[size_t(d - 1)];
+        const DeckSnapshot now = engine_->snapshot(d);
+        if (entry.snapshot) {
+            const DeckSnapshot& old = *entry.snapshot;
+            const auto& armed = cueSaveArmed_[size_t(d - 1)];
+            if (!(old == now) && old.loaded && now.loaded && armed && entry.track && *armed == entry.track->url)
+                forgetRemovedMarks(entry, old, now);
+            if (old.tempoRange != now.tempoRange) tempo_[size_t(d - 1)] = now.tempoPosition;
+        }
+        if (!entry.snapshot || !(*entry.snapshot == now)) entry.snapshot = now;
+    }
+    bool changedLive = false;
+    for (size_t i = 0; i < kDeckCount; ++i)
+        if (!copy[i].sameLive(decks()[i]) || !copy[i].sameMarks(decks()[i])) changedLive = true;
+    if (changedLive) {
+        bool steadyChanged = false;
+        DeckDisplays steady;
+        for (size_t i = 0; i < kDeckCount; ++i) {
+            steady[i] = copy[i].steady();
+            if (!steady[i].sameLive(feed_.steady().decks()[i])) steadyChanged = true;
+        }
+        feed_.setDecks(copy);
+        if (steadyChanged) feed_.steady().setDecks(steady);
+    }
+    if (const float peak = engine_->masterPeak(); peak != feed_.masterPeak()) feed_.setMasterPeak(peak);
+    if (auto mix = engine_->mixEngine()) {
+        const auto smart = mix->smartCFXState();
+        if (!(smart == fxFeed_.smartCFX())) {
+            fxFeed_.setSmartCFX(smart);
+            if (!lastSavedSmartPreset_ || *lastSavedSmartPreset_ != smart.preset) saveEffects();
+        }
+    }
+    // Continuous play: a track that has just ended makes way for the next one of its list.
+    for (int d = 1; d <= kDeckCount; ++d) {
+        const auto& snap = copy[size_t(d - 1)].snapshot;
+        const bool ended = snap && snap->loaded && snap->atEnd && !snap->playing;
+        const bool justEnded = ended && !endedSeen_[size_t(d - 1)];
+        endedSeen_[size_t(d - 1)] = ended;
+        if (justEnded && continuousPlaying_) playNext(d);
+    }
+    recordHistory(copy);
+    noticeDeckRefusals(copy);
+    if (tick_ % 15 == 0)
+        for (int d = 1; d <= kDeckCount; ++d) saveCuesIfChanged(d);
+    engine_->collectGarbage();
+}
+
+void AppModel::recordHistory(const DeckDisplays& decks) {
+    const double now = clock_->wallSince2001();
+    for (int d = 1; d <= kDeckCount; ++d) {
+        const DeckDisplay& e = decks[size_t(d - 1)];
+        std::optional<std::string> trackID;
+        if (e.track) trackID = e.track->url.string();
+        const bool playing = e.snapshot && e.snapshot->playing;
+        std::array<int64_t, 3> serials{0, 0, 0};
+        if (e.snapshot) serials = {e.snapshot->seekSerial, e.snapshot->memoryCallSerial, e.snapshot->scanSerial};
+        auto& seen = library_->historySerials();
+        std::optional<std::array<int64_t, 3>> previous;
+        if (auto it = seen.find(d); it != seen.end()) previous = it->second;
+        seen[d] = serials;
+        const bool restarted = previous && (*previous)[2] != serials[2];
+        const bool memoryCalled = previous && (*previous)[1] != serials[1];
+        if (auto path = library_->recorder().update(d, trackID, library_->loadSerial(d), playing, restarted,
+                                                     memoryCalled, now))
+            library_->recordPlay(*path, now);
+    }
+}
+
+std::vector<int> AppModel::loadDecks() const { return shownDecks_; }
+
+void AppModel::setShownDecks(std::vector<int> decks) {
+    decks.erase(std::remove_if(decks.begin(), decks.end(), [this](int d) { return !validDeck(d); }), decks.end());
+    shownDecks_ = std::move(decks);
+}
+
+int AppModel::freeDeck() const {
+    const std::vector<int> load = loadDecks();
+    auto playing = [this](int d) {
+        const auto& s = decks()[size_t(d - 1)].snapshot;
+        return s && s->playing;
+    };
+    auto empty = [this](int d) { return !decks()[size_t(d - 1)].track; };
+    if (load.size() == 1) return load.front();
+    if (load.size() <= 2) {
+        if (playing(1) && !playing(2)) return 2;
+        if (playing(2) && !playing(1)) return 1;
+        return empty(1) ? 1 : 2;
+    }
+    for (int d : load)
+        if (empty(d)) return d;
+    for (int d : load)
+        if (!playing(d)) return d;
+    return 1;
+}
+
+void AppModel::playNext(int deck) {
+    if (!validDeck(deck)) return;
+    const size_t i = size_t(deck - 1);
+    const auto& track = decks()[i].track;
+    if (!track) return;
+    const auto& list = deckLists_[i];
+    auto it = std::find(list.begin(), list.end(), track->url);
+    if (it == list.end() || std::next(it) == list.end()) return;
+    load(libraryTrack(*std::next(it)), deck, true, list);
+}
+
+void AppModel::instantDoubles(int to, std::optional<int> from) {
+    if (!validDeck(to)) return;
+    if (!from) {
+        for (int d = 1; d <= kDeckCount; ++d)
+            if (engine_->snapshot(d).isMaster) {
+                from = d;
+                break;
+            }
+        if (!from) return;
+    }
+    if (!validDeck(*from) || *from == to || !decks()[size_t(*from - 1)].track) return;
+    if (deckLoadLock_) {
+        const DeckSnapshot t = engine_->snapshot(to);
+        if (t.playing && !t.atEnd && !t.jogTouched) {
+            setNotice(text("load.refused", {int64_t(to)}));
+            return;
+        }
+    }
+    const int source = *from;
+    const std::string padMode = decks()[size_t(source - 1)].padMode;
+    load(*decks()[size_t(source - 1)].track, to, false, deckLists_[size_t(source - 1)],
+         [source, to](EnginePort& engine) { engine.send(EngineCommand::copyDeck(source, to)); });
+    changeDeck(to, [&](DeckDisplay& d) { d.padMode = padMode; });
+}
+
+void AppModel::noticeDeckRefusals(const DeckDisplays& decks) {
+    for (size_t i = 0; i < kDeckCount; ++i) {
+        if (!decks[i].snapshot) continue;
+        const DeckSnapshot& s = *decks[i].snapshot;
+        if (s.refusalSerial == refusalSerials_[i]) continue;
+        refusalSerials_[i] = s.refusalSerial;
+        const std::string key = refusalNoticeKey(s.refusal);
+        if (!key.empty()) setNotice(text(key, {int64_t(i + 1)}));
+    }
+}
+
+bool AppModel::anyDeckPlaying() const {
+    for (const auto& d : decks())
+        if (d.snapshot && d.snapshot->playing) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cues
+
+CueStore::TrackCues AppModel::currentCues(int deck) const {
+    CueStore::TrackCues cues;
+    if (!validDeck(deck)) return cues;
+    const DeckDisplay& d = decks()[size_t(deck - 1)];
+    const DeckSnapshot s = engine_->snapshot(deck);
+    for (size_t slot = 0; slot < s.hotCues.size(); ++slot) {
+        if (!(s.hotCues[slot] >= 0)) continue;
+        CueStore::HotCue h;
+        h.slot = int(slot);
+        h.seconds = s.hotCues[slot];
+        if (s.hotLoopEnds[slot] > h.seconds) h.end = s.hotLoopEnds[slot];
+        if (auto it = d.hotCueColors.find(int(slot)); it != d.hotCueColors.end()) {
+            h.red = it->second.red;
+            h.green = it->second.green;
+            h.blue = it->second.blue;
+        }
+        if (auto it = d.hotCueComments.find(int(slot)); it != d.hotCueComments.end()) h.comment = it->second;
+        cues.hotCues.push_back(h);
+    }
+    cues.memoryCues = s.memoryCues;
+    if (!s.memoryLoopEnds.empty()) cues.memoryLoopEnds = s.memoryLoopEnds;
+    std::vector<CueStore::MemoryMark> marks;
+    for (double t : s.memoryCues) {
+        const int64_t key = memoryCueKey(t);
+        CueStore::MemoryMark m;
+        m.seconds = t;
+        bool any = false;
+        if (auto it = d.memoryColors.find(key); it != d.memoryColors.end()) {
+            m.red = it->second.red;
+            m.green = it->second.green;
+            m.blue = it->second.blue;
+            any = true;
+        }
+        if (auto it = d.memoryComments.find(key); it != d.memoryComments.end()) {
+            m.comment = it->second;
+            any = true;
+        }
+        if (any) marks.push_back(m);
+    }
+    if (!marks.empty()) cues.memoryMarks = marks;
+    cues.savedAt = clock_->wallSince2001();
+    return cues;
+}
+
+bool AppModel::cueSaveArmed(int deck) const { return validDeck(deck) && cueSaveArmed_[size_t(deck - 1)].has_value(); }
+
+void AppModel::saveCuesIfChanged(int deck) {
+    if (!validDeck(deck)) return;
+    const size_t i = size_t(deck - 1);
+    const auto& armed = cueSaveArmed_[i];
+    const DeckDisplay& d = decks()[i];
+    if (!armed || !d.track || d.track->url != *armed) return;
+    CueStore::TrackCues cues = currentCues(deck);
+    if (const auto& last = lastSavedCues_[i]) {
+        CueStore::TrackCues a = cues, b = *last;
+        a.savedAt = b.savedAt = 0;
+        if (a == b) return;
+    }
+    if (auto r = CueStore(dirs_.cues).save(cues, *armed); !r) {
+        log::error("library", "cue save failed: " + dirs_.cues.string());
+        return;
+    }
+    lastSavedCues_[i] = cues;
+}
+
+void AppModel::armCueSaving(int deck, const std::filesystem::path& url) {
+    if (!validDeck(deck)) return;
+    const DeckDisplay& d = decks()[size_t(deck - 1)];
+    if (!d.track || d.track->url != url) return;
+    lastSavedCues_[size_t(deck - 1)] = currentCues(deck);
+    cueSaveArmed_[size_t(deck - 1)] = url;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Library
+
+void AppModel::scanLibrary() {
+    const std::filesystem::path folder = libraryFolder_;
+    scanning_ = true;
+    emit changed();
+    // A newer scan overtakes an older one still walking: only the latest publishes.
+    const uint64_t generation = ++scanGeneration_;
+    QPointer<AppModel> self(this);
+    const std::filesystem::path cacheDir = dirs_.cache;
+    loadPool_->post([self, folder, generation, cacheDir] {
+        std::error_code ec;
+        const bool readable = std::filesystem::is_directory(folder, ec);
+        std::vector<LibraryTrack> found;
+        if (readable) {
+            const AnalysisCache cache(cacheDir);
+            for (const auto& file : CollectionImport::files({folder})) {
+                LibraryTrack t;
+                t.url = file;
+                t.analysis = cache.loadAnyVersion(file);
+                found.push_back(std::move(t));
+            }
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, readable, found = std::move(found), generation, folder]() mutable {
+                if (!self || generation != self->scanGeneration_) return;
+                self->scanning_ = false;
+                if (!readable) {
+                    self->setTracks({});
+                    self->setNotice(text("library.noAccess", {folder.filename().string()}));
+                } else {
+                    self->setTracks(std::move(found));
+                }
+                emit self->changed();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Quit
+
+void AppModel::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    // What is pending reaches the disk before the devices stop.
+    for (int d = 1; d <= kDeckCount; ++d) saveCuesIfChanged(d);
+    saveEffects();
+    library_->flush();
+    if (output_) output_->stop();
+    if (nullOutput_) nullOutput_->stop();
+    audioRunning_ = false;
+    defaults_.flush();
+}
+
+}  // namespace sorvane

@@ -1,0 +1,392 @@
+#pragma once
+// The application model: the one main-thread object that builds and owns the engine, the stores,
+// the library controller and the deck records, starts the audio output, keeps the user's deck and
+// mixer settings, loads tracks onto decks and runs the refresh tick.
+//
+// Threads: every member belongs to the main thread. Deck loads and analyses run on executors of
+// their own and come back to the main thread only through queued calls; each load carries a
+// ticket, so a stale one never publishes, sends or writes.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_cache.h"
+#include "analysis/cue_store.h"
+#include "analysis/track_edits_store.h"
+#include "audio/output/device_output.h"
+#include "control/analysis_queue.h"
+#include "control/deck_loading.h"
+#include "control/load_tickets.h"
+#include "control/track_load_plan.h"
+#include "library/related_reference.h"
+#include "model/deck_display.h"
+#include "model/library_controller.h"
+#include "model/model_seams.h"
+#include "platform/audio_backend.h"
+
+namespace sorvane {
+
+class Defaults;
+
+class AppModel : public QObject {
+    Q_OBJECT
+public:
+    struct Seams {
+        // Device enumeration and output; none: ALSA.
+        AudioBackend* backend = nullptr;
+        // Where the engine renders when no device runs, so commands always drain; none: a
+        // real-time null device.
+        NullAudioBackend* nullBackend = nullptr;
+        // Builds the engine at the output device's rate; none: the real engine.
+        std::function<std::shared_ptr<EnginePort>(double rate, const EngineTuning& tuning)> makeEngine;
+        TrackDecoder decode;               // none: FFmpeg
+        ModelClock* clock = nullptr;       // none: the system clock
+        Executor* loadPool = nullptr;      // none: a pool of its own
+        Executor* analysisPool = nullptr;  // none: a pool of its own, half the cores
+        Defaults* defaults = nullptr;      // none: the standard user defaults
+        bool startTimers = true;           // the refresh tick and the watchdog
+    };
+
+    struct AnalysisJob {
+        std::filesystem::path url;
+        bool vocal = false;
+        bool operator==(const AnalysisJob&) const = default;
+    };
+    using AnalysisDone = std::function<void(std::optional<TrackAnalysis>)>;
+    using AfterLoad = std::function<void(EnginePort&)>;
+
+    struct Dirs {
+        std::filesystem::path cache, cues, edits;
+    };
+
+    AppModel();
+    explicit AppModel(Seams seams);
+    ~AppModel() override;
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // ---- Owned objects ----
+    EnginePort& engine() { return *engine_; }
+    DeckFeed& feed() { return feed_; }
+    FxFeed& fxFeed() { return fxFeed_; }
+    LibraryController& library() { return *library_; }
+    const Dirs& dirs() const { return dirs_; }
+
+    // ---- Published state ----
+    const std::vector<LibraryTrack>& tracks() const { return tracks_; }
+    void setTracks(std::vector<LibraryTrack> tracks);  // then syncs the decks' tags
+    const std::optional<QString>& notice() const { return notice_; }
+    void setNotice(std::optional<QString> notice);
+    const QString& audioStatus() const { return audioStatus_; }
+    const QString& controllerStatus() const { return controllerStatus_; }
+    bool audioRunning() const { return audioRunning_; }
+    const std::vector<AudioDeviceInfo>& audioDevices() const { return audioDevices_; }
+    const std::optional<AudioDeviceInfo>& currentOutput() const { return currentOutput_; }
+    const OutputRouting& outputRouting() const { return outputRouting_; }
+    bool scanning() const { return scanning_; }
+    int analyzingCount() const { return analyzingCount_; }
+    const std::filesystem::path& libraryFolder() const { return libraryFolder_; }
+    double tempo(int deck) const;
+    int tick() const { return tick_; }
+
+    // The deck records; writing publishes both deck feeds.
+    const DeckDisplays& decks() const { return feed_.decks(); }
+    void setDecks(const DeckDisplays& decks);
+
+    // ---- Loading (main thread) ----
+    void load(const LibraryTrack& track, int deck, bool play = false,
+              std::optional<std::vector<std::filesystem::path>> from = std::nullopt, AfterLoad afterLoad = {});
+    void unload(int deck);
+    void applyDeckKey(int deck, bool libraryText);
+    void syncDeckTags();
+    // The decks loading may use, and the one a load without a named deck fills.
+    std::vector<int> loadDecks() const;
+    int freeDeck() const;
+    // Loads the deck's source track onto another deck at the same state.
+    void instantDoubles(int to, std::optional<int> from = std::nullopt);
+    // The decks the layout shows (the shell's layout state takes this over).
+    const std::vector<int>& shownDecks() const { return shownDecks_; }
+    void setShownDecks(std::vector<int> decks);
+    LibraryTrack libraryTrack(const std::filesystem::path& file) const;
+
+    // ---- Cues ----
+    CueStore::TrackCues currentCues(int deck) const;
+    void saveCuesIfChanged(int deck);
+    bool cueSaveArmed(int deck) const;
+
+    // ---- Analysis ----
+    // Any thread. Answers from the cache, or hands back an older analysis while a fresh one is
+    // queued, or queues a job and calls `done` with its outcome. `done` runs on the main thread
+    // when the job had to run, else on the calling thread.
+    void analysisForUse(const std::filesystem::path& url, AnalysisPolicy::Purpose purpose, std::optional<bool> vocal,
+                        AnalysisDone done);
+    // The body of a job: the cached analysis, else a new one, merged, locked and stored.
+    static std::optional<TrackAnalysis> analyze(const std::filesystem::path& url, bool vocal, const AnalysisStop* stop,
+                                                const TrackDecoder& decode, const Dirs& dirs);
+
+    // ---- Library ----
+    void scanLibrary();
+
+    // ---- Audio output ----
+    bool startAudio(const AudioDeviceInfo& device);
+    void selectOutput(const AudioDeviceInfo& device);
+    void setBufferSize(int frames);
+    void setSampleRate(double rate);
+    void setRouting(const OutputRouting& routing);
+    int outputBufferFrames() const;
+    double outputSampleRate() const;
+    double crossfader() const { return crossfader_; }
+    void setCrossfader(double position);
+    static OutputRouting savedRouting(const Defaults& defaults, const AudioDeviceInfo& device, bool monoSplit);
+    static void saveRouting(Defaults& defaults, const OutputRouting& routing, const AudioDeviceInfo& device);
+
+    // ---- Deck and mixer settings ----
+    bool deckLoadLock() const { return deckLoadLock_; }
+    void setDeckLoadLock(bool on);
+    bool needleLock() const { return needleLock_; }
+    void setNeedleLock(bool on);
+    bool memoryCueCallLock() const { return memoryCueCallLock_; }
+    void setMemoryCueCallLock(bool on);
+    bool autoInstantDoubles() const { return autoInstantDoubles_; }
+    void setAutoInstantDoubles(bool on);
+    const QuantizeSettings& quantize() const { return quantize_; }
+    void setQuantize(const QuantizeSettings& q);
+    int smartFaderFader() const { return smartFaderFader_; }
+    void setSmartFaderFader(int fader);
+    bool smartCue() const { return smartCue_; }
+    void setSmartCue(bool on);
+    bool allowOctaveSync() const { return allowOctaveSync_; }
+    void setAllowOctaveSync(bool on);
+    bool bpmSyncOnly() const { return bpmSyncOnly_; }
+    void setBpmSyncOnly(bool on);
+    bool loadStartAtCue() const { return loadStartAtCue_; }
+    void setLoadStartAtCue(bool on);
+    bool gateCue() const { return gateCue_; }
+    void setGateCue(bool on);
+    bool continuousPlaying() const { return continuousPlaying_; }
+    void setContinuousPlaying(bool on);
+    int jogRotationSpeed() const { return jogRotationSpeed_; }  // 1: 33 rpm, 2: 45 rpm
+    void setJogRotationSpeed(int speed);
+    bool takeoverEqPartIso() const { return takeoverEqPartIso_; }
+    void setTakeoverEqPartIso(bool on);
+    bool stemsEnabled() const { return stemsEnabled_; }
+    void setStemsEnabled(bool on);
+    const MixerSettings& mixerSettings() const { return mixerSettings_; }
+    void setMixerSettings(const MixerSettings& s);
+    float masterLevel() const { return masterLevel_; }
+    void setMasterLevel(float level);
+    float headphoneMix() const { return headphoneMix_; }
+    float headphoneLevel() const { return headphoneLevel_; }
+    void setHeadphones(float mix, float level);
+    const std::array<int, kDeckCount>& crossfaderAssign() const { return crossfaderAssign_; }
+    void setCrossfaderAssign(const std::vector<int>& sides);
+    void cycleAssign(int deck);
+    void toggleBand(int band, int deck);
+    static QuantizeSettings loadQuantize(const Defaults& defaults);
+    static MixerSettings loadMixerSettings(const Defaults& defaults);
+    static std::array<int, kDeckCount> sanitizedAssign(const std::optional<std::vector<int>>& saved);
+
+    // ---- Effect choices ----
+    int colorEffect() const { return colorEffect_; }
+    void setColorEffect(int effect);
+    float colorParam() const { return colorParam_; }
+    void setColorParam(float value);
+    bool slideFxShown() const { return slideFxShown_; }
+    void setSlideFxShown(bool on);
+    bool fxPanelShown() const { return fxPanelShown_; }
+    void setFxPanelShown(bool on);
+
+    // ---- Display settings ----
+    enum class WaveformColor { blue, rgb, threeBand };
+    enum class JogDisplay { cueSlip, hotCueCountdown };
+    WaveformColor waveformColor() const { return waveformColor_; }
+    void setWaveformColor(WaveformColor c);
+    DeckDisplayMath::BeatCountMode beatCountMode() const { return beatCountMode_; }
+    void setBeatCountMode(DeckDisplayMath::BeatCountMode m);
+    JogDisplay jogDisplay() const { return jogDisplay_; }
+    void setJogDisplay(JogDisplay d);
+    const std::array<int, kDeckCount>& deckZoom() const { return deckZoom_; }
+    void setDeckZoom(const std::array<int, kDeckCount>& zoom);
+    int zoomStep(int deck) const;
+    double waveformSeconds(int deck) const;
+    void resetZoom();
+    int exportWaveRatio() const { return exportWaveRatio_; }
+    void setExportWaveRatio(int ratio);
+
+    // ---- Related-track list references ----
+    // The application modes (the edit mode's switch takes them over).
+    enum class AppMode { exportMode, performance, lighting, edit };
+    const std::optional<std::string>& relatedConditionID() const { return relatedConditionID_; }
+    void setRelatedConditionID(std::optional<std::string> id);
+    const std::optional<std::string>& relatedTarget() const { return relatedTarget_; }
+    void setRelatedTarget(std::optional<std::string> target);
+    const RelatedReference& relatedReference() const { return relatedReference_; }
+    void setRelatedReference(const RelatedReference& r);
+    const RelatedReference& relatedSubReference() const { return relatedSubReference_; }
+    void setRelatedSubReference(const RelatedReference& r);
+    // The settings key of a mode's reference; none where the mode keeps none.
+    static std::optional<std::string> relatedKey(AppMode mode, bool sub);
+    // Swaps in the references saved for a mode (its own defaults when none is saved).
+    void restoreRelatedReference(AppMode mode);
+    // Recomputations of the related lists asked for so far (the lists join with the library control).
+    int suggestionUpdates() const { return suggestionUpdates_; }
+
+    // ---- Heartbeat and quit ----
+    // One refresh tick: engine state into the deck records and feeds, refusal notices, periodic
+    // cue saves, garbage collection. Called by the 1/30 s timer.
+    void refresh();
+    // Follows the audio device: retries the chosen device, backing off after failures.
+    void watchdog();
+    // Saves what is pending (cues, effect choices, library, settings) and stops the devices.
+    void shutdown();
+
+signals:
+    void changed();
+    void noticeChanged();
+    void tracksChanged();
+
+private:
+    struct LoadJob;
+    struct Waiter {
+        AnalysisDone done;
+    };
+
+    // Load pipeline stages (see app_model_load.cpp).
+    void decodeStage(std::shared_ptr<LoadJob> job);
+    void decodeFailed(std::shared_ptr<LoadJob> job);
+    void firstDisplay(std::shared_ptr<LoadJob> job);
+    void analysisStage(std::shared_ptr<LoadJob> job);
+    void gridStage(std::shared_ptr<LoadJob> job);
+    void engineStage(std::shared_ptr<LoadJob> job);
+    void finalDisplay(std::shared_ptr<LoadJob> job);
+    void armCueSaving(int deck, const std::filesystem::path& url);
+    void onMain(std::function<void()> work);
+    void changeDeck(int deck, const std::function<void(DeckDisplay&)>& change);
+
+    // Analysis queue.
+    void queueAnalysis(const AnalysisJob& job, AnalysisLane lane, AnalysisDone done);
+    void analysisQueueChanged();
+    void analysisFinished(const AnalysisJob& job, std::optional<TrackAnalysis> analysis);
+    bool anyDeckPlaying() const;
+
+    // Start-up pieces.
+    void readSettings();
+    void sendStartSettings();
+    void restoreEffects();
+    void saveEffects();
+    void saveDeckZoom();
+    void relatedChanged();
+    RelatedReference savedReference(AppMode mode, bool sub) const;
+    bool outputOn(const AudioDeviceInfo& device, bool fallBack);
+    void runOnNullDevice();
+    void noticeDeckRefusals(const DeckDisplays& decks);
+    void forgetRemovedMarks(DeckDisplay& d, const DeckSnapshot& before, const DeckSnapshot& after) const;
+    void playNext(int deck);
+    void recordHistory(const DeckDisplays& decks);
+    bool validDeck(int deck) const { return deck >= 1 && deck <= kDeckCount; }
+    DeckLoading::Settings loadSettings() const;
+
+    Seams seams_;
+    Defaults& defaults_;
+    std::unique_ptr<AudioBackend> ownBackend_;
+    std::unique_ptr<NullAudioBackend> ownNull_;
+    std::unique_ptr<ModelClock> ownClock_;
+    std::unique_ptr<PoolExecutor> ownLoadPool_, ownAnalysisPool_;
+    AudioBackend* backend_ = nullptr;
+    NullAudioBackend* null_ = nullptr;
+    ModelClock* clock_ = nullptr;
+    Executor* loadPool_ = nullptr;
+    Executor* analysisPool_ = nullptr;
+    TrackDecoder decode_;
+    Dirs dirs_;
+
+    std::unique_ptr<LibraryController> library_;
+    DeckFeed feed_;
+    FxFeed fxFeed_;
+    std::shared_ptr<EnginePort> engine_;
+    std::unique_ptr<DeviceOutput> output_;
+    std::unique_ptr<DeviceOutput> nullOutput_;
+    std::optional<uint32_t> outputDeviceID_;
+    uint32_t outputFrames_ = 256;
+    std::shared_ptr<LoadTickets> loadTickets_ = std::make_shared<LoadTickets>();
+    // The file each deck's engine voice was last handed, written under the tickets' lock.
+    std::shared_ptr<std::array<std::filesystem::path, kDeckCount>> engineFiles_ =
+        std::make_shared<std::array<std::filesystem::path, kDeckCount>>();
+
+    // Published.
+    std::vector<LibraryTrack> tracks_;
+    std::optional<QString> notice_;
+    QString audioStatus_, controllerStatus_;
+    bool audioRunning_ = false;
+    std::vector<AudioDeviceInfo> audioDevices_;
+    std::optional<AudioDeviceInfo> currentOutput_;
+    OutputRouting outputRouting_ = OutputRouting::make(0, -1, -1);
+    double crossfader_ = 0.5;
+    bool scanning_ = false;
+    int analyzingCount_ = 0;
+    std::filesystem::path libraryFolder_;
+    std::array<double, kDeckCount> tempo_{};
+
+    // Settings.
+    bool deckLoadLock_ = false, needleLock_ = true, memoryCueCallLock_ = true, autoInstantDoubles_ = false;
+    QuantizeSettings quantize_;
+    int smartFaderFader_ = 0;
+    bool smartCue_ = false, allowOctaveSync_ = true, bpmSyncOnly_ = false, loadStartAtCue_ = false, gateCue_ = false,
+         continuousPlaying_ = false;
+    int jogRotationSpeed_ = 1;
+    bool takeoverEqPartIso_ = false, stemsEnabled_ = false;
+    MixerSettings mixerSettings_;
+    float masterLevel_ = 0.5f, headphoneMix_ = 0, headphoneLevel_ = 1;
+    std::array<int, kDeckCount> crossfaderAssign_{-1, 1, 0, 0};
+    int colorEffect_ = 0;
+    float colorParam_ = 0.5f;
+    bool slideFxShown_ = false, fxPanelShown_ = false;
+    std::optional<int> lastSavedSmartPreset_;
+    WaveformColor waveformColor_ = WaveformColor::threeBand;
+    DeckDisplayMath::BeatCountMode beatCountMode_ = DeckDisplayMath::BeatCountMode::currentPosition;
+    JogDisplay jogDisplay_ = JogDisplay::cueSlip;
+    std::array<int, kDeckCount> deckZoom_{4, 4, 4, 4};
+    int exportWaveRatio_ = 8;
+    std::optional<std::string> relatedConditionID_, relatedTarget_;
+    RelatedReference relatedReference_, relatedSubReference_;
+    AppMode relatedMode_ = AppMode::performance;
+    int suggestionUpdates_ = 0;
+
+    // Bookkeeping.
+    int tick_ = 0;
+    std::array<std::optional<std::filesystem::path>, kDeckCount> cueSaveArmed_;
+    std::array<std::optional<CueStore::TrackCues>, kDeckCount> lastSavedCues_;
+    std::array<std::optional<MusicalKey>, kDeckCount> sentKeys_;
+    std::array<int64_t, kDeckCount> refusalSerials_{};
+    std::array<std::optional<size_t>, kDeckCount> deckTrackIndex_;
+    std::array<std::vector<std::filesystem::path>, kDeckCount> deckLists_;
+    std::array<bool, kDeckCount> endedSeen_{};
+    std::vector<int> shownDecks_{1, 2};
+    uint64_t scanGeneration_ = 0;
+    // The chosen output device that failed, and when it may be tried again.
+    struct OutputRetry {
+        std::string device;
+        int failures = 0;
+        double nextAttempt = 0;
+    };
+    std::optional<OutputRetry> outputRetry_;
+
+    // Analysis queue state (main thread).
+    AnalysisQueue<AnalysisJob> analysisQueue_;
+    std::vector<std::pair<AnalysisJob, Waiter>> analysisWaiters_;
+    int analysisLimit_ = 1;
+    bool shutDown_ = false;
+};
+
+}  // namespace sorvane

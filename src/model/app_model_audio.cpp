@@ -1,0 +1,284 @@
+// The audio output: which device the engine plays on, with which buffer size and rate, and how the
+// buses lie on its channels. A device that fails to open never costs a working output: the new
+// one is opened before the old one stops, and on failure the previous (or the default, or the null)
+// device plays on, with a notice and retries that back off.
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "audio/engine/mix_engine.h"
+#include "audio/output/device_rules.h"
+#include "model/app_model.h"
+#include "platform/defaults.h"
+#include "platform/log.h"
+#include "platform/strings.h"
+
+namespace sorvane {
+
+namespace {
+
+QString text(std::string_view key, const std::vector<FormatArg>& args) { return QString::fromStdString(L(key, args)); }
+
+uint32_t chooseBufferFrames(const std::vector<int>& sizes, int64_t saved) {
+    auto offered = [&](int64_t s) { return std::find(sizes.begin(), sizes.end(), s) != sizes.end(); };
+    if (saved > 0 && offered(saved)) return uint32_t(saved);
+    if (offered(256)) return 256;
+    if (!sizes.empty() && sizes.front() > 0) return uint32_t(sizes.front());
+    return 256;
+}
+
+std::string routingKey(const AudioDeviceInfo& device, bool monoSplit) {
+    return device.name + (monoSplit ? "|monoSplit" : "");
+}
+
+// How long the watchdog waits before trying a failed device again: 3 s, doubling up to a minute.
+double retryDelay(int failures) { return std::min(60.0, 1.5 * std::pow(2.0, std::clamp(failures, 1, 6))); }
+
+}  // namespace
+
+OutputRouting AppModel::savedRouting(const Defaults& defaults, const AudioDeviceInfo& device, bool monoSplit) {
+    std::string value;
+    if (auto dict = defaults.dictionaryValue("audioRouting"))
+        if (const std::string* s = dictionaryEntry<std::string>(*dict, routingKey(device, monoSplit))) value = *s;
+    std::vector<int> numbers;
+    std::stringstream in(value);
+    std::string piece;
+    while (std::getline(in, piece, ',')) {
+        if (piece.empty()) continue;
+        size_t i = piece[0] == '-' ? 1 : 0;
+        if (i >= piece.size() || piece.size() > 9) continue;
+        bool digits = true;
+        for (size_t k = i; k < piece.size(); ++k) digits = digits && piece[k] >= '0' && piece[k] <= '9';
+        if (digits) numbers.push_back(std::stoi(piece));
+    }
+    OutputRouting r;
+    const auto ext = OutputRouting::externalDefaults(device.name, device.outputChannels);
+    r.decks = ext.decks;
+    r.sampler = ext.sampler;
+    r.preview = ext.preview;
+    r.monoSplit = monoSplit;
+    const size_t n = numbers.size();
+    if (n == 3 || n == 8 || n == 10) {
+        r.master = numbers[0];
+        r.headphones = numbers[1];
+        r.booth = numbers[2];
+        if (n >= 8) {
+            r.external = numbers[3] == 1;
+            r.decks = {numbers[4], numbers[5], numbers[6], numbers[7]};
+        }
+        if (n == 10) {
+            r.sampler = numbers[8];
+            r.preview = numbers[9];
+        }
+    } else if (monoSplit) {
+        r.master = 0;
+        r.headphones = device.outputChannels >= 2 ? 1 : -1;
+        r.booth = -1;
+    } else {
+        r.master = 0;
+        r.headphones = device.outputChannels >= 4 ? 2 : -1;
+        r.booth = -1;
+    }
+    // The device's rules.
+    switch (DeviceRules::mixerMode(device.name)) {
+    case DeviceRules::MixerMode::fixedInternal: r.external = false; break;
+    case DeviceRules::MixerMode::fixedExternal:
+        r.external = true;
+        r.monoSplit = false;
+        if (std::none_of(r.decks.begin(), r.decks.end(), [](int c) { return c >= 0; })) {
+            r.decks = ext.decks;
+            r.sampler = ext.sampler;
+            r.preview = ext.preview;
+        }
+        break;
+    case DeviceRules::MixerMode::selectable: break;
+    }
+    return r.fitted(device.outputChannels);
+}
+
+void AppModel::saveRouting(Defaults& defaults, const OutputRouting& r, const AudioDeviceInfo& device) {
+    DefaultsDictionary dict = defaults.dictionaryValue("audioRouting").value_or(DefaultsDictionary{});
+    for (auto it = dict.begin(); it != dict.end();)
+        it = std::holds_alternative<std::string>(it->second.v) ? std::next(it) : dict.erase(it);
+    std::string value = std::to_string(r.master) + "," + std::to_string(r.headphones) + "," + std::to_string(r.booth) +
+                        "," + (r.external ? "1" : "0");
+    for (size_t i = 0; i < 4; ++i) value += "," + std::to_string(i < r.decks.size() ? r.decks[i] : -1);
+    value += "," + std::to_string(r.sampler) + "," + std::to_string(r.preview);
+    dict[routingKey(device, r.monoSplit)] = value;
+    defaults.set("audioRouting", dict);
+}
+
+bool AppModel::startAudio(const AudioDeviceInfo& device) { return outputOn(device, true); }
+
+bool AppModel::outputOn(const AudioDeviceInfo& wanted, bool fallBack) {
+    AudioDeviceInfo device = wanted;
+    const double savedRate = defaults_.doubleForKey("audioSampleRate");
+    if (savedRate > 0) {
+        const auto rates = DeviceOutput::availableSampleRates(*backend_, device.id);
+        if (std::find(rates.begin(), rates.end(), savedRate) != rates.end())
+            DeviceOutput::setSampleRate(*backend_, savedRate, device.id);
+    }
+    const uint32_t frames =
+        chooseBufferFrames(DeviceOutput::availableBufferSizes(*backend_, device.id), defaults_.integerForKey("audioBufferFrames"));
+    const OutputRouting routing = savedRouting(defaults_, device, false);
+
+    // The same device cannot be open twice: the old output goes first and is rebuilt on failure.
+    std::optional<AudioDeviceInfo> previous;
+    uint32_t previousFrames = outputFrames_;
+    if (output_) previous = output_->device();
+    const bool sameDevice = previous && previous->id == device.id;
+    if (sameDevice) {
+        output_->stop();
+        output_.reset();
+    }
+
+    std::optional<DeviceOutputError> error;
+    std::unique_ptr<DeviceOutput> fresh;
+    bool oldStopped = false, nullStopped = false;
+    if (auto created = DeviceOutput::create(*backend_, device, engine_->mixEngine(), frames, null_)) {
+        fresh = std::move(created.value());
+        fresh->setRouting(routing);
+        // Opened: only now does the running output (real or null) stop; one render thread at a time.
+        if (output_) {
+            output_->stop();
+            oldStopped = true;
+        }
+        if (nullOutput_) {
+            nullOutput_->stop();
+            nullStopped = true;
+        }
+        if (auto started = fresh->start(); !started) {
+            error = started.error();
+            fresh.reset();
+        }
+    } else {
+        error = created.error();
+    }
+
+    if (fresh) {
+        output_ = std::move(fresh);
+        nullOutput_.reset();
+        outputDeviceID_ = device.id;
+        outputFrames_ = frames;
+        currentOutput_ = device;
+        outputRouting_ = routing;
+        audioDevices_ = DeviceOutput::outputDevices(*backend_);
+        audioRunning_ = true;
+        audioStatus_ = text("status.audio", {device.name, int64_t(device.outputChannels)});
+        if (outputRetry_ && outputRetry_->device == device.name) outputRetry_.reset();
+        emit changed();
+        return true;
+    }
+
+    log::error("audio", "output device " + device.name + " not used: " + error->description());
+    if (!fallBack) {
+        if (nullStopped && nullOutput_) nullOutput_->start();
+        return false;
+    }
+    // The chosen device is tried again later, less often after each failure.
+    OutputRetry retry = outputRetry_ && outputRetry_->device == device.name ? *outputRetry_ : OutputRetry{device.name};
+    retry.failures += 1;
+    retry.nextAttempt = clock_->now() + retryDelay(retry.failures);
+    outputRetry_ = retry;
+
+    // The sound goes on where it can: the previous output, else the default device, else the null device.
+    bool restored = false;
+    if (output_ && !oldStopped) {
+        restored = true;
+    } else if (output_) {
+        restored = bool(output_->start());
+        if (!restored) output_.reset();
+    } else if (sameDevice && previous) {
+        if (auto again = DeviceOutput::create(*backend_, *previous, engine_->mixEngine(), previousFrames, null_)) {
+            again.value()->setRouting(outputRouting_);
+            if (again.value()->start()) {
+                output_ = std::move(again.value());
+                restored = true;
+            }
+        }
+    }
+    if (!restored) {
+        auto def = DeviceOutput::defaultOutputDevice(*backend_);
+        if (def && def->id != device.id) restored = outputOn(*def, false);
+    }
+    if (restored) {
+        audioRunning_ = true;
+        currentOutput_ = output_->device();
+        outputDeviceID_ = output_->device().id;
+        audioStatus_ = text("status.audio", {currentOutput_->name, int64_t(currentOutput_->outputChannels)});
+        setNotice(text("notice.audio.fallback", {device.name, currentOutput_->name}));
+    } else {
+        audioRunning_ = false;
+        outputDeviceID_.reset();
+        if (nullStopped && nullOutput_) nullOutput_->start();
+        else runOnNullDevice();
+        audioStatus_ = text("status.audio.failed", {error->description()});
+        setNotice(audioStatus_);
+    }
+    emit changed();
+    return false;
+}
+
+void AppModel::runOnNullDevice() {
+    if (nullOutput_ || output_) return;
+    // No device plays: the null device keeps rendering so commands drain and objects retire.
+    if (auto info = DeviceOutput::defaultOutputDevice(*null_)) {
+        if (auto created = DeviceOutput::create(*null_, *info, engine_->mixEngine(), 256, nullptr)) {
+            created.value()->setRouting(OutputRouting::standard(info->outputChannels));
+            if (created.value()->start()) nullOutput_ = std::move(created.value());
+        }
+    }
+}
+
+void AppModel::watchdog() {
+    if (shutDown_ || !outputRetry_ || clock_->now() < outputRetry_->nextAttempt) return;
+    for (const auto& d : DeviceOutput::outputDevices(*backend_)) {
+        if (d.name != outputRetry_->device) continue;
+        if (startAudio(d)) setNotice(std::nullopt);
+        return;
+    }
+}
+
+void AppModel::selectOutput(const AudioDeviceInfo& device) {
+    defaults_.set("audioOutput", device.name);
+    outputRetry_.reset();
+    if (startAudio(device)) setNotice(std::nullopt);
+}
+
+void AppModel::setBufferSize(int frames) {
+    defaults_.set("audioBufferFrames", frames);
+    if (currentOutput_) startAudio(*currentOutput_);
+}
+
+void AppModel::setSampleRate(double rate) {
+    defaults_.set("audioSampleRate", rate);
+    if (currentOutput_) startAudio(*currentOutput_);
+}
+
+void AppModel::setRouting(const OutputRouting& routing) {
+    if (!currentOutput_) return;
+    OutputRouting r = routing;
+    if (DeviceRules::mixerMode(currentOutput_->name) == DeviceRules::MixerMode::fixedInternal) r.external = false;
+    r = r.fitted(currentOutput_->outputChannels);
+    saveRouting(defaults_, r, *currentOutput_);
+    if (output_) output_->setRouting(r);
+    outputRouting_ = r;
+    emit changed();
+}
+
+int AppModel::outputBufferFrames() const {
+    return currentOutput_ ? DeviceOutput::currentBufferSize(*backend_, currentOutput_->id) : 0;
+}
+
+double AppModel::outputSampleRate() const {
+    return currentOutput_ ? DeviceOutput::currentRate(*backend_, currentOutput_->id) : 0;
+}
+
+void AppModel::setCrossfader(double position) {
+    crossfader_ = position;
+    engine_->send(EngineCommand::crossfader(float(position)));
+}
+
+}  // namespace sorvane

@@ -1,0 +1,451 @@
+// Loading tracks onto decks, and the analysis decks need.
+//
+// A load request takes the deck's ticket on the main thread and hands the work to the load
+// executor. The pipeline decodes the file, hands the buffer to the engine, shows the track, gets
+// the analysis, chooses the grid, sets the deck up and derives what the analysis lacks. Every
+// engine command goes through the tickets' lock, every display stage and every store write checks
+// the ticket: a newer load (or an unload) on the deck silences the older pipeline completely.
+#include <QMetaObject>
+
+#include "analysis/analysis_merge.h"
+#include "analysis/analysis_options.h"
+#include "analysis/analysis_parts.h"
+#include "analysis/auto_gain.h"
+#include "analysis/key_tag_writer.h"
+#include "analysis/track_analyzer.h"
+#include "audio/engine/mix_engine.h"
+#include "model/app_model.h"
+#include "platform/log.h"
+#include "platform/strings.h"
+
+namespace sorvane {
+
+namespace {
+QString text(std::string_view key, const std::vector<FormatArg>& args) { return QString::fromStdString(L(key, args)); }
+}  // namespace
+
+struct AppModel::LoadJob {
+    AppModel* model = nullptr;
+    LibraryTrack track;  // as asked; what the pipeline analyses
+    LibraryTrack keyed;  // what the deck shows first
+    int deck = 0;
+    int64_t ticket = 0;
+    bool play = false;
+    AfterLoad afterLoad;
+    bool startAtCue = false;
+    bool analyseVocal = false;
+    bool autoGainEnabled = true;
+    std::shared_ptr<LoadTickets> tickets;
+    std::shared_ptr<EnginePort> engine;
+    std::shared_ptr<std::array<std::filesystem::path, kDeckCount>> engineFiles;
+    TrackDecoder decode;
+    Dirs dirs;
+    Executor* pool = nullptr;
+
+    // Filled by the stages.
+    Ref<TrackBuffer> buffer;
+    double duration = 0;
+    CueMarks marks;
+    LibraryTrack working;
+    TrackEdits edits;
+    TrackLoadPlan::Sources sources;
+    std::optional<MusicalKey> key;
+    Ref<BeatMap> beatMap;
+
+    bool current() const { return tickets->isCurrent(deck, ticket); }
+    // Sends only while this load is the deck's latest; the check and the push share the lock.
+    bool send(const EngineCommand& c) {
+        return tickets->ifCurrent(deck, ticket, [&] { engine->send(c); });
+    }
+};
+
+void AppModel::onMain(std::function<void()> work) {
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+DeckLoading::Settings AppModel::loadSettings() const {
+    DeckLoading::Settings s;
+    s.loadLock = deckLoadLock_;
+    s.autoInstantDoubles = autoInstantDoubles_;
+    s.doubleClick = 0.3;
+    return s;
+}
+
+void AppModel::load(const LibraryTrack& track, int deck, bool play, std::optional<std::vector<std::filesystem::path>> from,
+                    AfterLoad afterLoad) {
+    if (!validDeck(deck) || deck > engine_->deckCount()) return;
+    auto snapshot = [this](int d) { return engine_->snapshot(d); };
+    if (!DeckLoading::mayLoad(deck, engine_->deckCount(), snapshot, loadSettings())) {
+        setNotice(text("load.refused", {int64_t(deck)}));
+        return;
+    }
+    const size_t i = size_t(deck - 1);
+    // Cue changes made on the old track reach the store before cue saving is disarmed.
+    saveCuesIfChanged(deck);
+    cueSaveArmed_[i].reset();
+    if (from) {
+        deckLists_[i] = *from;
+    } else {
+        deckLists_[i].clear();
+        for (const auto& t : tracks_) deckLists_[i].push_back(t.url);
+    }
+
+    auto job = std::make_shared<LoadJob>();
+    job->model = this;
+    job->track = track;
+    job->keyed = track;
+    job->deck = deck;
+    job->play = play;
+    job->afterLoad = std::move(afterLoad);
+    job->startAtCue = job->afterLoad ? false : loadStartAtCue_;
+    job->tickets = loadTickets_;
+    job->engine = engine_;
+    job->engineFiles = engineFiles_;
+    job->decode = decode_;
+    job->dirs = dirs_;
+    job->pool = loadPool_;
+    job->ticket = loadTickets_->take(deck);
+    loadPool_->post([this, job] { decodeStage(job); });
+}
+
+// Pool.
+void AppModel::decodeStage(std::shared_ptr<LoadJob> job) {
+    if (!job->current()) return;  // overtaken before it started: nothing to decode
+    auto decoded = job->decode(job->track.url, job->engine->sampleRate());
+    if (!decoded) {
+        log::notice("library", "load failed: " + decoded.error().description());
+        onMain([this, job] { decodeFailed(job); });
+        return;
+    }
+    job->buffer = decoded.value();
+    job->duration = job->buffer->duration();
+    const bool handed = job->tickets->ifCurrent(job->deck, job->ticket, [&] {
+        if (job->engine->load(job->buffer, job->deck)) (*job->engineFiles)[size_t(job->deck - 1)] = job->track.url;
+    });
+    if (!handed) return;
+    TrackLoadPlan::Sources early;
+    early.duration = job->duration;
+    early.storedCues = CueStore(job->dirs.cues).load(job->track.url);
+    job->marks = TrackLoadPlan::marks(early);
+    job->sources.storedCues = early.storedCues;
+    onMain([this, job] { firstDisplay(job); });
+}
+
+// Main.
+void AppModel::decodeFailed(std::shared_ptr<LoadJob> job) {
+    setNotice(text("load.failed", {job->track.title()}));
+    const int deck = job->deck;
+    const size_t i = size_t(deck - 1);
+    // A failed load leaves one defined state: the engine and the display hold the same track. When
+    // an overtaken load already reached the engine, the deck is emptied rather than left showing
+    // another track than it plays.
+    const std::filesystem::path shown = decks()[i].track ? decks()[i].track->url : std::filesystem::path();
+    bool emptied = false;
+    job->tickets->ifCurrent(deck, job->ticket, [&] {
+        auto& held = (*job->engineFiles)[i];
+        if (held != shown) {
+            job->engine->unload(deck);
+            held.clear();
+            emptied = true;
+        }
+    });
+    if (!job->current()) return;
+    if (emptied && decks()[i].track) {
+        changeDeck(deck, [](DeckDisplay& d) {
+            DeckDisplay fresh;
+            fresh.snapshot = d.snapshot;
+            fresh.padMode = d.padMode;
+            fresh.mixer = d.mixer;
+            d = fresh;
+        });
+        sentKeys_[i].reset();
+    }
+    // The deck keeps its track, and its cues keep being saved.
+    if (decks()[i].track) armCueSaving(deck, decks()[i].track->url);
+}
+
+// Main.
+void AppModel::firstDisplay(std::shared_ptr<LoadJob> job) {
+    if (!job->current()) return;
+    changeDeck(job->deck, [&](DeckDisplay& d) {
+        d.track = job->keyed;
+        d.beatMap = nullptr;
+        d.artwork.reset();
+        d.hotCueColors = job->marks.hotColors;
+        d.hotCueComments = job->marks.hotComments;
+        d.memoryColors = job->marks.memoryColors;
+        d.memoryComments = job->marks.memoryComments;
+        d.vocal.reset();
+    });
+    syncDeckTags();
+    library_->trackLoaded(job->deck);
+    setNotice(std::nullopt);
+    job->pool->post([this, job] { analysisStage(job); });
+}
+
+// Pool.
+void AppModel::analysisStage(std::shared_ptr<LoadJob> job) {
+    job->working = job->keyed;
+    if (job->working.analysis) {
+        gridStage(job);
+        return;
+    }
+    analysisForUse(job->track.url, AnalysisPolicy::Purpose::deckLoad, job->analyseVocal,
+                   [this, job](std::optional<TrackAnalysis> analysis) {
+                       job->working.analysis = std::move(analysis);
+                       job->pool->post([this, job] { gridStage(job); });
+                   });
+}
+
+// Pool.
+void AppModel::gridStage(std::shared_ptr<LoadJob> job) {
+    if (!job->current()) return;
+    job->edits = TrackEditStore(job->dirs.edits).load(job->track.url);
+    TrackLoadPlan::Sources& s = job->sources;
+    s.duration = job->duration;
+    s.edits = job->edits;
+    if (const auto& a = job->working.analysis; a && a->bpm)
+        s.sorvaneGrid = GridState(*a->bpm, a->firstBeat.value_or(0), a->firstDownbeat.value_or(0));
+    if (auto chosen = TrackLoadPlan::grid(s)) {
+        if (chosen->source == TrackLoadPlan::GridSource::edited) {
+            job->working.gridSource = LibraryTrack::GridSource::edited;
+            if (auto& a = job->working.analysis) {
+                a->bpm = chosen->grid.bpm;
+                a->firstBeat = chosen->grid.firstBeat;
+                a->firstDownbeat = chosen->grid.firstDownbeat;
+            }
+        } else {
+            job->working.gridSource = LibraryTrack::GridSource::sorvane;
+        }
+    }
+    if (job->working.databaseKey) job->key = job->working.databaseKey->key;
+    else if (job->working.analysis && job->working.analysis->key) job->key = job->working.analysis->key;
+    if (auto list = TrackLoadPlan::dynamicGrid(s)) job->beatMap = BeatMap::make(list->beats, list->numbers);
+    onMain([this, job] {
+        if (!job->current()) return;
+        changeDeck(job->deck, [&](DeckDisplay& d) { d.beatMap = job->beatMap; });
+        job->pool->post([this, job] { engineStage(job); });
+    });
+}
+
+// Pool: the deck's set-up commands, then what the analysis lacks.
+void AppModel::engineStage(std::shared_ptr<LoadJob> job) {
+    const int deck = job->deck;
+    for (const auto& c : TrackLoadPlan::loadCommands(deck, job->sources, job->key, job->startAtCue)) job->send(c);
+    if (job->beatMap)
+        job->tickets->ifCurrent(deck, job->ticket, [&] { job->engine->setBeatMap(job->beatMap, deck); });
+    if (job->play) job->send(EngineCommand::deckBool(CommandKind::faderStart, deck, true));
+
+    // Derivations on the buffer already in memory. Stores are written only while this load is
+    // still the deck's latest, so an overtaken load leaves them alone.
+    const TrackBuffer& b = *job->buffer;
+    const size_t frames = size_t(std::max<int64_t>(b.frames(), 0));
+    const AnalysisCache cache(job->dirs.cache);
+    if (auto& a = job->working.analysis) {
+        std::optional<GridState> playGrid;
+        if (auto list = TrackLoadPlan::dynamicGrid(job->sources)) {
+            std::vector<int64_t> numbers(list->numbers.begin(), list->numbers.end());
+            const auto chosen = TrackLoadPlan::grid(job->sources);
+            playGrid = GridState(chosen->grid.bpm, chosen->grid.firstBeat, chosen->grid.firstDownbeat, list->beats, numbers);
+        } else if (a->bpm && a->firstBeat) {
+            playGrid = GridState(*a->bpm, *a->firstBeat, a->firstDownbeat.value_or(*a->firstBeat));
+        }
+        const bool locked = job->edits.isLocked();
+        const bool phrasesCurrent = a->phrases && a->phraseGrid == playGrid;
+        if (!locked && !phrasesCurrent && playGrid && playGrid->isValid()) {
+            a->phrases = TrackAnalyzer::phrases(b.left(), b.right(), frames, b.sampleRate(), *playGrid);
+            a->phraseGrid = playGrid;
+            if (job->current()) (void)cache.store(*a, job->track.url);
+        }
+        if (!locked && job->analyseVocal && !a->vocalLevels) {
+            a->vocalLevels = TrackAnalyzer::vocalLevels(b.left(), b.right(), frames, b.sampleRate());
+            if (auto cached = cache.load(job->track.url); cached && !cached->vocalLevels && job->current()) {
+                cached->vocalLevels = a->vocalLevels;
+                (void)cache.store(*cached, job->track.url);
+            }
+        }
+        if (job->current()) AutoGain::measureIfMissing(*a, b.left(), b.right(), frames, b.sampleRate(), cache, job->track.url);
+    }
+    const double gain = AutoGain::onLoad(job->autoGainEnabled, job->edits.autoGainDB, job->working.analysis);
+    job->send(EngineCommand::autoGain(deck, float(gain)));
+
+    if (job->afterLoad && job->current()) job->afterLoad(*job->engine);
+    if (!job->current()) return;
+    onMain([this, job] { finalDisplay(job); });
+}
+
+// Main.
+void AppModel::finalDisplay(std::shared_ptr<LoadJob> job) {
+    if (!job->current()) return;
+    const int deck = job->deck;
+    LibraryTrack final = job->working;
+    for (size_t k = 0; k < tracks_.size(); ++k) {
+        if (tracks_[k].url != final.url) continue;
+        std::vector<LibraryTrack> list = tracks_;
+        list[k].analysis = final.analysis;
+        list[k].gridSource = final.gridSource;
+        if (list[k].cratelineKeyText != final.cratelineKeyText) list[k].cratelineKeyText = final.cratelineKeyText;
+        final = list[k];
+        setTracks(std::move(list));
+        break;
+    }
+    changeDeck(deck, [&](DeckDisplay& d) {
+        d.track = final;
+        d.vocal = final.analysis ? final.analysis->vocalLevels : std::nullopt;
+    });
+    sentKeys_[size_t(deck - 1)] = job->key;
+    applyDeckKey(deck, false);
+    const std::filesystem::path url = job->track.url;
+    clock_->after(0.5, this, [this, deck, url] { armCueSaving(deck, url); });
+}
+
+void AppModel::unload(int deck) {
+    auto snapshot = [this](int d) { return engine_->snapshot(d); };
+    auto hasTrack = [this](int d) { return validDeck(d) && decks()[size_t(d - 1)].track.has_value(); };
+    const auto decision =
+        DeckLoading::unloadPressed(deck, std::min(engine_->deckCount(), kDeckCount), snapshot, loadSettings(), hasTrack);
+    if (decision.kind == DeckLoading::UnloadKind::ignored) return;
+    if (decision.kind == DeckLoading::UnloadKind::refused) {
+        setNotice(text("unload.refused", {int64_t(deck)}));
+        return;
+    }
+    const size_t i = size_t(deck - 1);
+    saveCuesIfChanged(deck);
+    const int64_t ticket = loadTickets_->take(deck);
+    loadTickets_->ifCurrent(deck, ticket, [&] {
+        engine_->unload(deck);
+        (*engineFiles_)[i].clear();
+    });
+    cueSaveArmed_[i].reset();
+    lastSavedCues_[i].reset();
+    sentKeys_[i].reset();
+    deckLists_[i].clear();
+    changeDeck(deck, [](DeckDisplay& d) {
+        DeckDisplay fresh;
+        fresh.snapshot = d.snapshot;
+        fresh.padMode = d.padMode;
+        fresh.mixer = d.mixer;
+        d = fresh;
+    });
+    setNotice(std::nullopt);
+}
+
+void AppModel::applyDeckKey(int deck, bool libraryText) {
+    if (!validDeck(deck)) return;
+    const size_t i = size_t(deck - 1);
+    if (!decks()[i].track) return;
+    if (libraryText) {
+        const LibraryTrack entry = libraryTrack(decks()[i].track->url);
+        if (entry.cratelineKeyText != decks()[i].track->cratelineKeyText)
+            changeDeck(deck, [&](DeckDisplay& d) { d.track->cratelineKeyText = entry.cratelineKeyText; });
+    }
+    const LibraryTrack& t = *decks()[i].track;
+    std::optional<MusicalKey> key;
+    if (t.databaseKey) key = t.databaseKey->key;
+    else if (t.analysis && t.analysis->key) key = t.analysis->key;
+    if (key == sentKeys_[i] && key.has_value() == sentKeys_[i].has_value()) return;
+    if (!engine_->snapshot(deck).loaded) return;
+    sentKeys_[i] = key;
+    engine_->send(EngineCommand::deckSlot(CommandKind::setKey, deck, key ? key->tonic : -1, key ? key->minor : false));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Analysis for decks
+
+void AppModel::analysisForUse(const std::filesystem::path& url, AnalysisPolicy::Purpose purpose,
+                              std::optional<bool> vocal, AnalysisDone done) {
+    const AnalysisCache cache(dirs_.cache);
+    const std::optional<TrackAnalysis> current = cache.load(url);
+    const std::optional<TrackAnalysis> older = current ? std::nullopt : cache.loadAnyVersion(url);
+    const auto plan = AnalysisPolicy::plan(current.has_value(), older.has_value(), purpose);
+    const AnalysisJob job{url, vocal.value_or(false)};
+    switch (plan.step) {
+    case AnalysisPolicy::Step::useStored:
+        done(AnalysisMerge::applyingLock(TrackEditStore(dirs_.edits).load(url), *current));
+        return;
+    case AnalysisPolicy::Step::useOlder:
+        onMain([this, job] { queueAnalysis(job, AnalysisLane::background, nullptr); });
+        done(AnalysisMerge::applyingLock(TrackEditStore(dirs_.edits).load(url), *older));
+        return;
+    case AnalysisPolicy::Step::analyse:
+        onMain([this, job, lane = plan.lane, done = std::move(done)]() mutable {
+            queueAnalysis(job, lane, std::move(done));
+        });
+        return;
+    }
+}
+
+void AppModel::queueAnalysis(const AnalysisJob& job, AnalysisLane lane, AnalysisDone done) {
+    if (done) analysisWaiters_.push_back({job, Waiter{std::move(done)}});
+    analysisQueue_.add(job, lane);
+    analysisQueueChanged();
+}
+
+void AppModel::analysisQueueChanged() {
+    while (auto next = analysisQueue_.next(anyDeckPlaying(), analysisLimit_)) {
+        const AnalysisJob job = next->first;
+        analysisPool_->post([this, job, decode = decode_, dirs = dirs_] {
+            auto analysis = analyze(job.url, job.vocal, nullptr, decode, dirs);
+            onMain([this, job, analysis = std::move(analysis)]() mutable { analysisFinished(job, std::move(analysis)); });
+        });
+    }
+    const int count = analysisQueue_.waitingCount() + analysisQueue_.runningCount();
+    if (count != analyzingCount_) {
+        analyzingCount_ = count;
+        emit changed();
+    }
+}
+
+void AppModel::analysisFinished(const AnalysisJob& job, std::optional<TrackAnalysis> analysis) {
+    analysisQueue_.finish(job);
+    if (analysis) {
+        for (size_t k = 0; k < tracks_.size(); ++k) {
+            if (tracks_[k].url != job.url) continue;
+            std::vector<LibraryTrack> list = tracks_;
+            list[k].analysis = analysis;
+            setTracks(std::move(list));
+            break;
+        }
+    }
+    std::vector<AnalysisDone> resume;
+    for (auto it = analysisWaiters_.begin(); it != analysisWaiters_.end();) {
+        if (it->first == job) {
+            resume.push_back(std::move(it->second.done));
+            it = analysisWaiters_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& done : resume) done(analysis);
+    analysisQueueChanged();
+}
+
+std::optional<TrackAnalysis> AppModel::analyze(const std::filesystem::path& url, bool vocal, const AnalysisStop* stop,
+                                               const TrackDecoder& decode, const Dirs& dirs) {
+    const TrackEdits edits = TrackEditStore(dirs.edits).load(url);
+    const AnalysisCache cache(dirs.cache);
+    if (auto cached = cache.load(url)) return AnalysisMerge::applyingLock(edits, *cached);
+    if (stop && stop->isStopped()) return std::nullopt;
+    // The entry is named before decoding: a file changed meanwhile never gets this result.
+    const auto entry = cache.entry(url);
+    auto decoded = decode(url, 44100);
+    if (!decoded) return std::nullopt;
+    if (stop && stop->isStopped()) return std::nullopt;
+    const TrackBuffer& b = *decoded.value();
+    const size_t frames = size_t(std::max<int64_t>(b.frames(), 0));
+    std::optional<TrackAnalysis> fresh;
+    if (edits.isLocked())
+        fresh = TrackAnalyzer::analyzeWaveformOnly(b.left(), b.right(), frames, b.sampleRate());
+    else
+        fresh = TrackAnalyzer::analyze(b.left(), b.right(), frames, b.sampleRate(), vocal, stop, AnalysisOptions::current());
+    if (!fresh) return std::nullopt;
+    const std::optional<TrackAnalysis> previous = cache.loadAnyVersion(url);
+    const TrackAnalysis restricted = AnalysisParts::current().restrict(*fresh, previous);
+    const TrackAnalysis result = AnalysisMerge::applyingLock(edits, AnalysisMerge::merged(restricted, previous));
+    if (!edits.isLocked() && AnalysisOptions::current().writeKeyToTag && restricted.key)
+        (void)KeyTagWriter::write(*restricted.key, url);
+    if (entry) (void)cache.store(result, *entry);
+    return result;
+}
+
+}  // namespace sorvane

@@ -1,0 +1,49 @@
+#include "model/model_seams.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+
+#include "audio/engine/mix_engine.h"
+
+namespace sorvane {
+
+double SystemClock::now() const {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double SystemClock::wallSince2001() const {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count() - 978307200.0;
+}
+
+void SystemClock::after(double seconds, QObject* context, std::function<void()> work) {
+    const double ms = std::clamp(seconds * 1000.0, 0.0, 86400000.0);
+    QTimer::singleShot(int(ms), context, std::move(work));
+}
+
+PoolExecutor::PoolExecutor(int maxThreads) { pool_.setMaxThreadCount(std::max(maxThreads, 1)); }
+
+PoolExecutor::~PoolExecutor() { pool_.waitForDone(); }
+
+void PoolExecutor::post(std::function<void()> task) { pool_.start(std::move(task)); }
+
+MixEnginePort::MixEnginePort(std::shared_ptr<MixEngine> engine) : engine_(std::move(engine)) {}
+double MixEnginePort::sampleRate() const { return engine_->sampleRate(); }
+int MixEnginePort::deckCount() const { return engine_->deckCount(); }
+bool MixEnginePort::send(const EngineCommand& command) { return engine_->send(command); }
+bool MixEnginePort::load(const Ref<TrackBuffer>& track, int deck) { return engine_->load(track, deck); }
+bool MixEnginePort::unload(int deck) { return engine_->unload(deck); }
+bool MixEnginePort::setBeatMap(const Ref<BeatMap>& map, int deck) { return engine_->setBeatMap(map, deck); }
+DeckSnapshot MixEnginePort::snapshot(int deck) const { return engine_->snapshot(deck); }
+float MixEnginePort::masterPeak() const { return engine_->masterPeak(); }
+SmartFaderSettings MixEnginePort::smartFaderSettings() const { return engine_->smartFaderSettings(); }
+void MixEnginePort::collectGarbage() { engine_->collectGarbage(); }
+
+TrackDecoder fileDecoder() {
+    return [](const std::filesystem::path& url, double rate) { return TrackBuffer::load(url, rate); };
+}
+
+}  // namespace sorvane

@@ -1,0 +1,101 @@
+#pragma once
+// What the application model reaches through seams, so tests can stand in for it: the clock, the
+// executors of background work, the engine and the decoder.
+#include <QObject>
+#include <QThreadPool>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "audio/deck/track_buffer.h"
+#include "audio/engine/engine_command.h"
+#include "audio/engine/engine_settings.h"
+#include "audio/deck/beat_map.h"
+#include "audio/deck/deck_snapshot.h"
+#include "platform/result.h"
+
+namespace sorvane {
+
+class MixEngine;
+
+// Time for the model: a monotonic clock and main-thread timers.
+class ModelClock {
+public:
+    virtual ~ModelClock() = default;
+    // Monotonic seconds.
+    virtual double now() const = 0;
+    // Seconds since 2001-01-01 UTC, for the stores' saving dates.
+    virtual double wallSince2001() const = 0;
+    // Runs `work` on the main thread after `seconds`, unless `context` is gone by then.
+    virtual void after(double seconds, QObject* context, std::function<void()> work) = 0;
+};
+
+class SystemClock final : public ModelClock {
+public:
+    double now() const override;
+    double wallSince2001() const override;
+    void after(double seconds, QObject* context, std::function<void()> work) override;
+};
+
+// Runs background work.
+class Executor {
+public:
+    virtual ~Executor() = default;
+    virtual void post(std::function<void()> task) = 0;
+};
+
+// A pool of its own (not the global one), so loads and analyses never wait behind each other.
+class PoolExecutor final : public Executor {
+public:
+    explicit PoolExecutor(int maxThreads);
+    ~PoolExecutor() override;  // waits for the running tasks
+    void post(std::function<void()> task) override;
+    void waitForDone() { pool_.waitForDone(); }
+
+private:
+    QThreadPool pool_;
+};
+
+// The model's view of the mixing engine. Any thread may send; readers copy published state.
+class EnginePort {
+public:
+    virtual ~EnginePort() = default;
+    virtual double sampleRate() const = 0;
+    virtual int deckCount() const = 0;
+    virtual bool send(const EngineCommand& command) = 0;
+    virtual bool load(const Ref<TrackBuffer>& track, int deck) = 0;
+    virtual bool unload(int deck) = 0;
+    virtual bool setBeatMap(const Ref<BeatMap>& map, int deck) = 0;
+    virtual DeckSnapshot snapshot(int deck) const = 0;
+    virtual float masterPeak() const = 0;
+    virtual SmartFaderSettings smartFaderSettings() const = 0;
+    virtual void collectGarbage() = 0;
+    // The real engine the audio output renders, when there is one.
+    virtual std::shared_ptr<MixEngine> mixEngine() const = 0;
+};
+
+class MixEnginePort : public EnginePort {
+public:
+    explicit MixEnginePort(std::shared_ptr<MixEngine> engine);
+    double sampleRate() const override;
+    int deckCount() const override;
+    bool send(const EngineCommand& command) override;
+    bool load(const Ref<TrackBuffer>& track, int deck) override;
+    bool unload(int deck) override;
+    bool setBeatMap(const Ref<BeatMap>& map, int deck) override;
+    DeckSnapshot snapshot(int deck) const override;
+    float masterPeak() const override;
+    SmartFaderSettings smartFaderSettings() const override;
+    void collectGarbage() override;
+    std::shared_ptr<MixEngine> mixEngine() const override { return engine_; }
+
+private:
+    std::shared_ptr<MixEngine> engine_;
+};
+
+// Decodes a whole file to stereo float at a rate.
+using TrackDecoder = std::function<Result<Ref<TrackBuffer>, TrackLoadError>(const std::filesystem::path&, double)>;
+TrackDecoder fileDecoder();
+
+}  // namespace sorvane
