@@ -185,6 +185,12 @@ public:
     }
     Status<AudioBackendError> start() override {
         if (running_.load()) return Ok{};
+        // As for output: a thread that ended by itself is joined before another starts.
+        if (thread_.joinable()) {
+            if (thread_.get_id() == std::this_thread::get_id())
+                return fail(AudioBackendError{"AudioOutputUnitStart", -EDEADLK});
+            thread_.join();
+        }
         int err = snd_pcm_prepare(pcm_);
         if (err >= 0) err = snd_pcm_start(pcm_);
         if (err < 0) return fail(AudioBackendError{"AudioOutputUnitStart", err});
@@ -200,7 +206,7 @@ public:
     }
     void stop() override {
         quit_.store(true);
-        if (thread_.joinable()) {
+        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
             thread_.join();
             snd_pcm_drop(pcm_);
         }
@@ -241,9 +247,9 @@ private:
         }
     }
     void vanished() {
-        running_.store(false);
         log::notice("audio", "input device stopped: it is no longer available");
         if (config_.onVanished) config_.onVanished();
+        running_.store(false);
     }
 
     snd_pcm_t* pcm_;
