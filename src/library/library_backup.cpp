@@ -5,18 +5,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include <zip.h>
 
+#include "library/collection_import.h"
+#include "library/json_cursor.h"
 #include "library/library_store_file.h"
 #include "platform/atomic_file.h"
 #include "platform/hashing.h"
 #include "platform/json.h"
 #include "platform/paths.h"
+#include "platform/unicode.h"
 
 namespace sorvane {
 
@@ -87,8 +92,18 @@ Json manifestJson(const LibraryBackup::Manifest& m) {
     j["created"] = m.created;
     j["folders"] = m.folders;
     Json music = Json::object();
-    for (const auto& [k, v] : m.music) music[k] = v;
+    Json exact = Json::object();
+    for (const auto& [k, v] : m.music) {
+        // JSON text holds only UTF-8; a path that is not keeps its bytes beside the readable form.
+        if (isValidUTF8(v)) {
+            music[k] = v;
+        } else {
+            music[k] = sanitizeUTF8(v);
+            exact[k] = base64Encode(v);
+        }
+    }
     j["music"] = music;
+    if (!exact.empty()) j["musicPathBytes"] = exact;
     return j;
 }
 
@@ -115,6 +130,17 @@ std::optional<LibraryBackup::Manifest> manifestFrom(const std::string& text) {
     for (auto it = music->begin(); it != music->end(); ++it) {
         if (!it->is_string()) return std::nullopt;
         m.music[it.key()] = it->get<std::string>();
+    }
+    // Exact bytes of paths that are not UTF-8; only such paths are taken from here.
+    if (const auto exact = j.find("musicPathBytes"); exact != j.end() && exact->is_object()) {
+        for (auto it = exact->begin(); it != exact->end(); ++it) {
+            const auto entry = m.music.find(it.key());
+            if (entry == m.music.end() || !it->is_string()) continue;
+            const auto bytes = base64Decode(it->get<std::string>());
+            if (!bytes || bytes->empty()) continue;
+            std::string raw(bytes->begin(), bytes->end());
+            if (!isValidUTF8(raw)) entry->second = std::move(raw);
+        }
     }
     m.format = *format;
     m.version = *version;
@@ -240,7 +266,112 @@ Status<Failure> moveItem(const fs::path& from, const fs::path& to) {
 std::string musicName(size_t position, const fs::path& file) {
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "%06zu-", position);
-    return prefix + file.filename().string();
+    // The ZIP entry name must be UTF-8; the position keeps it unique and the manifest keeps the
+    // exact source path.
+    return prefix + sanitizeUTF8(file.filename().string());
+}
+
+// The deepest confirmed folder that holds `path`, and the path below it; none when no confirmed
+// folder does. Both are standardised absolute paths, compared byte for byte.
+std::optional<std::pair<std::string, std::string>> belowConfirmed(const std::string& path,
+                                                                  const std::vector<std::string>& roots) {
+    std::optional<std::pair<std::string, std::string>> best;
+    for (const auto& root : roots) {
+        const std::string prefix = root == "/" ? root : root + "/";
+        if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!best || root.size() > best->first.size()) best = std::pair{root, path.substr(prefix.size())};
+    }
+    return best;
+}
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Copies `source` to `relative` below `root`, creating the folders between. Nothing below the root
+// is followed if it is a link, and nothing that exists is replaced. False on any failure, leaving
+// no partial file.
+bool copyBelow(const fs::path& source, const std::string& root, const std::string& relative) {
+    Fd dir{::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0) return false;
+    const fs::path rel(relative);
+    const std::string leaf = rel.filename().string();
+    for (const auto& part : rel.parent_path()) {
+        const std::string name = part.string();
+        if (::mkdirat(dir.fd, name.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        Fd next{::openat(dir.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+        if (next.fd < 0) return false;
+        std::swap(dir.fd, next.fd);
+    }
+    Fd in{::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    if (in.fd < 0) return false;
+    Fd out{::openat(dir.fd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
+    if (out.fd < 0) return false;
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(in.fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        ssize_t done = 0;
+        while (ok && done < got) {
+            const ssize_t w = ::write(out.fd, buf + done, size_t(got - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) ok = false;
+            else done += w;
+        }
+        if (!ok) break;
+    }
+    if (::close(out.fd) != 0) ok = false;
+    out.fd = -1;
+    if (!ok) ::unlinkat(dir.fd, leaf.c_str(), 0);
+    return ok;
+}
+
+// Reads one archive entry into memory (the manifest), up to a sane size.
+std::optional<std::string> readEntry(const fs::path& archive, const char* name, Failure& failed) {
+    int error = 0;
+    zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+    if (z == nullptr) {
+        failed = failure(Kind::archive, "cannot open " + archive.string());
+        return std::nullopt;
+    }
+    struct Closer {
+        zip_t* z;
+        ~Closer() { zip_discard(z); }
+    } closer{z};
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(z, name, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0 || st.size > (64u << 20)) {
+        failed = failure(Kind::notABackup, "");
+        return std::nullopt;
+    }
+    zip_file_t* f = zip_fopen(z, name, 0);
+    if (f == nullptr) {
+        failed = failure(Kind::archive, "cannot read " + std::string(name) + ": " + zipError(z));
+        return std::nullopt;
+    }
+    std::string text(size_t(st.size), '\0');
+    const zip_int64_t got = st.size > 0 ? zip_fread(f, text.data(), st.size) : 0;
+    zip_fclose(f);
+    if (got < 0 || zip_uint64_t(got) != st.size) {
+        failed = failure(Kind::archive, "cannot read " + std::string(name));
+        return std::nullopt;
+    }
+    return text;
+}
+
+// A music target the backup could have written: absolute and standardised, without a NUL (which
+// would end the name the system sees early, after the extension was checked).
+bool isMusicTarget(const std::string& path) {
+    return !path.empty() && path.front() == '/' && path.find('\0') == std::string::npos &&
+           paths::standardized(path) == path;
 }
 
 }  // namespace
@@ -377,9 +508,25 @@ Result<LibraryBackup::Summary, LibraryBackup::Failure> LibraryBackup::create(con
     return summary;
 }
 
-Result<LibraryBackup::Summary, LibraryBackup::Failure> LibraryBackup::restore(const fs::path& archive,
-                                                                              const DataFolders& data,
-                                                                              const fs::path& keepOldIn) {
+Result<std::vector<fs::path>, LibraryBackup::Failure> LibraryBackup::musicFolders(const fs::path& archive) {
+    Failure failed;
+    const auto text = readEntry(archive, "manifest.json", failed);
+    if (!text) return fail(failed);
+    const auto manifest = manifestFrom(*text);
+    if (!manifest || manifest->format != "sorvane-backup") return fail(failure(Kind::notABackup, ""));
+    std::vector<fs::path> folders;
+    for (const auto& [name, path] : manifest->music) {
+        if (!isMusicTarget(path)) continue;  // the restore refuses such a backup anyway
+        const fs::path folder = fs::path(path).parent_path();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+Result<LibraryBackup::Summary, LibraryBackup::Failure> LibraryBackup::restore(
+    const fs::path& archive, const DataFolders& data, const fs::path& keepOldIn,
+    const std::vector<fs::path>& confirmedMusicFolders) {
     Summary summary;
     std::error_code ec;
     Staging staging{fs::temp_directory_path(ec) / ("sorvane-restore-" + makeUUID())};
@@ -396,8 +543,7 @@ Result<LibraryBackup::Summary, LibraryBackup::Failure> LibraryBackup::restore(co
     // Music goes back only to the places the backup recorded, under names the backup writes.
     for (const auto& [name, path] : manifest->music) {
         if (!isMusicName(name)) return fail(failure(Kind::unsafeArchive, "music name refused: " + name));
-        if (path.empty() || path.front() != '/' || paths::standardized(path) != path)
-            return fail(failure(Kind::unsafeArchive, "music path refused: " + path));
+        if (!isMusicTarget(path)) return fail(failure(Kind::unsafeArchive, "music path refused: " + path));
     }
 
     if (std::find(manifest->folders.begin(), manifest->folders.end(), "Library") != manifest->folders.end()) {
@@ -451,23 +597,18 @@ Result<LibraryBackup::Summary, LibraryBackup::Failure> LibraryBackup::restore(co
         summary.dataFiles += count(live);
     }
 
+    // The manifest only proposes where music goes: a file is written below a folder the user
+    // confirmed, as an audio file, and never over anything.
+    std::vector<std::string> roots;
+    for (const auto& folder : confirmedMusicFolders) {
+        const std::string root = paths::standardized(folder.string());
+        if (!root.empty() && root.front() == '/') roots.push_back(root);
+    }
     for (const auto& [name, path] : manifest->music) {
-        const fs::path target(path);
-        if (fs::exists(fs::symlink_status(target, ec))) {
-            ++summary.musicSkipped;
-            continue;
-        }
+        const auto place = belowConfirmed(path, roots);
         const fs::path staged = staging.path / "Music" / name;
-        if (!fs::is_regular_file(fs::symlink_status(staged, ec))) {
-            ++summary.musicSkipped;
-            continue;
-        }
-        fs::create_directories(target.parent_path(), ec);
-        if (ec) {
-            ++summary.musicSkipped;
-            continue;
-        }
-        if (!fs::copy_file(staged, target, fs::copy_options::none, ec) || ec) {
+        if (!place || !CollectionImport::isAudio(fs::path(path)) ||
+            !fs::is_regular_file(fs::symlink_status(staged, ec)) || !copyBelow(staged, place->first, place->second)) {
             ++summary.musicSkipped;
             continue;
         }

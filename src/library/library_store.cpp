@@ -34,7 +34,11 @@ std::string LibraryStore::pathKey(const fs::path& file) {
     std::string path = standardizedPath(file);
     // ASCII text is already in Normalization Form C; most paths are, so skip the normaliser.
     const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return ascii ? path : toNFC(path);
+    if (ascii) return path;
+    // A Linux file name need not be UTF-8. The normaliser would turn each invalid byte into
+    // U+FFFD, so files whose names differ only there would share one track: such a path is its
+    // own key, byte for byte.
+    return isValidUTF8(path) ? toNFC(path) : path;
 }
 
 std::string StoredTrack::pathKey() const { return LibraryStore::pathKey(fs::path(path)); }
@@ -86,8 +90,8 @@ std::optional<std::string> LibraryStore::trackID(const fs::path& file) const {
 void LibraryStore::relocate(const std::string& trackID, const fs::path& file) {
     const auto t = tracks.find(trackID);
     if (t == tracks.end()) return;
-    // The library file holds UTF-8 text only; a path that is not would make every later save
-    // fail, so such a file is not taken (the track stays as it was).
+    // Relocation, like the relocation search, takes only UTF-8 paths (the track stays as it was);
+    // tracks made from other paths are still stored byte for byte.
     std::string path = standardizedPath(file);
     if (!isValidUTF8(path)) return;
     t->second.path = std::move(path);

@@ -159,7 +159,9 @@ struct LibraryStore {
     std::optional<std::string> sameNameList(const std::string& name, const std::optional<std::string>& parent,
                                             const std::optional<std::string>& excluding) const;
     bool canMove(const std::string& id, const std::optional<std::string>& into) const;
-    void moveReplacing(const std::string& id, const std::optional<std::string>& into);
+    // Deletes the same-named node at the destination, then moves. Refused (false, nothing
+    // changes) when the move is not allowed or that node holds the moved one.
+    bool moveReplacing(const std::string& id, const std::optional<std::string>& into);
     std::optional<std::string> copyHistoryReplacing(const std::string& day, const std::string& name);
     std::string saveAutomixList(const std::vector<std::filesystem::path>& files, const std::string& base);
     static std::vector<std::string> renumberedTrackOrder(const std::vector<std::string>& stored,

@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/json.h"
+#include "platform/unicode.h"
 
 namespace sorvane {
 
@@ -72,6 +73,7 @@ void decodeTrack(Cursor& c, StoredTrack& t) {
     c.beginObject(what);
     std::string key;
     bool haveID = false, havePath = false;
+    std::optional<std::string> pathBytes;
     while (c.nextKey(key)) {
         if (key == "id") {
             c.readString(t.id, "StoredTrack.id");
@@ -79,6 +81,10 @@ void decodeTrack(Cursor& c, StoredTrack& t) {
         } else if (key == "path") {
             c.readString(t.path, "StoredTrack.path");
             havePath = true;
+        } else if (key == "pathBytes") {
+            // Lenient: a value that is not usable leaves the readable "path" in charge.
+            if (c.peek() == Cursor::Kind::string) pathBytes = c.readString("StoredTrack.pathBytes");
+            else c.skipValue();
         } else if (c.readNullIfPresent()) {
             // Null reads as missing for the keys that may be missing.
             if (key == "inCollection") t.inCollection = false;
@@ -101,6 +107,13 @@ void decodeTrack(Cursor& c, StoredTrack& t) {
     }
     if (!haveID) throw JsonShapeError("StoredTrack: missing key \"id\"");
     if (!havePath) throw JsonShapeError("StoredTrack: missing key \"path\"");
+    if (pathBytes) {
+        // Only paths that JSON text cannot hold are written this way.
+        if (auto bytes = base64Decode(*pathBytes); bytes && !bytes->empty()) {
+            std::string raw(bytes->begin(), bytes->end());
+            if (!isValidUTF8(raw)) t.path = std::move(raw);
+        }
+    }
 }
 
 // A value kept as read where it is allowed to be unreadable; none when no document can hold it.
@@ -415,12 +428,19 @@ void writeStringList(JsonTextWriter& w, const std::vector<std::string>& list) {
     w.endArray();
 }
 
+// Text of a track that is not UTF-8 (a tag read from a damaged file) is written with U+FFFD in
+// place of the bad bytes: one such track never makes the whole library unsaveable.
+void trackText(JsonTextWriter& w, const std::string& text) {
+    if (isValidUTF8(text)) w.string(text);
+    else w.string(sanitizeUTF8(text));
+}
+
 void encodeEdit(JsonTextWriter& w, const TrackEdit& e) {
     w.beginObject();
     auto str = [&](const char* k, const std::optional<std::string>& v) {
         if (v) {
             w.key(k);
-            w.string(*v);
+            trackText(w, *v);
         }
     };
     auto num = [&](const char* k, const std::optional<int64_t>& v) {
@@ -468,9 +488,18 @@ void encodeTrack(JsonTextWriter& w, const StoredTrack& t) {
     w.key("inCollection");
     w.boolean(t.inCollection);
     w.key("myTags");
-    writeStringList(w, t.myTags);
+    w.beginArray();
+    for (const auto& tag : t.myTags) trackText(w, tag);
+    w.endArray();
+    // A Linux path need not be UTF-8. Such a path is written readably with U+FFFD in "path" and
+    // byte for byte in "pathBytes" (base64), which the reader prefers.
+    const bool utf8Path = isValidUTF8(t.path);
     w.key("path");
-    w.string(t.path);
+    w.string(utf8Path ? t.path : sanitizeUTF8(t.path));
+    if (!utf8Path) {
+        w.key("pathBytes");
+        w.string(base64Encode(t.path));
+    }
     w.key("playCount");
     w.integer(t.playCount);
     w.key("removed");

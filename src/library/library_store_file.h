@@ -1,5 +1,7 @@
 #pragma once
 // The library folder: library.json (compact JSON, sorted keys), library.previous.json and Artwork/.
+// A track path that is not UTF-8 is written with U+FFFD in "path" and exactly in "pathBytes"
+// (base64); the reader restores it byte for byte, so no path can make a save fail.
 #include <filesystem>
 #include <string>
 #include <string_view>

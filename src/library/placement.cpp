@@ -100,11 +100,18 @@ bool LibraryStore::canMove(const std::string& id, const std::optional<std::strin
     return isFolderOutside(*this, id, *into);
 }
 
-void LibraryStore::moveReplacing(const std::string& id, const std::optional<std::string>& into) {
-    if (!canMove(id, into)) return;
+bool LibraryStore::moveReplacing(const std::string& id, const std::optional<std::string>& into) {
+    if (!canMove(id, into)) return false;
     const std::string name = node(id)->name;
-    if (auto other = sameNameList(name, into, id)) deleteNode(*other);
+    if (auto other = sameNameList(name, into, id)) {
+        // A same-named folder that holds the moved node (playlist "House" in folder "House",
+        // moved to the top level) cannot be replaced: deleting it would delete the node too.
+        const auto below = node(*other)->allIDs();
+        if (std::find(below.begin(), below.end(), id) != below.end()) return false;
+        deleteNode(*other);
+    }
     move(id, into, std::nullopt);
+    return true;
 }
 
 std::optional<std::string> LibraryStore::copyHistoryReplacing(const std::string& day, const std::string& name) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/audio_backend.h"
+#include "platform/audio_backend_alsa.h"
 #include "platform/log.h"
 #include "platform/realtime.h"
 
@@ -75,6 +76,13 @@ public:
 
     Status<AudioBackendError> start() override {
         if (running_.load()) return Ok{};
+        // A thread that ended by itself (the device vanished) is joined before another starts:
+        // assigning over a joinable thread would end the program.
+        if (thread_.joinable()) {
+            if (thread_.get_id() == std::this_thread::get_id())
+                return fail(AudioBackendError{"AudioOutputUnitStart", -EDEADLK});
+            thread_.join();
+        }
         const int err = snd_pcm_prepare(pcm_);
         if (err < 0) return fail(AudioBackendError{"AudioOutputUnitStart", err});
         quit_.store(false);
@@ -90,7 +98,9 @@ public:
 
     void stop() override {
         quit_.store(true);
-        if (thread_.joinable()) {
+        // Called from the callback thread itself (a vanish handler that stops the stream), the
+        // thread cannot join itself: it ends on its own and the next start or stop joins it.
+        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
             thread_.join();
             snd_pcm_drop(pcm_);  // what is queued is not played after a stop
         }
@@ -138,10 +148,13 @@ private:
         }
     }
 
+    // The thread ends right after this; it stays joinable until the next start or stop. The
+    // stream counts as running until the handler has returned, so a start made meanwhile (under
+    // a lock the handler may want) does not wait for this thread.
     void vanished() {
-        running_.store(false);
         log::notice("audio", "output device stopped: it is no longer available");
         if (config_.onVanished) config_.onVanished();
+        running_.store(false);
     }
 
     snd_pcm_t* pcm_;
@@ -172,6 +185,12 @@ public:
     }
     Status<AudioBackendError> start() override {
         if (running_.load()) return Ok{};
+        // As for output: a thread that ended by itself is joined before another starts.
+        if (thread_.joinable()) {
+            if (thread_.get_id() == std::this_thread::get_id())
+                return fail(AudioBackendError{"AudioOutputUnitStart", -EDEADLK});
+            thread_.join();
+        }
         int err = snd_pcm_prepare(pcm_);
         if (err >= 0) err = snd_pcm_start(pcm_);
         if (err < 0) return fail(AudioBackendError{"AudioOutputUnitStart", err});
@@ -187,7 +206,7 @@ public:
     }
     void stop() override {
         quit_.store(true);
-        if (thread_.joinable()) {
+        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
             thread_.join();
             snd_pcm_drop(pcm_);
         }
@@ -228,9 +247,9 @@ private:
         }
     }
     void vanished() {
-        running_.store(false);
         log::notice("audio", "input device stopped: it is no longer available");
         if (config_.onVanished) config_.onVanished();
+        running_.store(false);
     }
 
     snd_pcm_t* pcm_;
@@ -365,35 +384,7 @@ public:
         snd_pcm_t* pcm = nullptr;
         int err = snd_pcm_open(&pcm, plug.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
         if (err < 0) return fail(AudioBackendError{"set CurrentDevice", err});
-        snd_pcm_hw_params_t* hw = nullptr;
-        snd_pcm_hw_params_malloc(&hw);
-        auto bail = [&](const char* step, int e) {
-            if (hw) snd_pcm_hw_params_free(hw);
-            snd_pcm_close(pcm);
-            return fail(AudioBackendError{step, e});
-        };
-        if (!hw) return bail("set StreamFormat", -ENOMEM);
-        if ((err = snd_pcm_hw_params_any(pcm, hw)) < 0) return bail("set StreamFormat", err);
-        if ((err = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0)
-            return bail("set StreamFormat", err);
-        if ((err = snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_FLOAT_LE)) < 0)
-            return bail("set StreamFormat", err);
-        if ((err = snd_pcm_hw_params_set_channels(pcm, hw, unsigned(std::max(c.channels, 1)))) < 0)
-            return bail("set StreamFormat", err);
-        unsigned int rate = unsigned(std::lround(c.sampleRate));
-        if ((err = snd_pcm_hw_params_set_rate(pcm, hw, rate, 0)) < 0) return bail("set StreamFormat", err);
-        snd_pcm_uframes_t period = c.periodFrames;
-        int dir = 0;
-        (void)snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);  // the status is ignored
-        snd_pcm_uframes_t bufferSize = period * 3;
-        (void)snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &bufferSize);
-        if ((err = snd_pcm_hw_params(pcm, hw)) < 0) return bail("AudioUnitInitialize", err);
-        snd_pcm_hw_params_get_period_size(hw, &period, &dir);
-        snd_pcm_hw_params_free(hw);
-        hw = nullptr;
-        const int periodFrames = int(std::clamp<snd_pcm_uframes_t>(period, 16, 8192));
-        std::unique_ptr<AudioOutputStream> s = std::make_unique<AlsaStream>(pcm, c, periodFrames);
-        return s;
+        return openAlsaStream(pcm, c);
     }
 
     Result<std::unique_ptr<AudioInputStream>, AudioBackendError> openInput(const AudioInputConfig& c) override {
@@ -458,6 +449,41 @@ private:
 };
 
 }  // namespace
+
+Result<std::unique_ptr<AudioOutputStream>, AudioBackendError> openAlsaStream(snd_pcm_t* pcm,
+                                                                             const AudioStreamConfig& c) {
+    int err = 0;
+    snd_pcm_hw_params_t* hw = nullptr;
+    snd_pcm_hw_params_malloc(&hw);
+    auto bail = [&](const char* step, int e) {
+        if (hw) snd_pcm_hw_params_free(hw);
+        snd_pcm_close(pcm);
+        return fail(AudioBackendError{step, e});
+    };
+    if (!hw) return bail("set StreamFormat", -ENOMEM);
+    if ((err = snd_pcm_hw_params_any(pcm, hw)) < 0) return bail("set StreamFormat", err);
+    if ((err = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0)
+        return bail("set StreamFormat", err);
+    if ((err = snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_FLOAT_LE)) < 0)
+        return bail("set StreamFormat", err);
+    if ((err = snd_pcm_hw_params_set_channels(pcm, hw, unsigned(std::max(c.channels, 1)))) < 0)
+        return bail("set StreamFormat", err);
+    if (!(c.sampleRate >= 1 && c.sampleRate <= 768000)) return bail("set StreamFormat", -EINVAL);
+    unsigned int rate = unsigned(std::lround(c.sampleRate));
+    if ((err = snd_pcm_hw_params_set_rate(pcm, hw, rate, 0)) < 0) return bail("set StreamFormat", err);
+    snd_pcm_uframes_t period = c.periodFrames;
+    int dir = 0;
+    (void)snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);  // the status is ignored
+    snd_pcm_uframes_t bufferSize = period * 3;
+    (void)snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &bufferSize);
+    if ((err = snd_pcm_hw_params(pcm, hw)) < 0) return bail("AudioUnitInitialize", err);
+    snd_pcm_hw_params_get_period_size(hw, &period, &dir);
+    snd_pcm_hw_params_free(hw);
+    hw = nullptr;
+    const int periodFrames = int(std::clamp<snd_pcm_uframes_t>(period, 16, 8192));
+    std::unique_ptr<AudioOutputStream> s = std::make_unique<AlsaStream>(pcm, c, periodFrames);
+    return s;
+}
 
 std::unique_ptr<AudioBackend> makeAlsaBackend() { return std::make_unique<AlsaBackend>(); }
 

@@ -32,6 +32,7 @@ std::string DecodeError::description() const {
         case Kind::read: text = "cannot read " + name; break;
         case Kind::stopped: text = "decoding " + name + " was stopped"; break;
         case Kind::empty: text = name + " decoded to zero frames"; break;
+        case Kind::rate: text = name + " has an unsupported sample rate"; break;
     }
     if (!message.empty()) text += ": " + message;
     return text;
@@ -40,6 +41,17 @@ std::string DecodeError::description() const {
 namespace {
 
 constexpr double kMaxRate = 768000;
+// Stream rates outside this range are refused before the resampler is built for them.
+constexpr double kMinStreamRate = 1000;
+// No single FFmpeg allocation may exceed this: a header may declare a tag of gigabytes.
+constexpr size_t kMaxFFmpegAllocation = size_t(256) << 20;
+
+bool streamRateSupported(double rate) { return rate >= kMinStreamRate && rate <= kMaxRate; }
+
+std::string rateText(double rate) {
+    return "the stream's sample rate (" + std::to_string(int64_t(std::clamp(rate, -1e15, 1e15))) +
+           " Hz) is outside 1 kHz to 768 kHz";
+}
 
 DecodeError makeError(DecodeError::Kind kind, const std::filesystem::path& path, std::string message) {
     DecodeError e;
@@ -98,6 +110,19 @@ void adviseHugePages(void* data, size_t bytes) {
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// An upper bound for the reservation: the source frames the file's size can hold. Exact for
+// plain PCM; compressed streams are taken at no more than 16 frames per byte (an MP3 of 22 kbit/s
+// at 44.1 kHz), and anything packed tighter simply grows as it decodes.
+double framesTheFileCanHold(const std::filesystem::path& path, const AudioFileInfo& info) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return 0;
+    const AVCodecDescriptor* desc = avcodec_descriptor_get_by_name(info.codec.c_str());
+    const int bits = desc != nullptr && info.codec.rfind("pcm_", 0) == 0 ? av_get_bits_per_sample(desc->id) : 0;
+    if (bits > 0 && info.channels > 0) return double(size) * 8.0 / (double(bits) * info.channels);
+    return double(size) * 16.0;
 }
 
 }  // namespace
@@ -161,6 +186,10 @@ struct AudioFileReader::Impl {
         if (f.sample_rate <= 0 || layout.nb_channels <= 0) {
             av_channel_layout_uninit(&layout);
             return fail(error(DecodeError::Kind::converter, "the stream has no valid sample rate or channels"));
+        }
+        if (!streamRateSupported(f.sample_rate)) {  // a rate that changes mid-stream
+            av_channel_layout_uninit(&layout);
+            return fail(error(DecodeError::Kind::rate, rateText(f.sample_rate)));
         }
         AVChannelLayout outLayout{};
         if (outChannels == 1) {
@@ -276,6 +305,7 @@ Result<std::unique_ptr<AudioFileReader>, DecodeError> AudioFileReader::open(cons
                                                                             double outputRate, int outputChannels) {
     using Kind = DecodeError::Kind;
     ffmpeg::installLogBridge();
+    ffmpeg::limitAllocations(kMaxFFmpegAllocation);
     ffmpeg::clearLastMessage();
 
     std::error_code ec;
@@ -344,6 +374,7 @@ Result<std::unique_ptr<AudioFileReader>, DecodeError> AudioFileReader::open(cons
     }
     if (info.sampleRate <= 0 || info.channels <= 0)
         return fail(makeError(Kind::codec, path, "the audio stream has no sample rate or channels"));
+    if (!streamRateSupported(info.sampleRate)) return fail(makeError(Kind::rate, path, rateText(info.sampleRate)));
     if (info.container == "wav" && info.codec.rfind("pcm_", 0) == 0) {
         if (const int64_t declared = wavDeclaredFrames(path); declared > 0) {
             info.estimatedFrames = declared;
@@ -435,10 +466,12 @@ Result<DecodedAudio, DecodeError> decodeAudioFile(const std::filesystem::path& p
     DecodedAudio out;
     out.sampleRate = reader.outputRate();
     out.channels.resize(size_t(reader.outputChannels()));
-    // One reservation from the estimate; the decode still runs to the real end of the stream.
+    // One reservation from the estimate, never more than the file's bytes can hold (a header may
+    // state any length); the decode still runs to the real end of the stream, growing as it goes.
     const auto& info = reader.info();
     if (info.estimatedFrames > 0 && info.sampleRate > 0) {
-        const double expected = double(info.estimatedFrames) * out.sampleRate / info.sampleRate + 8192;
+        const double frames = std::min(double(info.estimatedFrames), framesTheFileCanHold(path, info));
+        const double expected = frames * out.sampleRate / info.sampleRate + 8192;
         if (expected < 48000.0 * 3600 * 4) {
             try {
                 for (auto& c : out.channels) {

@@ -28,6 +28,10 @@
 //   max(8192 frames, 1 %). A stream longer than its header states is decoded in full.
 // - Errors are typed and keep FFmpeg's text. A stop request is polled once per input block.
 // - Only local regular files are opened (never a URL or another FFmpeg protocol).
+// - Hostile headers stay cheap: a stream rate outside 1 kHz to 768 kHz is refused (a huge rate
+//   builds a huge resampler, a tiny one expands every sample tens of thousands of times), the
+//   memory reserved up front is bounded by what the file's size can hold, and no single FFmpeg
+//   allocation may exceed 256 MB (a tag that declares gigabytes).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -48,6 +52,7 @@ struct DecodeError {
         read,       // a read or decode error in the middle of the stream, or a truncated file
         stopped,    // the stop request was honoured
         empty,      // the stream decoded to zero frames
+        rate,       // the stream's sample rate lies outside 1 kHz to 768 kHz
     };
     Kind kind = Kind::open;
     std::string path;

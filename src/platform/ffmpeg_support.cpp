@@ -3,9 +3,11 @@
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 
@@ -41,6 +43,15 @@ void logCallback(void* avcl, int level, const char* fmt, va_list vl) {
 void installLogBridge() {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_callback(logCallback); });
+}
+
+void limitAllocations(size_t bytes) {
+    static std::mutex lock;
+    static size_t current = SIZE_MAX;
+    std::lock_guard<std::mutex> g(lock);
+    if (bytes >= current) return;
+    current = bytes;
+    av_max_alloc(bytes);
 }
 
 void clearLastMessage() { tLastMessage.clear(); }

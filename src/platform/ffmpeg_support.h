@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the FFmpeg-backed decoder and encoder.
+#include <cstddef>
 #include <string>
 
 namespace sorvane::ffmpeg {
@@ -13,6 +14,11 @@ std::string errorText(int code);
 // typed errors carry; the rest is dropped. Installed once per process; every FFmpeg user here
 // calls it before its first use.
 void installLogBridge();
+
+// Caps every single FFmpeg allocation at `bytes` for the whole process (FFmpeg's own limit is
+// INT_MAX): a file that declares a huge tag or table then fails to allocate instead of taking
+// gigabytes. Only ever lowered, so the tightest cap any user asks for holds.
+void limitAllocations(size_t bytes);
 
 // Forget this thread's last logged line (called before an operation whose errors we report).
 void clearLastMessage();

@@ -178,7 +178,7 @@ TEST(Placement, NewItemsAndSameNames) {
     EXPECT_EQ(s.sameNameList("Dup", std::string("F"), std::nullopt), "c");
     EXPECT_EQ(s.sameNameList("Dup", std::nullopt, std::string("p2")), std::nullopt);
     s.palette[0] = "c";
-    s.moveReplacing("p2", std::string("F"));
+    EXPECT_TRUE(s.moveReplacing("p2", std::string("F")));
     EXPECT_EQ(s.node("c"), nullptr);
     EXPECT_FALSE(s.palette[0]);
     EXPECT_EQ(s.node("F")->children->back().id, "p2");
@@ -190,6 +190,26 @@ TEST(Placement, NewItemsAndSameNames) {
     EXPECT_EQ(s.node("h"), nullptr);
     EXPECT_EQ(s.node(*copied)->trackIDs, (Ids{"t1", "t2"}));
     EXPECT_FALSE(s.copyHistoryReplacing("2023-01-01", "x"));
+}
+
+TEST(Placement, ReplacingNeverDeletesAFolderThatHoldsTheMovedNode) {
+    LibraryStore s;
+    PlaylistNode inner = node("in", "House", PlaylistNode::Kind::folder);
+    inner.children = {node("deep", "House")};
+    PlaylistNode house = node("F", "House", PlaylistNode::Kind::folder);
+    house.children = {node("p", "House"), inner};
+    s.playlists = {node("x", "Other"), house};
+    const auto before = s.playlists;
+    // Playlist "House" inside folder "House", moved to the top level with "replace"; and the
+    // same two levels down.
+    EXPECT_FALSE(s.moveReplacing("p", std::nullopt));
+    EXPECT_FALSE(s.moveReplacing("deep", std::nullopt));
+    EXPECT_EQ(s.playlists, before);
+    // A same-named node that is not an ancestor is still replaced.
+    EXPECT_TRUE(s.moveReplacing("deep", std::string("F")));
+    EXPECT_EQ(s.node("p"), nullptr);
+    ASSERT_NE(s.node("deep"), nullptr);
+    EXPECT_EQ(s.node("F")->children->back().id, "deep");
 }
 
 TEST(Placement, AutomixListsSmartLimitAndTextColumns) {

@@ -101,7 +101,8 @@ TEST(LibraryBackup, BackupThenRestoreGivesBackTheSameData) {
     changed.tagList = {"x"};
     ASSERT_TRUE(LibraryStoreFile::save(changed, home.data.folders["Library"], false).ok());
 
-    const auto restored = LibraryBackup::restore(archive, home.data, home.dir / "kept");
+    const auto restored =
+        LibraryBackup::restore(archive, home.data, home.dir / "kept", {home.dir / "music", home.dir / "other"});
     ASSERT_TRUE(restored.ok()) << restored.error().description();
     EXPECT_EQ(restored->dataFiles, 4);
     EXPECT_EQ(restored->musicFiles, 1);     // a.mp3 came back
@@ -177,6 +178,9 @@ TEST(LibraryBackup, CraftedArchivesAreRefusedAndWriteNothing) {
          FailureKind::unsafeArchive},
         {"music target relative", {{"manifest.json", manifest(R"({"000001-a.mp3":"rel/a.mp3"})")}}, "",
          FailureKind::unsafeArchive},
+        {"music target with a NUL before the extension",
+         {{"manifest.json", manifest(R"({"000001-a.mp3":"/tmp/sorvane-escape.sh\u0000.mp3"})")}}, "",
+         FailureKind::unsafeArchive},
         {"no manifest", {{"Library/library.json", "{}"}}, "", FailureKind::notABackup},
         {"wrong format", {{"manifest.json", manifest("{}", "other")}}, "", FailureKind::notABackup},
         {"manifest missing a key", {{"manifest.json", R"({"format":"sorvane-backup","folders":[],"music":{}})"}}, "",
@@ -192,7 +196,7 @@ TEST(LibraryBackup, CraftedArchivesAreRefusedAndWriteNothing) {
         const fs::path archive = home.dir / "crafted.zip";
         writeZip(archive, row.entries, row.link);
         const std::string before = get(home.data.folders["Library"] / "library.json");
-        const auto r = LibraryBackup::restore(archive, home.data, home.dir / "kept");
+        const auto r = LibraryBackup::restore(archive, home.data, home.dir / "kept", {});
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().kind, row.kind) << r.error().description();
         EXPECT_EQ(get(home.data.folders["Library"] / "library.json"), before);
@@ -210,7 +214,7 @@ TEST(LibraryBackup, NewerManifestVersionAndUnknownFoldersAreAccepted) {
                                          R"("format":"sorvane-backup","music":{},"version":2})"},
                        {"Library/", ""},
                        {"Strange/x", "y"}});
-    const auto r = LibraryBackup::restore(archive, home.data, home.dir / "kept");
+    const auto r = LibraryBackup::restore(archive, home.data, home.dir / "kept", {});
     ASSERT_TRUE(r.ok()) << r.error().description();
     // The Library folder of the backup held no library file: it now replaces the live one.
     EXPECT_FALSE(fs::exists(home.data.folders["Library"] / "library.json"));
@@ -226,7 +230,7 @@ TEST(LibraryBackup, FailedRestoreRollsBackEveryFolder) {
     fs::remove_all(home.data.folders["Analysis"]);  // restored into an empty place first
     // "Library" cannot be moved aside: the keep folder already holds one.
     put(home.dir / "kept/Library/old", "x");
-    const auto r = LibraryBackup::restore(archive, home.data, home.dir / "kept");
+    const auto r = LibraryBackup::restore(archive, home.data, home.dir / "kept", {});
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(get(home.data.folders["Library"] / "library.json"), R"({"tagList":["live"]})");
     EXPECT_FALSE(fs::exists(home.data.folders["Analysis"]));  // the restored folder was taken back
@@ -247,13 +251,95 @@ TEST(LibraryBackup, RestoreAcrossFileSystemsCopiesAndDeletes) {
     const char* old = std::getenv("TMPDIR");
     const std::string saved = old != nullptr ? old : "";
     ::setenv("TMPDIR", "/dev/shm", 1);
-    const auto r = LibraryBackup::restore(archive, home.data, home.dir / "kept");
+    const auto r = LibraryBackup::restore(archive, home.data, home.dir / "kept", {});
     if (old != nullptr) ::setenv("TMPDIR", saved.c_str(), 1);
     else ::unsetenv("TMPDIR");
     ASSERT_TRUE(r.ok()) << r.error().description();
     EXPECT_EQ(get(home.data.folders["Cues"] / "0123456789abcdef.json"), R"({"hot":[1.5]})");
     EXPECT_EQ(get(home.dir / "kept/Cues/0123456789abcdef.json"), "changed");
     EXPECT_EQ(r->dataFiles, 4);
+}
+
+TEST(LibraryBackup, MusicGoesBackOnlyBelowConfirmedFoldersAsNewAudioFiles) {
+    Home home;
+    const fs::path music = home.dir / "music";
+    fs::create_directories(home.dir / "outside");
+    fs::create_directory_symlink(home.dir / "outside", music / "link");
+    const std::vector<std::pair<std::string, std::string>> targets = {
+        {"000000-a.mp3", "music/new/deeper/a.mp3"},
+        {"000001-x.desktop", ".config/autostart/x.desktop"},
+        {"000002-evil.sh", "music/evil.sh"},
+        {"000003-a.mp3", "music/a.mp3"},
+        {"000004-l.mp3", "music/link/l.mp3"},
+        {"000005-m.mp3", "musicx/m.mp3"},
+        {"000006-b.FLAC", "other/b.FLAC"},
+    };
+    Json musicMap = Json::object();
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [name, rel] : targets) {
+        musicMap[name] = (home.dir / rel).string();
+        entries.emplace_back("Music/" + name, "bytes of " + name);
+    }
+    entries.insert(entries.begin(), {"manifest.json", manifest(musicMap.dump())});
+    const fs::path archive = home.dir / "crafted.zip";
+    writeZip(archive, entries);
+
+    // What the application shows before it asks.
+    const auto folders = LibraryBackup::musicFolders(archive);
+    ASSERT_TRUE(folders.ok()) << folders.error().description();
+    EXPECT_EQ(*folders, (std::vector<fs::path>{home.dir / ".config/autostart", music, music / "link",
+                                               music / "new/deeper", home.dir / "musicx", home.dir / "other"}));
+
+    const auto r = LibraryBackup::restore(archive, home.data, home.dir / "kept", {music, home.dir / "other/"});
+    ASSERT_TRUE(r.ok()) << r.error().description();
+    EXPECT_EQ(r->musicFiles, 2);
+    EXPECT_EQ(r->musicSkipped, 5);
+    EXPECT_EQ(get(music / "new/deeper/a.mp3"), "bytes of 000000-a.mp3");
+    EXPECT_EQ(get(home.dir / "other/b.FLAC"), "bytes of 000006-b.FLAC");
+    EXPECT_FALSE(fs::exists(home.dir / ".config"));        // not a confirmed folder
+    EXPECT_FALSE(fs::exists(music / "evil.sh"));           // not an audio file
+    EXPECT_EQ(get(music / "a.mp3"), "ID3 audio a");        // never over an existing file
+    EXPECT_FALSE(fs::exists(home.dir / "outside/l.mp3"));  // never through a link
+    EXPECT_FALSE(fs::exists(home.dir / "musicx"));         // a name that only starts like the folder
+
+    // Nothing confirmed: no music at all.
+    fs::remove_all(music / "new");
+    const auto none = LibraryBackup::restore(archive, home.data, home.dir / "kept2", {});
+    ASSERT_TRUE(none.ok());
+    EXPECT_EQ(none->musicFiles, 0);
+    EXPECT_EQ(none->musicSkipped, 7);
+    EXPECT_FALSE(fs::exists(music / "new"));
+
+    put(home.dir / "not-a-backup.zip", "x");
+    EXPECT_FALSE(LibraryBackup::musicFolders(home.dir / "not-a-backup.zip").ok());
+}
+
+TEST(LibraryBackup, MusicFileNamesThatAreNotUTF8AreBackedUpAndRestoredExactly) {
+    Home home;
+    const fs::path latin1 = home.dir / "music/\xE9t\xE9.mp3";
+    put(latin1, "summer");
+    const fs::path archive = home.dir / "b.zip";
+    const auto made = LibraryBackup::create(archive, home.data, {home.dir / "music/a.mp3", latin1}, 0.0);
+    ASSERT_TRUE(made.ok()) << made.error().description();
+    EXPECT_EQ(made->musicFiles, 2);
+    EXPECT_EQ(made->dataFiles, 4);
+
+    int error = 0;
+    zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(z, nullptr);
+    EXPECT_GE(zip_name_locate(z, "Music/000001-\xEF\xBF\xBDt\xEF\xBF\xBD.mp3", 0), 0);
+    zip_discard(z);
+
+    fs::remove(latin1);
+    fs::remove(home.dir / "music/a.mp3");
+    const auto restored = LibraryBackup::restore(archive, home.data, home.dir / "kept", {home.dir / "music"});
+    ASSERT_TRUE(restored.ok()) << restored.error().description();
+    EXPECT_EQ(restored->musicFiles, 2);
+    EXPECT_EQ(get(latin1), "summer");
+    EXPECT_EQ(get(home.dir / "music/a.mp3"), "ID3 audio a");
+    const auto folders = LibraryBackup::musicFolders(archive);
+    ASSERT_TRUE(folders.ok());
+    EXPECT_EQ(*folders, std::vector<fs::path>{home.dir / "music"});
 }
 
 TEST(LibraryBackup, MusicNames) {

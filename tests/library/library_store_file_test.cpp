@@ -359,3 +359,62 @@ TEST(History, DayStringFollowsTheZone) {
 
 }  // namespace
 }  // namespace sorvane
+
+namespace sorvane {
+namespace {
+
+TEST(LibraryStoreFile, PathsThatAreNotUTF8AreKeptByteForByteAndNeverStopASave) {
+    test::TempDir dir;
+    LibraryStore store;
+    PathIndex index;
+    // As the history recorder and the automix list save reach it: a file whose name is Latin-1.
+    const std::string latin1 = "/m/caf\xE9.mp3";
+    const std::string other = "/m/caf\xE8.mp3";
+    const std::string a = store.ensureTrack(latin1, index, 1.0, true);
+    const std::string b = store.ensureTrack(other, index, 1.0, true);
+    EXPECT_NE(a, b);  // names that differ only in bytes that are not UTF-8 are different files
+    EXPECT_EQ(store.ensureTrack(latin1, index, 2.0, true), a);
+    store.tracks.at(a).edit.title = std::string("bad \xFF tag");
+    store.tracks.at(b).myTags = {std::string("\xC3")};
+    store.saveAutomixList({latin1, "/m/plain.mp3"}, "Automix");
+
+    ASSERT_TRUE(LibraryStoreFile::save(store, dir.path(), false).ok());
+    // Later edits of the session are saved too.
+    store.tagList = {a};
+    ASSERT_TRUE(LibraryStoreFile::save(store, dir.path(), false).ok());
+    auto [loaded, outcome] = LibraryStoreFile::load(dir.path());
+    ASSERT_EQ(outcome, LibraryStoreFile::Outcome::loaded()) << outcome.message;
+    EXPECT_EQ(loaded.tracks.at(a).path, latin1);
+    EXPECT_EQ(loaded.tracks.at(b).path, other);
+    EXPECT_EQ(loaded.tagList, std::vector<std::string>{a});
+    EXPECT_EQ(loaded.tracks.at(a).edit.title, "bad \xEF\xBF\xBD tag");
+    EXPECT_EQ(loaded.pathIndex().at(LibraryStore::pathKey(other)), b);
+
+    // The readable form carries U+FFFD; the exact bytes ride beside it.
+    const std::string text = *readFile(LibraryStoreFile::file(dir.path()));
+    EXPECT_NE(text.find("\"path\":\"/m/caf\xEF\xBF\xBD.mp3\",\"pathBytes\":\"L20vY2Fm6S5tcDM=\""), std::string::npos)
+        << text;
+}
+
+TEST(LibraryStoreFile, PathBytesAreReadOnlyForPathsTextCannotHold) {
+    const std::string track = R"({"tracks":{"T":{"id":"T","path":"/m/a.mp3","pathBytes":)";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string path;
+    } rows[] = {
+        {"raw bytes", R"("L20vY2Fm6S5tcDM=")", "/m/caf\xE9.mp3"},
+        {"valid UTF-8 is ignored", R"("L20vYi5tcDM=")", "/m/a.mp3"},
+        {"not base64", R"("%%%")", "/m/a.mp3"},
+        {"not a string", "17", "/m/a.mp3"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto [s, outcome] = LibraryStoreFile::decode(track + row.bytes + "}}}");
+        ASSERT_EQ(outcome, LibraryStoreFile::Outcome::loaded()) << outcome.message;
+        EXPECT_EQ(s.tracks.at("T").path, row.path);
+    }
+}
+
+}  // namespace
+}  // namespace sorvane

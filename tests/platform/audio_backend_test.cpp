@@ -2,9 +2,16 @@
 // modes, and the ALSA backend's enumeration (which may find no card at all).
 #include <gtest/gtest.h>
 
+#include <alsa/asoundlib.h>
+#include <alsa/pcm_external.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <thread>
 
 #include "platform/audio_backend.h"
+#include "platform/audio_backend_alsa.h"
 #include "platform/realtime.h"
 
 namespace sorvane {
@@ -145,6 +152,102 @@ TEST(AlsaAudioBackend, EnumeratesWithStableIdentifiers) {
     auto stream = backend->openOutput(configFor(0xDEADBEEF, counter));
     ASSERT_FALSE(stream.ok());
     EXPECT_EQ(stream.error().step, "set CurrentDevice");
+}
+
+// An ALSA playback device inside the process (alsa-lib's I/O plugin interface). It takes each
+// period at once and can vanish as a pulled-out USB card does: writes then fail with ENODEV.
+struct InProcessAlsaDevice {
+    snd_pcm_ioplug_t io{};
+    snd_pcm_ioplug_callback_t callbacks{};
+    int fds[2] = {-1, -1};
+    std::atomic<bool> gone{false};
+    std::atomic<int64_t> frames{0};
+
+    snd_pcm_t* open() {
+        if (::pipe(fds) != 0) return nullptr;
+        callbacks.start = [](snd_pcm_ioplug_t*) { return 0; };
+        callbacks.stop = [](snd_pcm_ioplug_t*) { return 0; };
+        callbacks.pointer = [](snd_pcm_ioplug_t* p) { return snd_pcm_sframes_t(p->appl_ptr % p->buffer_size); };
+        callbacks.transfer = [](snd_pcm_ioplug_t* p, const snd_pcm_channel_area_t*, snd_pcm_uframes_t,
+                                snd_pcm_uframes_t size) {
+            auto* self = static_cast<InProcessAlsaDevice*>(p->private_data);
+            if (self->gone.load()) return snd_pcm_sframes_t(-ENODEV);
+            self->frames += int64_t(size);
+            return snd_pcm_sframes_t(size);
+        };
+        io.version = SND_PCM_IOPLUG_VERSION;
+        io.name = "Sorvane test device";
+        io.poll_fd = fds[1];  // always writable
+        io.poll_events = POLLOUT;
+        io.callback = &callbacks;
+        io.private_data = this;
+        if (snd_pcm_ioplug_create(&io, "sorvane-test", SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
+        const unsigned int access[] = {SND_PCM_ACCESS_RW_INTERLEAVED};
+        const unsigned int formats[] = {SND_PCM_FORMAT_FLOAT_LE};
+        snd_pcm_ioplug_set_param_list(&io, SND_PCM_IOPLUG_HW_ACCESS, 1, access);
+        snd_pcm_ioplug_set_param_list(&io, SND_PCM_IOPLUG_HW_FORMAT, 1, formats);
+        snd_pcm_ioplug_set_param_minmax(&io, SND_PCM_IOPLUG_HW_CHANNELS, 1, 8);
+        snd_pcm_ioplug_set_param_minmax(&io, SND_PCM_IOPLUG_HW_RATE, 8000, 192000);
+        snd_pcm_ioplug_set_param_minmax(&io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 64, 1 << 16);
+        snd_pcm_ioplug_set_param_minmax(&io, SND_PCM_IOPLUG_HW_PERIODS, 2, 64);
+        return io.pcm;
+    }
+    ~InProcessAlsaDevice() {
+        for (int fd : fds)
+            if (fd >= 0) ::close(fd);
+    }
+    void waitForFrames(int64_t atLeast) const {
+        while (frames.load() < atLeast) std::this_thread::yield();
+    }
+};
+
+TEST(AlsaAudioBackend, StartAfterTheDeviceVanishedJoinsTheEndedThread) {
+    InProcessAlsaDevice device;
+    snd_pcm_t* pcm = device.open();
+    ASSERT_NE(pcm, nullptr);
+    Counter counter;
+    std::atomic<int> vanished{0};
+    std::atomic<bool> stopInHandler{false};
+    AudioOutputStream* self = nullptr;
+    auto config = configFor(0, counter, 2, 256);
+    config.onVanished = [&] {
+        ++vanished;
+        if (stopInHandler.load()) self->stop();  // on the callback thread itself
+    };
+    auto opened = openAlsaStream(pcm, config);
+    ASSERT_TRUE(opened.ok()) << opened.error().step << " " << opened.error().status;
+    AudioOutputStream& stream = **opened;
+    self = &stream;
+
+    // start → vanish → start, twice: once ended by the vanish alone, once stopped from the
+    // vanish handler.
+    for (bool inHandler : {false, true}) {
+        SCOPED_TRACE(inHandler);
+        stopInHandler = inHandler;
+        const int before = vanished.load();
+        device.gone = false;
+        ASSERT_TRUE(stream.start().ok());
+        device.waitForFrames(device.frames.load() + 2048);
+        device.gone = true;
+        while (stream.running()) std::this_thread::yield();
+        EXPECT_EQ(vanished.load(), before + 1);
+        // The device is back: a new start joins the ended thread instead of ending the program.
+        device.gone = false;
+        const int64_t frames = device.frames.load();
+        ASSERT_TRUE(stream.start().ok());
+        device.waitForFrames(frames + 2048);
+        EXPECT_TRUE(stream.running());
+        stream.stop();
+        EXPECT_FALSE(stream.running());
+    }
+    // A vanish followed by a stop joins the thread there; the stream then closes cleanly.
+    stopInHandler = false;
+    ASSERT_TRUE(stream.start().ok());
+    device.gone = true;
+    while (stream.running()) std::this_thread::yield();
+    stream.stop();
+    EXPECT_EQ(vanished.load(), 3);
+    EXPECT_TRUE(counter.inScope.load());
 }
 
 }  // namespace

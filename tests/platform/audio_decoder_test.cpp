@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -457,4 +459,111 @@ TEST(AudioDecoder, FormatChangesMidStream) {
         const std::vector<float> silent(20000, 0.0f);
         EXPECT_GT(rmsDifference(std::vector<float>(r.end() - 24000, r.end() - 4000), silent, 0, 20000), 0.2);
     }
+}
+
+// ---- Hostile headers (reproductions found by fuzzing) -------------------------------------------
+
+namespace {
+
+std::string fromHex(std::string_view hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += char(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    return bytes;
+}
+
+// A mono 8-bit WAV declaring `rate`, with 4096 frames of silence.
+std::string u8WavAt(uint32_t rate) {
+    std::string b = fromHex("524946462410000057415645666d74201000000001000100");
+    for (int i = 0; i < 2; ++i)  // sample rate, then bytes per second (one byte per frame)
+        for (int k = 0; k < 4; ++k) b += char((rate >> (8 * k)) & 0xFF);
+    return b + fromHex("010008006461746100100000") + std::string(4096, char(0x80));
+}
+
+// Bytes the allocator has handed out and not yet taken back (heap and mapped blocks).
+int64_t allocatedBytes() {
+    const auto m = mallinfo2();
+    return int64_t(m.uordblks) + int64_t(m.hblkhd);
+}
+
+// Peak resident size of the process so far, in bytes.
+int64_t peakResident() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return int64_t(u.ru_maxrss) * 1024;
+}
+
+}  // namespace
+
+TEST(AudioDecoder, StreamRatesOutsideOneKilohertzTo768AreRefused) {
+    test::TempDir dir;
+    // 45 bytes declaring 750,000,001 Hz: the resampler would build a filter bank of gigabytes.
+    writeBytes(dir / "750MHz.wav",
+               fromHex("524946462500000057415645666d742010000000010001008117b42c8117b42c01000800646174610100000080"));
+    auto huge = decodeAudioFile(dir / "750MHz.wav", {});
+    ASSERT_FALSE(huge.ok());
+    EXPECT_EQ(huge.error().kind, DecodeError::Kind::rate);
+    EXPECT_EQ(huge.error().description(),
+              "750MHz.wav has an unsupported sample rate: the stream's sample rate (750000001 Hz) is outside 1 kHz to "
+              "768 kHz");
+    const struct {
+        uint32_t rate;
+        bool ok;
+    } rows[] = {{1, false}, {999, false}, {1000, true}, {768000, true}, {768001, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.rate);
+        const fs::path file = dir / ("r" + std::to_string(row.rate) + ".wav");
+        writeBytes(file, u8WavAt(row.rate));
+        for (double out : {0.0, 48000.0}) {  // at 48 kHz, 1 Hz would expand each sample 48,000-fold
+            DecodeOptions o;
+            o.sampleRate = out;
+            auto r = decodeAudioFile(file, o);
+            EXPECT_EQ(r.ok(), row.ok) << (r.ok() ? "" : r.error().description());
+            if (!row.ok && !r.ok()) {
+                EXPECT_EQ(r.error().kind, DecodeError::Kind::rate);
+            }
+        }
+    }
+}
+
+TEST(AudioDecoder, ReservationIsBoundedByTheFileSize) {
+    test::TempDir dir;
+    // 45 bytes whose data chunk claims 115,000,000 frames: reserving from the header alone would
+    // take 460 MB per output channel before a single sample is read.
+    writeBytes(dir / "claims.wav",
+               fromHex("524946462500000057415645666d74201000000001000100401f0000401f00000100080064617461c0c2da0680"));
+    const int64_t before = allocatedBytes();
+    int64_t during = before;
+    DecodeOptions o;
+    o.shouldStop = [&] {  // polled once the reservation is made
+        during = std::max(during, allocatedBytes());
+        return false;
+    };
+    auto r = decodeAudioFile(dir / "claims.wav", o);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind, DecodeError::Kind::read);  // it ends after one sample: truncated
+    EXPECT_LT(during - before, int64_t(16) << 20);
+
+    // An honest long file still gets its reservation in one piece and decodes in full.
+    test::writeWav(dir / "long.wav", twoTones(20.0), 16);
+    int64_t capacityAtFirstBlock = 0;
+    DecodeOptions whole;
+    whole.blockFrames = 4096;
+    whole.progress = [&](int64_t, int64_t) {
+        if (capacityAtFirstBlock == 0) capacityAtFirstBlock = allocatedBytes() - before;
+    };
+    const auto decoded = decodeAudioFile(dir / "long.wav", whole);
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(decoded->frames, int64_t(20.0 * kRate));
+    EXPECT_GE(capacityAtFirstBlock, int64_t(2 * 20.0 * kRate * sizeof(float)));
+}
+
+TEST(AudioDecoder, NoTagMakesFFmpegAllocateGigabytes) {
+    test::TempDir dir;
+    // 59 bytes whose LIST/INFO chunk declares a tag of about 2 GB.
+    writeBytes(dir / "tag.wav", fromHex("524946463300000057415645666d74201000000001000100401f0000401f0000010008004c495354f"
+                                        "0ffffff494e464f4953465400ffff7f616263"));
+    const int64_t before = peakResident();
+    auto r = decodeAudioFile(dir / "tag.wav", {});
+    EXPECT_FALSE(r.ok());
+    EXPECT_LT(peakResident() - before, int64_t(300) << 20);
 }
