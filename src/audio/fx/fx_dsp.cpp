@@ -4,6 +4,18 @@
 
 namespace sorvane {
 
+namespace {
+// Writes each page once more through a volatile store, so no zero page is left for the render
+// thread to fault in, whatever the allocator or optimiser made of the zeroing.
+void touch(float* p, size_t n) {
+    volatile float* v = p;
+    for (size_t i = 0; i < n; i += 1024) v[i] = 0;
+    if (n > 0) v[n - 1] = 0;
+}
+}  // namespace
+
+void touchPages(float* p, size_t n) { touch(p, n); }
+
 int DelayLine::framesFor(double seconds, double sampleRate) {
     const double f = seconds * sampleRate;
     if (!(f > 0)) return 4;
@@ -14,7 +26,10 @@ DelayLine::DelayLine(int frames)
     : capacity_(std::max(frames, 4)),
       // Value-initialised: the zeroing touches every page now, not on the render thread.
       l_(new float[size_t(capacity_)]()),
-      r_(new float[size_t(capacity_)]()) {}
+      r_(new float[size_t(capacity_)]()) {
+    touch(l_.get(), size_t(capacity_));
+    touch(r_.get(), size_t(capacity_));
+}
 
 void DelayLine::clear() {
     std::memset(l_.get(), 0, size_t(capacity_) * sizeof(float));

@@ -12,6 +12,9 @@
 
 namespace sorvane {
 
+// Makes sure every page of a fresh buffer is resident (construction only).
+void touchPages(float* p, size_t n);
+
 struct StereoSample {
     float l = 0, r = 0;
 };
@@ -38,6 +41,12 @@ public:
     inline float readR(double delay) const {
         const Tap t = tap(delay);
         return r_[t.i0] + t.frac * (r_[t.i1] - r_[t.i0]);
+    }
+    // A read at a whole number of frames (1 ... capacity − 1), without interpolation.
+    inline StereoSample at(int delay) const {
+        int pos = write_ - delay;
+        if (pos < 0) pos += capacity_;
+        return {l_[size_t(pos)], r_[size_t(pos)]};
     }
     inline void write(float l, float r) {
         l_[size_t(write_)] = l;
@@ -86,8 +95,9 @@ public:
         if (q >= 1) q -= 1;
         const StereoSample a = line_.read(std::max(1.0, 1 + ph * window_));
         const StereoSample b = line_.read(std::max(1.0, 1 + q * window_));
-        const double s1 = std::sin(std::numbers::pi * ph), s2 = std::sin(std::numbers::pi * q);
-        const float g1 = float(s1 * s1), g2 = float(s2 * s2);
+        // sin²(π q) = cos²(π phase): the two windows always sum to one.
+        const double s1 = std::sin(std::numbers::pi * ph);
+        const float g1 = float(s1 * s1), g2 = 1 - g1;
         return {a.l * g1 + b.l * g2, a.r * g1 + b.r * g2};
     }
 
@@ -112,7 +122,7 @@ public:
         float sL = 0, sR = 0;
         for (int i = 0; i < 4; ++i) {
             DelayLine& c = *combs_[i];
-            const StereoSample d = c.read(combLengths_[i]);
+            const StereoSample d = c.at(combLengths_[i]);
             float& mL = damp_[2 * i];
             float& mR = damp_[2 * i + 1];
             mL += damping * (d.l - mL);
@@ -123,7 +133,7 @@ public:
         }
         for (int j = 0; j < 2; ++j) {
             DelayLine& a = *allpasses_[j];
-            const StereoSample d = a.read(apLengths_[j]);
+            const StereoSample d = a.at(apLengths_[j]);
             const float wL = sL + 0.5f * d.l, wR = sR + 0.5f * d.r;
             a.write(wL, wR);
             sL = d.l - 0.5f * wL;

@@ -94,6 +94,8 @@ FxUnit::FxUnit(double sampleRate, double seconds)
     rollCapacity_ = std::max(rollCapacity_, 1);
     rollL_.reset(new float[size_t(rollCapacity_)]());
     rollR_.reset(new float[size_t(rollCapacity_)]());
+    touchPages(rollL_.get(), size_t(rollCapacity_));
+    touchPages(rollR_.get(), size_t(rollCapacity_));
     setFixed(cutFilters_[0], Shape::highPass, 500, sampleRate_);
     setFixed(cutFilters_[1], Shape::highPass, 500, sampleRate_);
     setFixed(cutFilters_[2], Shape::lowPass, 3000, sampleRate_);
@@ -666,8 +668,8 @@ StereoSample FxUnit::echoFamily(const Block& b, float xL, float xR, float inL, f
     case E::downEcho: {
         glide(target, 0.002);
         const double k = b.kn[int(FxParam::pitch)];
-        const double semis = 2 * std::pow(2.0, 2 * (k - 0.5));
-        const double ratio = std::pow(2.0, (effect == E::upEcho ? semis : -semis) / 12);
+        const double semis = 2 * std::exp2(2 * (k - 0.5));
+        const double ratio = std::exp2((effect == E::upEcho ? semis : -semis) / 12);
         const StereoSample d = line_.read(delayFrames_);
         const StereoSample sh = shifter_.process(d.l, d.r, ratio);
         const float fb = feedbackNow_.value_or(0.6f);
@@ -679,12 +681,12 @@ StereoSample FxUnit::echoFamily(const Block& b, float xL, float xR, float inL, f
     case E::lpfEcho:
     case E::crushEcho: {
         glide(target, 0.002);
-        const double F = slotsLive_ ? std::pow(2.0, 2 * (2 * double(depth) - 1)) : 1.0;
+        const double F = slotsLive_ ? std::exp2(2 * (2 * double(depth) - 1)) : 1.0;
         const double a = 3 * std::max(0.0, double(b.kn[int(FxParam::mod)]) - 0.5);
         double M = 1;
         if (a > 0) {
             lfoPhase_ = wrap01(lfoPhase_ + 1 / std::max(P, 1.0));
-            M = std::pow(2.0, a * std::sin(twoPi * lfoPhase_));
+            M = std::exp2(a * std::sin(twoPi * lfoPhase_));
         }
         const StereoSample d = line_.read(delayFrames_);
         const float fb = freeze ? 1.0f : feedbackNow_.value_or(0.6f);
@@ -736,7 +738,7 @@ StereoSample FxUnit::echoFamily(const Block& b, float xL, float xR, float inL, f
         const double k = b.kn[int(FxParam::pitch)];
         shiftMix_ = toward(shiftMix_, std::fabs(k - 0.5) > 0.005 ? 1.0f : 0.0f, 0.002f);
         if (shiftMix_ > 0.0001f) {
-            const StereoSample sh = loopShifter_.process(d.l, d.r, std::pow(2.0, (k - 0.5) * 2 * 7 / 12));
+            const StereoSample sh = loopShifter_.process(d.l, d.r, std::exp2((k - 0.5) * 2 * 7 / 12));
             d.l += shiftMix_ * (sh.l - d.l);
             d.r += shiftMix_ * (sh.r - d.r);
         }
@@ -748,10 +750,10 @@ StereoSample FxUnit::echoFamily(const Block& b, float xL, float xR, float inL, f
     case E::spiralDown: {
         if (on) sweepFrames_ += 1;
         const double s = b.kn[int(FxParam::subParam1)];
-        const double T = std::max(8 * P * std::pow(2.0, 2 * (s - 0.5)), 1.0);
+        const double T = std::max(8 * P * std::exp2(2 * (s - 0.5)), 1.0);
         const double g = std::min(sweepFrames_ / T, 1.0);
         const double e = slotsLive_ ? g * depth : g;
-        delayFrames_ = std::min(effect == E::spiralUp ? P * std::pow(2.0, -2 * e) : P * std::pow(2.0, e), D);
+        delayFrames_ = std::min(effect == E::spiralUp ? P * std::exp2(-2 * e) : P * std::exp2(e), D);
         StereoSample d = line_.read(delayFrames_);
         float rL, rR;
         spiralTail(xL, xR, d.l, d.r, rL, rR);
@@ -786,7 +788,7 @@ StereoSample FxUnit::modulation(const Block& b, float inL, float inR) {
         advance(P);
         offsetStep();
         const double phi = wrap01(lfoPhase_ + lfoOffset_);
-        const double ms = 0.3 + 3.7 * (0.5 - 0.5 * std::cos(twoPi * phi));
+        const double ms = 0.3 + 3.7 * (0.5 - 0.5 * double(std::cos(float(twoPi * phi))));
         const StereoSample d = line_.read(std::max(1.0, ms * sampleRate_ / 1000));
         float g = b.live ? feedbackNow_.value_or(0.6f) : 0.0f;
         if (revFB) g = -g;
@@ -843,8 +845,8 @@ StereoSample FxUnit::modulation(const Block& b, float inL, float inR) {
         float sL = 0, sR = 0;
         for (int k = 0; k < 3; ++k) {
             const double ph = wrap01(lfoPhase_ + k / 3.0);
-            const StereoSample d = line_.read(std::clamp(base * std::pow(2.0, a * ph), 1.0, hi));
-            const float w = float(0.5 - 0.5 * std::cos(twoPi * ph));
+            const StereoSample d = line_.read(std::clamp(base * double(std::exp2(float(a * ph))), 1.0, hi));
+            const float w = 0.5f - 0.5f * std::cos(float(twoPi * ph));
             sL += w * d.l;
             sR += w * d.r;
         }
@@ -926,7 +928,7 @@ StereoSample FxUnit::loops(const Block& b, float inL, float inR) {
         rl[idx] = wL * g + inL * (1 - g);
         rr[idx] = wR * g + inR * (1 - g);
         const double s = b.kn[int(FxParam::trackSpeed)];
-        helixPos_ += helixLength_ / std::max(P, 64.0) * std::pow(2.0, 2 * (s - 0.5));
+        helixPos_ += helixLength_ / std::max(P, 64.0) * std::exp2(2 * (s - 0.5));
         if (helixPos_ >= A) helixPos_ = std::fmod(helixPos_, wrapAt);
         return mix(wL, wR);
     }
@@ -977,7 +979,7 @@ StereoSample FxUnit::loops(const Block& b, float inL, float inR) {
         float vL = h.l * g, vR = h.r * g;
         if (brakeSpeed_ == 0 && b.bt[int(FxParam::repeatOn)]) {
             brakeWait_ += 1;
-            if (brakeWait_ >= P * std::pow(2.0, 2 * (double(b.kn[int(FxParam::repeatAmount)]) - 0.5))) {
+            if (brakeWait_ >= P * std::exp2(2 * (double(b.kn[int(FxParam::repeatAmount)]) - 0.5))) {
                 brakePos_ = 0;
                 brakeSpeed_ = 1;
                 brakeWait_ = 0;
@@ -1018,10 +1020,10 @@ StereoSample FxUnit::voices(const Block& b, float inL, float inR, float xL, floa
     case E::reverbDown: {
         if (on) sweepFrames_ += 1;
         const double t = b.kn[int(FxParam::time)];
-        const double T = std::max(8 * P * std::pow(2.0, 2 * (t - 0.5)), 1.0);
+        const double T = std::max(8 * P * std::exp2(2 * (t - 0.5)), 1.0);
         const double g = std::min(sweepFrames_ / T, 1.0);
         const double e = slotsLive_ ? g * depth : g;
-        const double ratio = std::pow(2.0, effect == E::reverbUp ? e : -e);
+        const double ratio = std::exp2(effect == E::reverbUp ? e : -e);
         const float hL = loopHighPass_[0].process(fbL_), hR = loopHighPass_[1].process(fbR_);
         const float u = 0.2f * ((xL + 0.15f * hL) + (xR + 0.15f * hR)) / 2;
         const StereoSample w = reverb_.step(u, 0.91f, 0.75f);
@@ -1034,7 +1036,7 @@ StereoSample FxUnit::voices(const Block& b, float inL, float inR, float xL, floa
         if (!b.live) return {inL, inR};
         const double p = FxBeats::robotPercents[size_t(std::clamp(beatIndex, 0, 6))] / 100;
         const double a = std::clamp(p + 2 * (double(b.kn[int(FxParam::pitch)]) - 0.5), -1.0, 1.0);
-        const double f = 150 * std::pow(2.0, a);
+        const double f = 150 * std::exp2(a);
         const StereoSample c = robotLine_.read(std::max(1.0, sampleRate_ / f));
         const float k2 = float(0.55 + 0.4 * std::fabs(a));
         robotLine_.write(inL + k2 * c.l, inR + k2 * c.r);
@@ -1048,7 +1050,7 @@ StereoSample FxUnit::voices(const Block& b, float inL, float inR, float xL, floa
     case E::pitch: {
         if (!b.live) return {inL, inR};
         const double p = FxBeats::pitchPercents[size_t(std::clamp(beatIndex, 0, 6))] / 100;
-        const double ratio = (1 + p * L) * std::pow(2.0, double(b.kn[int(FxParam::pitch)]) - 0.5);
+        const double ratio = (1 + p * L) * std::exp2(double(b.kn[int(FxParam::pitch)]) - 0.5);
         const StereoSample sh = shifter_.process(inL, inR, ratio);
         const float m = std::min(1.0f, 20 * L);
         return {inL * (1 - m) + sh.l * m, inR * (1 - m) + sh.r * m};
@@ -1061,15 +1063,24 @@ StereoSample FxUnit::voices(const Block& b, float inL, float inR, float xL, floa
         if (v < 0) dir = -dir;
         const double speed = b.bt[int(FxParam::freeze)]
                                  ? 0.0
-                                 : dir / std::max(P, 1.0) * std::pow(2.0, 2 * (double(b.kn[int(FxParam::modulation)]) - 0.5));
+                                 : dir / std::max(P, 1.0) * std::exp2(2 * (double(b.kn[int(FxParam::modulation)]) - 0.5));
         shepardPosition_ = wrap01(shepardPosition_ + speed);
+        // Partial k sits k octaves up; its fade weight 0.5 − 0.5 cos(2π o / 8) turns by π/4 per
+        // partial, so one cosine and sine serve all eight.
+        constexpr double rc = std::numbers::sqrt2 / 2, rs = std::numbers::sqrt2 / 2;  // cos, sin of π/4
+        double c = std::cos(twoPi * shepardPosition_ / 8), sn = std::sin(twoPi * shepardPosition_ / 8);
+        double step = 30 * std::exp2(shepardPosition_) / sampleRate_;
         double sum = 0;
         for (int k = 0; k < 8; ++k) {
-            const double o = k + shepardPosition_;
             double& ph = shepardPhases_[k];
-            ph = wrap01(ph + 30 * std::exp2(o) / sampleRate_);
+            ph += step;
+            ph -= std::floor(ph);
             const double wave = effect == E::mobiusSaw ? 2 * ph - 1 : 1 - 4 * std::fabs(ph - 0.5);
-            sum += (0.5 - 0.5 * std::cos(twoPi * o / 8)) * wave;
+            sum += (0.5 - 0.5 * c) * wave;
+            const double c2 = c * rc - sn * rs;
+            sn = sn * rc + c * rs;
+            c = c2;
+            step *= 2;
         }
         const float tone = float(L * 0.125 * sum);
         float tL = tone, tR = tone;
@@ -1086,9 +1097,9 @@ StereoSample FxUnit::voices(const Block& b, float inL, float inR, float xL, floa
         if (!b.live) return {inL, inR};
         const bool hold = slotsLive_ && effectButton(effect, 1) == FxParam::echoFreeze && b_[1];
         if (!hold)
-            lfoPhase_ = wrap01(lfoPhase_ + std::pow(2.0, 2 * (double(b.kn[int(FxParam::mod)]) - 0.5)) / std::max(P, 1.0));
+            lfoPhase_ = wrap01(lfoPhase_ + std::exp2(2 * (double(b.kn[int(FxParam::mod)]) - 0.5)) / std::max(P, 1.0));
         if (counter_ % 64 == 1) {
-            const double F = slotsLive_ ? std::pow(2.0, 2 * (2 * double(depth) - 1)) : 1.0;
+            const double F = slotsLive_ ? std::exp2(2 * (2 * double(depth) - 1)) : 1.0;
             const double hz = std::min(F * 150 * std::pow(200.0 / 3, lfoPhase_), 18000.0);
             for (Biquad& f : filters_) f.set(Shape::highPass, hz, 0, 0.9, sampleRate_);
         }
@@ -1096,7 +1107,7 @@ StereoSample FxUnit::voices(const Block& b, float inL, float inR, float xL, floa
         darkMix_ = toward(darkMix_, b.bt[int(FxParam::type)] ? 1.0f : 0.0f, 0.002f);
         darkNoise_ += 0.08f * (w - darkNoise_);
         const float n = w + darkMix_ * (3 * darkNoise_ - w);
-        const float s = n * L * 0.3f * float(std::pow(2.0, 2 * (double(b.kn[int(FxParam::level)]) - 0.5)));
+        const float s = n * L * 0.3f * float(std::exp2(2 * (double(b.kn[int(FxParam::level)]) - 0.5)));
         return {inL + filters_[0].process(s), inR + filters_[1].process(s)};
     }
     case E::noiseLfo: {
