@@ -842,11 +842,20 @@ StereoSample FxUnit::modulation(const Block& b, float inL, float inR) {
         const double a = -4 * (1 + (double(b.kn[int(FxParam::modulation)]) - 0.5));
         const double base = 0.009 * sampleRate_;
         const double hi = line_.capacity() - 2;
+        // The voices sit a third of a cycle apart: one exponential and one cosine and sine give
+        // all three (a voice past the cycle's end drops by 2^a).
+        const double e0 = std::exp2(a * lfoPhase_), third = std::exp2(a / 3), wrapDrop = std::exp2(-a);
+        constexpr double rc = -0.5, rs = 0.86602540378443865;  // cos, sin of 2π/3
+        double c = std::cos(twoPi * lfoPhase_), sn = std::sin(twoPi * lfoPhase_), e = e0;
         float sL = 0, sR = 0;
         for (int k = 0; k < 3; ++k) {
-            const double ph = wrap01(lfoPhase_ + k / 3.0);
-            const StereoSample d = line_.read(std::clamp(base * double(std::exp2(float(a * ph))), 1.0, hi));
-            const float w = 0.5f - 0.5f * std::cos(float(twoPi * ph));
+            const bool wrapped = lfoPhase_ + k / 3.0 >= 1;
+            const StereoSample d = line_.read(std::clamp(base * (wrapped ? e * wrapDrop : e), 1.0, hi));
+            const float w = float(0.5 - 0.5 * c);
+            const double c2 = c * rc - sn * rs;
+            sn = sn * rc + c * rs;
+            c = c2;
+            e *= third;
             sL += w * d.l;
             sR += w * d.r;
         }
