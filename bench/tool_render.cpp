@@ -1,5 +1,6 @@
 // sorvane-render FILE OUT.wav [--seconds S] [--rate R] [--start T] [--tempo PERCENT] [--keylock]
-//                [--mic MICFILE] [--with FILE2] [--sync] [--only DECK]
+//                [--mic MICFILE] [--with FILE2] [--sync] [--only DECK] [--fx NAME [--fx-level L]]
+// sorvane-render --fx-list
 // Plays FILE on deck 1 of a four-deck engine driven by the null device faster than real time,
 // with the mixer at its defaults and the channel fader and crossfader open, and writes the master
 // bus to OUT.wav as 32-bit float. --tempo moves the deck's tempo by PERCENT (-100 ... 100);
@@ -8,13 +9,16 @@
 // cut off) mixes it into the master, where it arrives two periods (1024 frames) late. --with plays
 // FILE2 on deck 2 at the same time with the crossfader centred; both decks get the beat grid of
 // their analysis. --sync makes deck 1 the master and syncs deck 2 to it; --only DECK lets only that
-// deck's channel reach the master.
+// deck's channel reach the master. --fx runs deck 1's beat effect unit from the start at one beat
+// with wet/dry L (default 1); --fx-list prints the beat effect names, one a line.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,23 +42,55 @@ bool parseNumber(std::string_view text, double& out) {
 int usage() {
     std::fprintf(stderr,
                  "usage: sorvane-render FILE OUT.wav [--seconds S] [--rate R] [--start T] [--tempo PERCENT] "
-                 "[--keylock] [--mic MICFILE] [--with FILE2] [--sync] [--only DECK]\n");
+                 "[--keylock] [--mic MICFILE] [--with FILE2] [--sync] [--only DECK] [--fx NAME [--fx-level L]]\n"
+                 "       sorvane-render --fx-list\n");
     return 2;
 }
 }  // namespace
 
+// A beat effect by its name, upper or lower case.
+std::optional<BeatEffect> effectNamed(std::string_view name) {
+    for (BeatEffect e : beatFxList()) {
+        const std::string_view n = beatEffectName(e);
+        if (n.size() == name.size() &&
+            std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return a == std::toupper((unsigned char)b); }))
+            return e;
+    }
+    return std::nullopt;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--fx-list") {
+        for (BeatEffect e : beatFxList()) std::printf("%s\n", beatEffectName(e));
+        return 0;
+    }
     if (argc < 3) return usage();
     const std::string file = argv[1], outPath = argv[2];
     double seconds = 10, rate = 44100, start = 0, tempoPercent = 0;
     bool keyLock = false, sync = false;
     std::string micFile, second;
     double only = 0;
+    std::optional<BeatEffect> effect;
+    double fxLevel = 1;
+    bool levelGiven = false;
     for (int i = 3; i < argc; i += 2) {
         const std::string_view flag = argv[i];
         if (flag == "--mic") {
             if (i + 1 >= argc) return usage();
             micFile = argv[i + 1];
+            continue;
+        }
+        if (flag == "--fx") {
+            if (i + 1 >= argc || !(effect = effectNamed(argv[i + 1]))) {
+                std::fprintf(stderr, "sorvane-render: no beat effect named \"%s\" (see --fx-list)\n",
+                             i + 1 < argc ? argv[i + 1] : "");
+                return 2;
+            }
+            continue;
+        }
+        if (flag == "--fx-level") {
+            if (i + 1 >= argc || !parseNumber(argv[i + 1], fxLevel) || fxLevel < 0 || fxLevel > 1) return usage();
+            levelGiven = true;
             continue;
         }
         if (flag == "--keylock" || flag == "--sync") {
@@ -81,6 +117,7 @@ int main(int argc, char** argv) {
     if (!(seconds > 0) || !(rate >= 8000 && rate <= 384000) || start < 0 || std::fabs(tempoPercent) > 100)
         return usage();
     if ((sync || only == 2) && second.empty()) return usage();
+    if (levelGiven && !effect) return usage();
 
     auto engine = std::make_shared<MixEngine>(rate, 4);
     auto loaded = TrackBuffer::load(file, rate);
@@ -220,10 +257,18 @@ int main(int argc, char** argv) {
         engine->send(EngineCommand::deckFloat(CommandKind::tempo, 1, float(tempoPercent / 100 / range)));
     }
     if (keyLock) engine->send(EngineCommand::deckBool(CommandKind::keyLock, 1, true));
+    if (effect) {
+        // Deck 1's row: the effect at one beat, wet/dry as asked, on from the start.
+        engine->send(EngineCommand::fx(1, FxControl::target(1)));
+        engine->send(EngineCommand::fx(1, FxControl::select(int(*effect))));
+        engine->send(EngineCommand::fx(1, FxControl::beat(5)));
+        engine->send(EngineCommand::fx(1, FxControl::depth(float(fxLevel))));
+    }
     // Let the smoothed crossfader (and the microphone's switch) settle before the deck starts.
     pump(int64_t(rate / 2) / period * period);
     engine->collectGarbage();
     engine->send(EngineCommand::deckOnly(CommandKind::playPause, 1));
+    if (effect) engine->send(EngineCommand::fx(1, FxControl::setOn(true)));
     if (!micFile.empty()) {
         // The microphone hears MICFILE from the first captured period on.
         testDevice.input = {mic};

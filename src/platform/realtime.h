@@ -18,6 +18,20 @@ public:
     RenderScope& operator=(const RenderScope&) = delete;
 };
 
+// Flushes denormal floats to zero on the calling thread while it lives (the render thread's
+// filters and feedback lines would otherwise crawl through denormal tails), restoring the
+// previous mode afterwards.
+class DenormalsFlushed {
+public:
+    DenormalsFlushed() noexcept;
+    ~DenormalsFlushed();
+    DenormalsFlushed(const DenormalsFlushed&) = delete;
+    DenormalsFlushed& operator=(const DenormalsFlushed&) = delete;
+
+private:
+    unsigned saved_ = 0;
+};
+
 // Called when render-side code did something it must not do (a blocking lock). Aborts when a
 // check is armed (tests), otherwise does nothing.
 void violation(const char* what) noexcept;

@@ -10,7 +10,7 @@
 #include "audio/deck/auto_beat_loop.h"
 #include "audio/deck/beat_map.h"
 #include "audio/dsp/biquad.h"
-#include "audio/deck/color_fx_processor.h"
+#include "audio/fx/color_fx_processor.h"
 #include "audio/dsp/crateline_eq.h"
 #include "audio/deck/deck_perf.h"
 #include "audio/deck/deck_units.h"

@@ -1,5 +1,7 @@
 #include "audio/engine/engine_command.h"
 
+#include <algorithm>
+
 #include "audio/deck/deck_units.h"
 #include "audio/engine/ref_counted.h"
 
@@ -306,6 +308,44 @@ EngineCommand EngineCommand::metronome(float volume, int sound, bool headphones)
 EngineCommand EngineCommand::stemSettings(bool fourStems, bool solo, bool resetOnLoad) {
     EngineCommand c = nested(CommandKind::stemSettings, 0, 0);
     c.p.nested.i0 = StemSettings{fourStems, solo, resetOnLoad}.bits();
+    return c;
+}
+
+EngineCommand EngineCommand::fx(int unit, const FxControl& control) { return fxSlot(unit, 0, control); }
+EngineCommand EngineCommand::fxSlot(int unit, int slot, const FxControl& control) {
+    EngineCommand c;
+    c.kind = slot == 0 ? CommandKind::fx : CommandKind::fxSlot;
+    c.p.fx = {int8_t(std::clamp(unit, -1, 100)), int8_t(std::clamp(slot, -1, 100)), control};
+    return c;
+}
+EngineCommand EngineCommand::fxMode(int unit, bool multi) {
+    EngineCommand c = nested(CommandKind::fxMode, unit, 0);
+    c.p.nested.flag = multi;
+    return c;
+}
+EngineCommand EngineCommand::colorMode(bool multi) {
+    EngineCommand c = nested(CommandKind::effect, 0, uint8_t(EffectKind::colorMode));
+    c.p.nested.flag = multi;
+    return c;
+}
+EngineCommand EngineCommand::colorOn(int deck, bool on) {
+    EngineCommand c = nested(CommandKind::effect, deck, uint8_t(EffectKind::colorOn));
+    c.p.nested.flag = on;
+    return c;
+}
+EngineCommand EngineCommand::colorChannelType(int deck, int type) {
+    EngineCommand c = nested(CommandKind::effect, deck, uint8_t(EffectKind::colorChannelType));
+    c.p.nested.i0 = type;
+    return c;
+}
+EngineCommand EngineCommand::samplerColor(float knob) {
+    EngineCommand c = nested(CommandKind::effect, 0, uint8_t(EffectKind::samplerColor));
+    c.p.nested.f0 = knob;
+    return c;
+}
+EngineCommand EngineCommand::masterColor(float knob) {
+    EngineCommand c = nested(CommandKind::effect, 0, uint8_t(EffectKind::masterColor));
+    c.p.nested.f0 = knob;
     return c;
 }
 

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "audio/engine/engine_settings.h"
+#include "audio/fx/fx_control.h"
 #include "audio/output/output_stage.h"
 
 namespace sorvane {
@@ -49,6 +50,8 @@ enum class AudioPrefsKind : uint8_t { metronome, preview };
 // carried opaquely: `sub` is their case number; the sub-cases that carry a reference are listed
 // in `carriesReference`.
 inline constexpr uint8_t kSamplerLoad = 0;
+// Cases of the effect command family (`effect`), in their order; merge and slide cases follow.
+enum class EffectKind : uint8_t { colorMode, colorOn, colorChannelType, samplerColor = 7, masterColor = 8 };
 inline constexpr uint8_t kGrooveLoad = 0;
 
 struct EngineCommand {
@@ -109,6 +112,13 @@ struct EngineCommand {
         SmartFaderSettings smartFader;
         Nested nested;
         PerfRange perfRange;
+        // A beat effect unit row's control: unit 1 or 2, slot 0 for the row's unit, 2 or 3 for
+        // its extra multi-mode units.
+        struct FxRow {
+            int8_t unit;
+            int8_t slot;
+            FxControl control;
+        } fx;
         unsigned char raw[40];
     };
 
@@ -168,6 +178,15 @@ struct EngineCommand {
     static EngineCommand metronomeLevel(int deck, int level);
     static EngineCommand metronome(float volume, int sound, bool headphones);
     static EngineCommand stemSettings(bool fourStems, bool solo, bool resetOnLoad);
+    // Beat effects and colour routing.
+    static EngineCommand fx(int unit, const FxControl& control);
+    static EngineCommand fxSlot(int unit, int slot, const FxControl& control);
+    static EngineCommand fxMode(int unit, bool multi);
+    static EngineCommand colorMode(bool multi);
+    static EngineCommand colorOn(int deck, bool on);
+    static EngineCommand colorChannelType(int deck, int type);
+    static EngineCommand samplerColor(float knob);
+    static EngineCommand masterColor(float knob);
 };
 
 static_assert(sizeof(EngineCommand) == 48, "an engine command fills one 48-byte slot");

@@ -52,6 +52,7 @@ MixEngine::MixEngine(double sampleRate, int deckCount, const EngineTuning& tunin
     for (int d = 0; d < deckCount_; ++d) clickBuffers_.push_back(block());
     smartFaderBits_.store(smartFader_.bits(), std::memory_order_relaxed);
     publishMetronome();
+    buildEffects();
 }
 
 void MixEngine::publishMetronome() {

@@ -30,6 +30,7 @@
 #include "audio/engine/spsc_queue.h"
 #include "audio/deck/track_buffer.h"
 #include "audio/engine/transport_unit.h"
+#include "audio/fx/fx_unit.h"
 
 namespace sorvane {
 
@@ -135,6 +136,11 @@ public:
     // The render loop writes the master into this ring while PC master out is on; the PC master
     // output reads it.
     const std::shared_ptr<LiveRing>& pcMasterRing() const { return pcMasterRing_; }
+    // The state the render thread last published for beat effect unit 1 or 2 (a new state for
+    // any other unit).
+    FxState fxState(int unit) const;
+    static constexpr int fxRows = 2;
+    static constexpr double fxSeconds = 17;
 
     // ---- Render thread ----
     // channels: channelCount buffer pointers (0/1 master, 2/3 headphones, 4/5 booth). deckOutputs,
@@ -151,6 +157,8 @@ public:
     const MixerSettings& mixerForTesting() const { return mixer_; }
     const MicChannel& micForTesting() const { return *mic_; }
     const PreviewVoice& previewForTesting() const { return preview_; }
+    // Beat effect unit `unit` (1 or 2), slot 0 for the row's unit, 2 or 3 for its extra units.
+    const FxUnit& fxUnitForTesting(int unit, int slot = 0) const;
     // Blocks rendered so far and the frame count of the last one.
     int64_t blocksRendered() const { return blocksRendered_.load(std::memory_order_relaxed); }
     int lastBlockFrames() const { return lastBlockFrames_.load(std::memory_order_relaxed); }
@@ -170,6 +178,15 @@ private:
     void applySmartFader(const SmartFaderSettings& s);
     std::optional<int> keyReference(std::optional<int> except) const;
     void matchKey(int index, int reference);
+    // Beat effects and colour routing (mix_engine_fx.cpp).
+    void buildEffects();
+    void applyFxCommand(const EngineCommand& command);
+    void applyEffect(const EngineCommand& command);
+    void refreshColorRouting();
+    double fxBPM(const FxUnit& unit) const;
+    void processUnit(int row, float* left, float* right, int frames);
+    void processUnitsFor(int target, float* left, float* right, int frames);
+    void publishFx();
     DeckVoice* voice(int deck) { return deck >= 1 && deck <= deckCount_ ? decks_[size_t(deck - 1)].get() : nullptr; }
 
     const double sampleRate_;
@@ -199,6 +216,13 @@ private:
     ColorFXState colorRouting_;
     PublishedBox<SmartCFXState> smartPublished_;
     PublishedBox<ColorFXState> colorPublished_;
+    bool colorChannelsChosen_ = false;
+
+    std::unique_ptr<FxUnit> fxUnits_[fxRows];
+    std::unique_ptr<FxUnit> fxSlots_[fxRows][2];
+    bool fxMulti_[fxRows] = {false, false};
+    BeatEffect fxOtherEffect_[fxRows] = {BeatEffect::delay, BeatEffect::delay};
+    PublishedBox<FxState> fxPublished_[fxRows];
     std::atomic<uint64_t> metronomeBits_{0};
     void publishMetronome();
 

@@ -313,23 +313,27 @@ void MixEngine::applyCommand(const EngineCommand& c) {
     case CommandKind::deckAnalysis:
     case CommandKind::perf: forward(); return;
     case CommandKind::hotCue: forward(); return;
-    case CommandKind::smartCFX: smart_.on = c.p.b; return;
+    case CommandKind::smartCFX:
+        smart_.on = c.p.b;
+        refreshColorRouting();
+        return;
     case CommandKind::smartCFXPreset:
         if (c.p.i >= 0 && c.p.i <= 7) smart_.preset = c.p.i;
         return;
     case CommandKind::colorFXType:
         // The decks take the type through the colour routing of the effect units.
         if (c.p.i >= 0 && c.p.i <= 8) colorRouting_.singleType = c.p.i;
+        refreshColorRouting();
         return;
+    case CommandKind::fx:
+    case CommandKind::fxMode:
+    case CommandKind::fxSlot: applyFxCommand(c); return;
+    case CommandKind::effect: applyEffect(c); return;
     // Units that are not part of this engine yet take their commands without effect.
     case CommandKind::padFx:
     case CommandKind::padFxPreset:
     case CommandKind::padFxBeat:
     case CommandKind::padFxEnd:
-    case CommandKind::fx:
-    case CommandKind::fxMode:
-    case CommandKind::fxSlot:
-    case CommandKind::effect:
     case CommandKind::stemFx: return;
     case CommandKind::mixPoint:
         mixPoint_->apply(MixPointControl::from(c), deckPointers_.data(), tuning_);

@@ -13,6 +13,7 @@ namespace sorvane {
 
 void MixEngine::render(int frames, float* const* channels, int channelCount, float* const* deckOutputs) {
     realtime::RenderScope scope;
+    realtime::DenormalsFlushed flushed;
     while (auto c = commands_.pop()) {
         // The link's cancel rules compare a deck before and after each command addressed to it.
         const int d = c->deck();
@@ -49,6 +50,7 @@ void MixEngine::publish() {
     (void)smartPublished_.tryPublish(smart_);
     (void)colorPublished_.tryPublish(colorRouting_);
     mixPoint_->publish();
+    publishFx();
 }
 
 void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int offset, float* const* deckOutputs) {
@@ -194,11 +196,16 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
         }
         v.peak = std::max(v.peak * 0.8f, peakPost);
         v.prePeak = std::max(v.prePeak * 0.8f, peakPre);
+        // Channel effects: the beat effect units aimed at this deck.
+        processUnitsFor(d + 1, outL, outR, n);
         for (int i = 0; i < n; ++i) {
             masterL[i] += outL[i];
             masterR[i] += outR[i];
         }
     }
+
+    // 13. Beat effect units aimed at the master.
+    processUnitsFor(0, masterL, masterR, n);
 
     // 15. Pre-listen.
     if (preview_.hasTrack()) {
