@@ -6,7 +6,10 @@ Material is made here, at the analysis rate of 11025 Hz:
   - singing-like voiced tones: a glottal harmonic series shaped by vowel formants, with note
     glides, vibrato and jitter;
   - synthetic music: kick, snare, hats, bass, held chords and pads, plucked arpeggios, and now
-    and then a lead synth (steady or with a little vibrato), labelled as no voice.
+    and then a lead synth (steady or with a little vibrato), labelled as no voice;
+  - other sound that is no voice: broadband noise (white, pink), pure tones and pure-sine
+    chords, plain beats of sine kicks and white-noise hats, and sparse percussion with silence
+    between the hits.
 Voices are mixed over music at several levels, and music, drums and noise also appear alone.
 The 84 network inputs of every 512-sample step come from the project's own feature code through
 the dump tool (bench/tool_vocal_features.cpp), so training and use see the same numbers.
@@ -16,8 +19,8 @@ The network is 84 inputs (standardised by the training set's means and deviation
 units → one logistic output whose bias is fixed at -1.2369799613952637.
 
 Usage: tools/train_vocal_network.py --tool build/bin/sorvane-vocal_features \
-           [--out src/analysis/vocal_network_table.cpp] [--clips 240] [--seed 7]
-Needs python3-numpy, espeak-ng and sox. Runs in a few minutes.
+           [--out src/analysis/vocal_network_table.cpp] [--clips 640] [--seed 7] [--starts 3]
+Needs python3-numpy, espeak-ng and sox. Runs in about twenty minutes.
 """
 import argparse
 import os
@@ -267,8 +270,71 @@ def music(rng, seconds, parts):
             t += m
     if "noise" in parts:
         out += np.convolve(rng.normal(0, 1, n), np.ones(4) / 4, mode="same") * 0.05
+    if "white" in parts or "pink" in parts:
+        # Broadband noise, steady or slowly swelling, under or instead of the music.
+        level = rng.uniform(0.02, 0.3) if len(parts) > 1 else 0.3
+        swell = 1 + 0.5 * np.sin(2 * np.pi * rng.uniform(0.02, 0.3) * np.arange(n) / R) * (rng.random() < 0.5)
+        out += coloured_noise(rng, n, "pink" in parts) * level * swell
+    if "tones" in parts:
+        # Pure sines, alone or a few at once, held for a while or stepping quickly, now and then
+        # gliding to the next.
+        t = 0
+        longest = 3.0 if rng.random() < 0.5 else 0.8
+        while t < n:
+            m = int(rng.uniform(0.15, longest) * R)
+            count = int(rng.integers(1, 4))
+            sig = np.zeros(m)
+            tt = np.arange(m) / R
+            for _ in range(count):
+                f = 440.0 * 2 ** ((rng.uniform(36, 96) - 69) / 12.0)
+                glide = 2 ** (rng.uniform(-1, 1) * tt / (m / R)) if rng.random() < 0.2 else 1.0
+                sig += np.sin(2 * np.pi * np.cumsum(f * glide) / R + rng.uniform(0, 6.28))
+            env = np.minimum(1, np.minimum(tt / 0.005, (m / R - tt) / 0.005))
+            put(sig * env / count, t / R, 0.3)
+            t += m + (int(rng.uniform(0, 0.5) * R) if rng.random() < 0.3 else 0)
+    if "sines" in parts:
+        # Pure-sine chords, a bar each.
+        for b in range(0, beats, 4):
+            m = int(4 * beat * R)
+            root = tonic + 12 + steps[(b // 4) % len(steps)]
+            sig = sum(np.sin(2 * np.pi * 440.0 * 2 ** ((root + iv - 69) / 12.0) * np.arange(m) / R)
+                      for iv in (0, third, 7, 12))
+            put(sig, b * beat, 0.08)
+    if "whitehats" in parts:
+        # Plain white-noise bursts on the off-beats (or every eighth).
+        every = 1 if rng.random() < 0.5 else 2
+        for b in range(beats * 2):
+            if b % 2 == 1 or every == 1:
+                m = int(rng.uniform(0.03, 0.12) * R)
+                put(rng.uniform(-1, 1, m) * decay(m, rng.uniform(0.01, 0.04)), b * beat / 2, 0.2)
+    if "sparse" in parts:
+        # A few hits far apart: sine kicks and toms, noise claps and crashes.
+        t = rng.uniform(0, 1)
+        while t < seconds:
+            kind = rng.integers(3)
+            if kind == 0:
+                m = int(0.4 * R)
+                tt = np.arange(m) / R
+                f = rng.uniform(40, 120) * (1 + rng.uniform(0.5, 3) * np.exp(-tt / 0.04))
+                sig = np.sin(2 * np.pi * np.cumsum(f) / R) * decay(m, rng.uniform(0.05, 0.2))
+            else:
+                m = int(rng.uniform(0.1, 1.0) * R)
+                sig = rng.normal(0, 0.5, m) * decay(m, rng.uniform(0.02, 0.3))
+            put(sig, t, rng.uniform(0.3, 1.0))
+            t += rng.uniform(0.3, 2.5)
     peak = np.max(np.abs(out)) + 1e-9
     return (out / peak * 0.6).astype(np.float32)
+
+
+def coloured_noise(rng, n, pink):
+    """White noise, or pink noise (power falling by 3 dB per octave), at unit deviation."""
+    x = rng.normal(0, 1, n)
+    if pink:
+        spectrum = np.fft.rfft(x)
+        f = np.arange(len(spectrum), dtype=np.float64)
+        f[0] = 1.0
+        x = np.fft.irfft(spectrum / np.sqrt(f), n)
+    return x / (np.std(x) + 1e-12)
 
 
 def step_labels(voice, frames):
@@ -283,18 +349,28 @@ def step_labels(voice, frames):
 
 
 TONAL = ["chords", "pad", "arp", "piano", "lead", "block"]
-ALL_PARTS = ["kick", "snare", "hats", "bass", "chords", "pad", "arp", "piano", "lead", "noise", "block"]
+ALL_PARTS = ["kick", "snare", "hats", "bass", "chords", "pad", "arp", "piano", "lead", "noise", "block", "sines",
+             "whitehats", "pink"]
+SOMETIMES = {"lead": 0.25, "noise": 0.2, "block": 0.3, "sines": 0.2, "whitehats": 0.25, "pink": 0.1}
+
+
+PLAIN = [["white"], ["pink"], ["tones"], ["tones"], ["sparse"], ["sines", "kick", "whitehats"],
+         ["sines", "whitehats"], ["sines", "kick"], ["tones", "sparse"], ["kick", "whitehats"],
+         ["white", "kick"], ["pink", "sines"], ["sines", "kick", "whitehats", "bass"]]
 
 
 def pick_parts(rng):
-    """Full arrangements, drums alone, or one or two tonal instruments alone."""
+    """Full arrangements, drums alone, one or two tonal instruments alone, or plain sound that
+    is no voice: noise, pure tones, sine chords with plain beats, sparse hits."""
     r = rng.random()
-    if r < 0.35:
+    if r < 0.25:
+        return list(PLAIN[rng.integers(len(PLAIN))])
+    if r < 0.52:
         count = int(rng.integers(1, 3))
         return list(rng.choice(TONAL, size=count, replace=False))
-    if r < 0.42:
+    if r < 0.57:
         return ["kick", "hats"] if rng.random() < 0.5 else ["noise"]
-    return [p for p in ALL_PARTS if rng.random() < {"lead": 0.25, "noise": 0.2, "block": 0.3}.get(p, 0.6)]
+    return [p for p in ALL_PARTS if rng.random() < SOMETIMES.get(p, 0.6)]
 
 
 def make_clip(rng, work, index, seconds):
@@ -314,7 +390,8 @@ def make_clip(rng, work, index, seconds):
             t = e + int(rng.uniform(0.5, 6) * R)
     alone = with_voice and rng.random() < 0.12
     backing = music(rng, seconds, parts) if parts and not alone else np.zeros(n, dtype=np.float32)
-    gain_db = rng.uniform(-9, 9)
+    # A voice buried in loud broadband noise is not what the labels should teach.
+    gain_db = rng.uniform(0, 9) if parts in (["white"], ["pink"]) else rng.uniform(-9, 9)
     mix = backing + voice * (10 ** (gain_db / 20))
     peak = np.max(np.abs(mix)) + 1e-9
     mix = mix / peak * rng.uniform(0.2, 0.9)
@@ -343,7 +420,8 @@ def train(x, y, rng, iterations, hidden=24):
     m = [np.zeros_like(p) for p in params]
     v = [np.zeros_like(p) for p in params]
     pos = y.mean()
-    weights = np.where(y > 0.5, 0.5 / pos, 0.5 / (1 - pos))
+    # Voice steps count a little more: the plain non-voice material is plentiful and easy.
+    weights = np.where(y > 0.5, 0.55 / pos, 0.45 / (1 - pos))
     lr, beta1, beta2, decay_l2 = 0.01, 0.9, 0.999, 1e-4
     batch = 4096
     for it in range(1, iterations + 1):
@@ -416,10 +494,11 @@ def main():
     ap.add_argument("--tool", required=True)
     ap.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "src", "analysis",
                                                   "vocal_network_table.cpp"))
-    ap.add_argument("--clips", type=int, default=240)
+    ap.add_argument("--clips", type=int, default=640)
     ap.add_argument("--seconds", type=float, default=20.0)
     ap.add_argument("--iterations", type=int, default=6000)
     ap.add_argument("--seed", type=int, default=7)
+    ap.add_argument("--starts", type=int, default=3)
     args = ap.parse_args()
     rng = np.random.default_rng(args.seed)
     xs, ys, groups = [], [], []
@@ -438,7 +517,20 @@ def main():
     g = np.concatenate(groups)
     held = g % 5 == 0
     print("frames %d, voice share %.2f" % (len(y), y.mean()), file=sys.stderr)
-    model = train(x[~held], y[~held], rng, args.iterations)
+    # A few starts from different initial weights; the one that agrees best with the held-out
+    # clips is kept (small networks land in rather different places).
+    state = rng.bit_generator.state
+    model, best = None, -1.0
+    for start in range(args.starts):
+        rng = np.random.default_rng()
+        rng.bit_generator.state = state
+        if start:
+            rng.normal(size=start)
+        candidate = train(x[~held], y[~held], rng, args.iterations)
+        acc = np.mean((predict(candidate, x[held]) > 0.5) == (y[held] > 0.5))
+        print("start %d: held-out step accuracy %.4f" % (start, acc), file=sys.stderr)
+        if acc > best:
+            model, best = candidate, acc
     for name, mask in (("train", ~held), ("held out", held)):
         p = predict(model, x[mask])
         acc = np.mean((p > 0.5) == (y[mask] > 0.5))

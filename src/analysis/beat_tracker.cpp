@@ -418,6 +418,10 @@ std::optional<BeatGrid> BeatTracker::track(const OnsetCurves& curves, bool highP
         integerSnap();
     }
 
+    // No onset energy at all (silence, a constant signal): there is no beat to place, and a
+    // confidence taken against a zero score would read as certainty.
+    if (!(S > 0.0)) return std::nullopt;
+
     const double c1 = searcher.comb(T * 0.97).score;
     const double c2 = searcher.comb(T * 1.03).score;
     double confidence = 1.0 - ((c1 + c2) / 2.0) / std::max(S, 1e-9);

@@ -58,11 +58,18 @@ std::string_view tkeyText(const uint8_t* body, size_t size) {
 
 bool isId3ChunkId(std::string_view id) { return id == "ID3 " || id == "id3 "; }
 
-// The chunks an AIFF check compares: everything but the tag chunks.
-std::vector<KeyTagWriter::AiffChunk> nonTagChunks(const KeyTagWriter::AiffFile& file) {
+// The chunks an AIFF check compares: every chunk but the first tag chunk, the one a retag
+// replaces (or appends).
+std::vector<KeyTagWriter::AiffChunk> keptChunks(const KeyTagWriter::AiffFile& file) {
     std::vector<KeyTagWriter::AiffChunk> out;
-    for (const auto& c : file.chunks)
-        if (!isId3ChunkId(c.id)) out.push_back(c);
+    bool tagSeen = false;
+    for (const auto& c : file.chunks) {
+        if (!tagSeen && isId3ChunkId(c.id)) {
+            tagSeen = true;
+            continue;
+        }
+        out.push_back(c);
+    }
     return out;
 }
 
@@ -239,7 +246,10 @@ std::optional<KeyTagWriter::AiffFile> KeyTagWriter::aiffChunks(const Bytes& file
     if (file.size() < 12 || !startsWith(file.data(), file.size(), "FORM")) return std::nullopt;
     std::string formType(reinterpret_cast<const char*>(&file[8]), 4);
     if (formType != "AIFF" && formType != "AIFC") return std::nullopt;
-    uint64_t end = std::min<uint64_t>(uint64_t(be32(&file[4])) + 8, file.size());
+    // The declared form size is not trusted: writers to a pipe leave 0, others a stale value,
+    // and tag chunks are found appended after the declared end. The chunks run to the file's
+    // end; bytes there that are no whole chunk give no result, so a rewrite never drops them.
+    const uint64_t end = file.size();
     AiffFile out;
     out.formType = formType;
     uint64_t offset = 12;
@@ -253,6 +263,7 @@ std::optional<KeyTagWriter::AiffFile> KeyTagWriter::aiffChunks(const Bytes& file
         out.chunks.push_back(std::move(c));
         offset = chunkEnd;
     }
+    if (offset != end) return std::nullopt;
     return out;
 }
 
@@ -277,7 +288,7 @@ std::optional<KeyTagWriter::Retag> KeyTagWriter::retaggedAIFF(const Bytes& file,
     append(fresh.bytes, id3->data.data(), id3->data.size());
     if (id3->data.size() % 2) fresh.bytes.push_back(0);
 
-    std::vector<AiffChunk> original = nonTagChunks(*parsed);
+    std::vector<AiffChunk> original = keptChunks(*parsed);
     if (tagChunk != chunks.end())
         *tagChunk = std::move(fresh);
     else
@@ -295,7 +306,7 @@ std::optional<KeyTagWriter::Retag> KeyTagWriter::retaggedAIFF(const Bytes& file,
     for (const auto& c : chunks) append(out.data, c.bytes.data(), c.bytes.size());
     out.keepsAudio = [original = std::move(original)](const Bytes& readBack) {
         auto back = aiffChunks(readBack);
-        return back && nonTagChunks(*back) == original;
+        return back && keptChunks(*back) == original;
     };
     return out;
 }

@@ -102,6 +102,8 @@ struct KeyTagWriter {
     static std::optional<Retag> retaggedFLAC(const Bytes& file, std::string_view key);
 
     static std::optional<std::string> readKeyId3(const uint8_t* data, size_t size);
+    // The chunks up to the file's end, whatever FORM size the header declares; none when a
+    // chunk runs past the end or bytes are left over that make no whole chunk.
     static std::optional<AiffFile> aiffChunks(const Bytes& file);
     static std::optional<FlacFile> flacBlocks(const Bytes& file);
     static std::optional<VorbisComments> vorbisComments(const Bytes& body);

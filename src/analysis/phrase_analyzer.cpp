@@ -91,7 +91,19 @@ std::vector<Phrase> PhraseAnalyzer::analyze(const std::vector<float>& signal, do
                                             const GridState& grid, const std::vector<VocalRegion>& vocal) {
     if (!grid.isValid()) return {};
     OnsetCurves curves(std::span<const float>(signal), sampleRate, 512, 32);
-    return phrases(barFeatures(signal, sampleRate, grid, curves, vocal));
+    return phrases(barFeatures(signal, sampleRate, grid, curves, vocal), firstBar(grid).value_or(0));
+}
+
+std::optional<int64_t> PhraseAnalyzer::firstBar(const GridState& grid) {
+    if (!grid.isValid()) return std::nullopt;
+    int64_t b = std::max<int64_t>(0, grid.barAt(0.0));
+    // barAt rounds in beats; settle on the bar that holds time 0 exactly.
+    for (int k = 0; k < 4 && b > 0 && grid.barStart(b) > 0.0; ++k) --b;
+    for (int k = 0; k < 4 && grid.barStart(b + 1) <= 0.0; ++k) ++b;
+    if (b == 0) return 0;
+    // A bar number the grid cannot place (its bar arithmetic saturates) is no bar of the signal.
+    if (!(grid.barStart(b) <= 0.0 && grid.barStart(b + 1) > 0.0)) return std::nullopt;
+    return b;
 }
 
 std::vector<PhraseAnalyzer::BarFeatures> PhraseAnalyzer::barFeatures(const float* signal, size_t count,
@@ -102,11 +114,16 @@ std::vector<PhraseAnalyzer::BarFeatures> PhraseAnalyzer::barFeatures(const float
     if (!(sampleRate > 0) || !std::isfinite(sampleRate)) return out;
     const double duration = double(count) / sampleRate;
 
+    // Bars wholly before the signal (a first downbeat far before the track, as a damaged edit
+    // can hold) are not counted: bar `first` is the first that ends after time 0.
+    const auto firstOverlapping = firstBar(grid);
+    if (!firstOverlapping) return out;
+    const int64_t first = *firstOverlapping;
     int64_t n = 0;
     if (grid.isDynamic()) {
-        for (int64_t k = 1; k <= kMaxBars && grid.barStart(k) <= duration; ++k) n = k;
+        for (int64_t k = 1; k <= kMaxBars && grid.barStart(first + k) <= duration; ++k) n = k;
     } else {
-        n = truncated((duration - grid.firstDownbeat) / (4.0 * 60.0 / grid.bpm));
+        n = truncated((duration - grid.firstDownbeat) / (4.0 * 60.0 / grid.bpm)) - first;
         n = std::min(n, kMaxBars * 100);  // far beyond any track; keeps memory bounded
     }
     if (n < 8) return out;
@@ -137,7 +154,8 @@ std::vector<PhraseAnalyzer::BarFeatures> PhraseAnalyzer::barFeatures(const float
     out.resize(size_t(n));
     for (int64_t i = 0; i < n; ++i) {
         BarFeatures& bar = out[size_t(i)];
-        const double t0 = grid.barStart(i), t1 = grid.barStart(i + 1);
+        const int64_t number = first + i;
+        const double t0 = grid.barStart(number), t1 = grid.barStart(number + 1);
 
         double bandSum[4] = {}, total = 0, chroma[12] = {};
         int64_t frames = 0;
@@ -161,8 +179,9 @@ std::vector<PhraseAnalyzer::BarFeatures> PhraseAnalyzer::barFeatures(const float
         length = std::sqrt(length);
         for (size_t c = 0; c < 12; ++c) bar.chroma[c] = length > 0 ? chroma[c] / length : chroma[c];
 
-        const int64_t firstBeat = grid.beatsFromDownbeatOfBar(i);
-        const int64_t beats = std::min<int64_t>(4, std::max<int64_t>(1, grid.beatsFromDownbeatOfBar(i + 1) - firstBeat));
+        const int64_t firstBeat = grid.beatsFromDownbeatOfBar(number);
+        const int64_t beats =
+            std::min<int64_t>(4, std::max<int64_t>(1, grid.beatsFromDownbeatOfBar(number + 1) - firstBeat));
         double kick = 0;
         for (int64_t j = 0; j < beats; ++j) {
             const int64_t c = position(grid.time(double(firstBeat + j)));
@@ -218,7 +237,7 @@ std::vector<PhraseAnalyzer::Candidate> PhraseAnalyzer::candidates(const std::vec
     return out;
 }
 
-std::vector<Phrase> PhraseAnalyzer::phrases(const std::vector<BarFeatures>& bars) {
+std::vector<Phrase> PhraseAnalyzer::phrases(const std::vector<BarFeatures>& bars, int64_t firstBar) {
     const int64_t n = int64_t(bars.size());
     if (n < 8) return {};
     auto list = candidates(bars);
@@ -240,7 +259,9 @@ std::vector<Phrase> PhraseAnalyzer::phrases(const std::vector<BarFeatures>& bars
         std::sort(accepted.begin(), accepted.end());
         starts.insert(starts.end(), accepted.begin(), accepted.end());
     }
-    return label(starts, bars);
+    auto out = label(starts, bars);
+    for (auto& p : out) p.startBar += firstBar;
+    return out;
 }
 
 std::vector<Phrase> PhraseAnalyzer::label(const std::vector<int64_t>& starts, const std::vector<BarFeatures>& bars) {
@@ -338,11 +359,15 @@ std::vector<Phrase> PhraseEdit::setKind(const std::vector<Phrase>& list, int64_t
 std::vector<Phrase> PhraseEdit::moveBoundary(const std::vector<Phrase>& list, int64_t index, int64_t bar) {
     if (index < 1 || index >= int64_t(list.size())) return list;
     const size_t i = size_t(index);
-    const int64_t lo = list[i - 1].startBar + 1;
+    // Stored bars come from files and may sit at the ends of the range: the room between the
+    // neighbours is measured without overflow, and a previous start at the very top leaves none.
+    const int64_t previous = list[i - 1].startBar;
+    if (previous == std::numeric_limits<int64_t>::max()) return list;
+    const int64_t lo = previous + 1;
     auto out = list;
     if (i + 1 < list.size()) {
         const int64_t next = list[i + 1].startBar;
-        if (next - list[i - 1].startBar < 2) return list;
+        if (next <= previous || uint64_t(next) - uint64_t(previous) < 2) return list;
         out[i].startBar = std::clamp(bar, lo, next - 1);
     } else {
         out[i].startBar = std::max(bar, lo);

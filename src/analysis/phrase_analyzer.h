@@ -37,6 +37,7 @@ struct PhraseAnalyzer {
     };
 
     // Empty for a grid that is not valid (tempo 20…999, finite times) or fewer than 8 whole bars.
+    // Bars wholly before the signal are not counted.
     static std::vector<Phrase> analyze(const std::vector<float>& signal, double sampleRate, const GridState& grid,
                                        const std::vector<VocalRegion>& vocal);
     static std::vector<BarFeatures> barFeatures(const float* signal, size_t count, double sampleRate,
@@ -47,7 +48,11 @@ struct PhraseAnalyzer {
                                                 const std::vector<VocalRegion>& vocal) {
         return barFeatures(signal.data(), signal.size(), sampleRate, grid, curves, vocal);
     }
-    static std::vector<Phrase> phrases(const std::vector<BarFeatures>& bars);
+    // The bars' phrases; `firstBar` is the grid's number of the first bar in `bars`.
+    static std::vector<Phrase> phrases(const std::vector<BarFeatures>& bars, int64_t firstBar = 0);
+    // The first bar that overlaps the signal (ends after time 0); bar features start there.
+    // None for an invalid grid or one whose bar arithmetic cannot reach the signal.
+    static std::optional<int64_t> firstBar(const GridState& grid);
     static std::vector<Phrase> label(const std::vector<int64_t>& starts, const std::vector<BarFeatures>& bars);
 
     // Steps of the segmentation, exposed for checking.

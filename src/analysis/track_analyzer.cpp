@@ -44,7 +44,8 @@ OnsetCurves curvesOf(const std::vector<float>& mono) {
 std::vector<Phrase> ownPhrases(const std::vector<float>& mono, const GridState& grid, const OnsetCurves& curves) {
     if (!(std::isfinite(grid.bpm) && grid.bpm >= 20 && grid.bpm <= 999)) return {};
     if (!std::isfinite(grid.firstBeat) || !std::isfinite(grid.firstDownbeat)) return {};
-    return PhraseAnalyzer::phrases(PhraseAnalyzer::barFeatures(mono, kRate, grid, curves, {}));
+    return PhraseAnalyzer::phrases(PhraseAnalyzer::barFeatures(mono, kRate, grid, curves, {}),
+                                   PhraseAnalyzer::firstBar(grid).value_or(0));
 }
 
 // Vocal levels from the installed outside model; none when it is absent, the rate is below

@@ -146,6 +146,21 @@ TEST(BeatTracker, EightSecondsOrLessGiveNoGrid) {
     EXPECT_FALSE(BeatTracker::track(empty, false).has_value());
 }
 
+TEST(BeatTracker, NoOnsetEnergyGivesNoTempo) {
+    // Silence and a constant offset: long enough, but nothing ever starts.
+    for (float level : {0.0f, 0.25f}) {
+        const std::vector<float> flat(size_t(30 * kRate), level);
+        OnsetCurves curves(std::span<const float>(flat), kRate, 512, 32);
+        ASSERT_GT(double(curves.full.size()) / curves.fps, 8.0);
+        for (bool precise : {false, true}) EXPECT_FALSE(BeatTracker::track(curves, precise)) << level;
+    }
+    OnsetCurves zeros;
+    zeros.fps = 10;
+    zeros.full.assign(200, 0.0f);
+    zeros.low.assign(200, 0.0f);
+    EXPECT_FALSE(BeatTracker::track(zeros, false));
+}
+
 TEST(BeatTracker, HalfTimeCheckOnImpulseTrains) {
     // Impulses every P frames: the autocorrelation at 4 and 8 beats is about 1, so the check
     // comes down to 6.55·log2(bpm) > 50.44, true above about 208 BPM.

@@ -270,12 +270,68 @@ TEST(KeyTagWriter, AiffSplitting) {
     truncated.resize(truncated.size() - 10);
     EXPECT_FALSE(KeyTagWriter::aiffChunks(truncated));
     EXPECT_FALSE(KeyTagWriter::aiffChunks(aiff("WAVE", {comm})));
-    // Bytes after the form's declared end are dropped from the new file.
+    // Bytes after the last chunk that make no whole chunk are never dropped by a rewrite: the
+    // file is not one the writer handles.
     Bytes trailing = aiff("AIFF", {comm, ssnd});
     add(trailing, "junk-after-form");
-    auto r = KeyTagWriter::retaggedAIFF(trailing, "C");
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->data.size() - 8, size_t((r->data[4] << 24) | (r->data[5] << 16) | (r->data[6] << 8) | r->data[7]));
+    EXPECT_FALSE(KeyTagWriter::aiffChunks(trailing));
+    EXPECT_FALSE(KeyTagWriter::retaggedAIFF(trailing, "C"));
+    Bytes ragged = aiff("AIFF", {comm, ssnd});
+    add(ragged, "abc");
+    EXPECT_FALSE(KeyTagWriter::retaggedAIFF(ragged, "C"));
+}
+
+uint32_t formSize(const Bytes& file) {
+    return uint32_t((file[4] << 24) | (file[5] << 16) | (file[6] << 8) | file[7]);
+}
+
+TEST(KeyTagWriter, AiffFormSizeIsNotTrusted) {
+    Bytes comm = aiffChunk("COMM", audio(18, 5));
+    Bytes ssnd = aiffChunk("SSND", audio(3001, 6));
+    Bytes title = frame("TIT2", Bytes{0, 'H', 'e', 'y'}, 3);
+    Bytes oldTag = aiffChunk("ID3 ", id3Tag(3, 0, {title}));
+    Bytes other = aiffChunk("APPL", audio(7, 9));
+    struct Case {
+        const char* name;
+        std::vector<Bytes> chunks;
+        int64_t formSizeExtra;  // added to the true size
+    } cases[] = {
+        // ffmpeg writing to a pipe leaves a FORM size of 0.
+        {"size 0", {comm, ssnd}, -int64_t(4 + comm.size() + ssnd.size())},
+        // A stale size that ends inside the sound data.
+        {"size too small", {comm, ssnd}, -1500},
+        // A tag chunk appended after the declared end, with a title in it.
+        {"tag after the end", {comm, ssnd, oldTag}, -int64_t(oldTag.size())},
+        // Chunks of every kind after the tag, all past the declared end.
+        {"tag and more after the end", {comm, ssnd, oldTag, other}, -int64_t(oldTag.size() + other.size())},
+    };
+    for (const auto& c : cases) {
+        Bytes file = aiff("AIFF", c.chunks, c.formSizeExtra);
+        auto r = KeyTagWriter::retaggedAIFF(file, "Am");
+        ASSERT_TRUE(r) << c.name;
+        auto parsed = KeyTagWriter::aiffChunks(r->data);
+        ASSERT_TRUE(parsed) << c.name;
+        EXPECT_EQ(formSize(r->data), r->data.size() - 8) << c.name;
+        // Every chunk survives in its place; the tag is replaced where it was, or appended.
+        const size_t tagAt = c.chunks.size() > 2 ? 2 : c.chunks.size();
+        ASSERT_EQ(parsed->chunks.size(), std::max(c.chunks.size(), tagAt + 1)) << c.name;
+        for (size_t i = 0; i < c.chunks.size(); ++i)
+            if (i != tagAt) {
+                EXPECT_EQ(parsed->chunks[i].bytes, c.chunks[i]) << c.name << " chunk " << i;
+            }
+        EXPECT_EQ(parsed->chunks[tagAt].id, "ID3 ") << c.name;
+        const auto& tag = parsed->chunks[tagAt].bytes;
+        EXPECT_EQ(KeyTagWriter::readKeyId3(tag.data() + 8, tag.size() - 8), "Am") << c.name;
+        if (c.chunks.size() > 2) {  // the title of the old tag is still there
+            EXPECT_NE(std::search(tag.begin(), tag.end(), title.begin(), title.end()), tag.end()) << c.name;
+        }
+        EXPECT_TRUE(r->keepsAudio(r->data)) << c.name;
+        // Losing any chunk on the way to the disk fails the check.
+        Bytes lost = r->data;
+        lost.resize(12 + comm.size());
+        lost[4] = lost[5] = lost[6] = lost[7] = 0;
+        EXPECT_FALSE(r->keepsAudio(lost)) << c.name;
+    }
 }
 
 TEST(KeyTagWriter, FlacComments) {

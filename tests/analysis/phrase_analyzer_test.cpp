@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "support/synth.h"
 
@@ -83,6 +84,35 @@ TEST(PhraseAnalyzer, BoundariesAtSectionChanges) {
     EXPECT_NEAR(norm, 1.0, 1e-9);
 }
 
+TEST(PhraseAnalyzer, CountsOnlyBarsThatOverlapTheSignal) {
+    // The same sections as above on a grid whose first downbeat lies 1000 s (bar 500) before
+    // the track: the phrases are those of the signal, numbered on the grid.
+    auto signal = arrangement({{8, false, true, false, true},
+                               {16, true, true, true, true},
+                               {8, false, false, false, true},
+                               {16, true, true, true, true},
+                               {8, false, true, false, false}});
+    GridState early(120, 0, -1000);
+    EXPECT_EQ(PhraseAnalyzer::firstBar(early), 500);
+    EXPECT_EQ(PhraseAnalyzer::firstBar(GridState(120, 0, -0.5)), 0);  // bar 0 reaches into the track
+    EXPECT_EQ(PhraseAnalyzer::firstBar(GridState(120, 0, 3)), 0);
+    OnsetCurves curves(std::span<const float>(signal), kRate, 512, 32);
+    EXPECT_EQ(PhraseAnalyzer::barFeatures(signal, kRate, early, curves, {}).size(), 56u);
+    auto phrases = PhraseAnalyzer::analyze(signal, kRate, early, {});
+    ASSERT_EQ(phrases.size(), 5u);
+    const int64_t expected[] = {500, 508, 524, 532, 548};
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(phrases[i].startBar, expected[i]) << i;
+    EXPECT_EQ(phrases[1].kind, Kind::chorus);
+    EXPECT_DOUBLE_EQ(PhraseAnalyzer::start(phrases[1], early), 16.0);
+
+    // A first downbeat 10^7 s before the track (a damaged edit file) puts the signal past the
+    // bars the grid can number: no phrases, and no millions of empty bars on the way.
+    GridState far(120, 0, -1e7);
+    EXPECT_FALSE(PhraseAnalyzer::firstBar(far));
+    EXPECT_TRUE(PhraseAnalyzer::barFeatures(signal, kRate, far, curves, {}).empty());
+    EXPECT_TRUE(PhraseAnalyzer::analyze(signal, kRate, far, {}).empty());
+}
+
 TEST(PhraseAnalyzer, ShortOrInvalidInput) {
     auto eight = arrangement({{8, true, true, true, true}});
     auto one = PhraseAnalyzer::analyze(eight, kRate, GridState(120, 0, 0), {});
@@ -157,6 +187,20 @@ TEST(PhraseEdit, ListOperations) {
     EXPECT_EQ(PhraseEdit::moveBoundary(list, 2, 100)[2].startBar, 100);
     const std::vector<Phrase> tight = {{0, Kind::intro, std::nullopt}, {1, Kind::verse, std::nullopt}, {2, Kind::outro, std::nullopt}};
     EXPECT_EQ(PhraseEdit::moveBoundary(tight, 1, 5), tight);
+
+    // Stored bars at the ends of the range: the room between neighbours is measured without
+    // overflow, and nothing moves below a previous start at the very top.
+    constexpr int64_t lowest = std::numeric_limits<int64_t>::min(), highest = std::numeric_limits<int64_t>::max();
+    const std::vector<Phrase> wide = {{lowest, Kind::intro, std::nullopt}, {5, Kind::verse, std::nullopt},
+                                      {highest, Kind::outro, std::nullopt}};
+    EXPECT_EQ(PhraseEdit::moveBoundary(wide, 1, 50)[1].startBar, 50);
+    EXPECT_EQ(PhraseEdit::moveBoundary(wide, 1, lowest)[1].startBar, lowest + 1);
+    EXPECT_EQ(PhraseEdit::moveBoundary(wide, 1, highest)[1].startBar, highest - 1);
+    EXPECT_EQ(PhraseEdit::moveBoundary(wide, 2, 2)[2].startBar, 6);
+    const std::vector<Phrase> top = {{0, Kind::intro, std::nullopt}, {highest, Kind::verse, std::nullopt},
+                                     {3, Kind::outro, std::nullopt}};
+    EXPECT_EQ(PhraseEdit::moveBoundary(top, 2, 3), top);
+    EXPECT_EQ(PhraseEdit::moveBoundary(top, 1, 1)[1].startBar, 1);  // back between its neighbours
     EXPECT_TRUE(PhraseEdit::clear().empty());
 }
 

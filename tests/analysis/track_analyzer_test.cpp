@@ -119,6 +119,12 @@ TEST(TrackAnalyzer, ShortSilentAndTinyTracks) {
     EXPECT_TRUE(a.waveform);
     EXPECT_FALSE(a.vocalLevels);
 
+    // Half a minute of digital silence: no tempo, and nothing claims confidence in one.
+    auto longSilence = test::toStereo(test::silence(30, kRate), kRate);
+    auto ls = TrackAnalyzer::analyze(longSilence.left.data(), longSilence.right.data(), longSilence.frames(), kRate, false);
+    EXPECT_FALSE(ls.bpm || ls.firstBeat || ls.phrases || ls.phraseGrid);
+    EXPECT_EQ(ls.bpmConfidence, 0);
+
     auto silent = test::toStereo(test::silence(3, kRate), kRate);
     auto s = TrackAnalyzer::analyze(silent.left.data(), silent.right.data(), silent.frames(), kRate, false);
     EXPECT_EQ(s.energy, std::vector<float>(3, -120.0f));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <random>
 
 #include "analysis/vocal_detector.h"
 #include "analysis/vocal_level_detector.h"
@@ -13,6 +14,90 @@ namespace sorvane {
 namespace {
 
 constexpr double kRate = 11025;
+
+// Material the network was not trained on: made here, with other generators than the training
+// tool's. Each is mono at the analysis rate.
+std::vector<float> pinkNoise(double seconds, double amplitude, uint32_t seed) {
+    auto white = test::whiteNoise(seconds, kRate, 1.0, seed);
+    double b[7] = {};
+    std::vector<float> out(white.size());
+    for (size_t i = 0; i < white.size(); ++i) {  // Kellet's filter: -3 dB per octave
+        const double w = white[i];
+        b[0] = 0.99886 * b[0] + w * 0.0555179;
+        b[1] = 0.99332 * b[1] + w * 0.0750759;
+        b[2] = 0.96900 * b[2] + w * 0.1538520;
+        b[3] = 0.86650 * b[3] + w * 0.3104856;
+        b[4] = 0.55000 * b[4] + w * 0.5329522;
+        b[5] = -0.7616 * b[5] - w * 0.0168980;
+        out[i] = float(b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + w * 0.5362);
+        b[6] = w * 0.115926;
+    }
+    float peak = 1e-9f;
+    for (float v : out) peak = std::max(peak, std::fabs(v));
+    for (float& v : out) v = float(v / peak * amplitude);
+    return out;
+}
+
+// A sine kick (a falling pitch), a burst of white noise as a hat or a clap.
+void addKick(std::vector<float>& x, size_t at, double gain) {
+    double phase = 0;
+    for (size_t i = 0; i < size_t(0.25 * kRate) && at + i < x.size(); ++i) {
+        const double t = double(i) / kRate;
+        phase += 2 * M_PI * (50 + 90 * std::exp(-t / 0.04)) / kRate;
+        x[at + i] += float(gain * std::sin(phase) * std::exp(-t / 0.09));
+    }
+}
+void addNoiseHit(std::vector<float>& x, size_t at, double gain, double decay, std::mt19937& rng) {
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (size_t i = 0; i < size_t(6 * decay * kRate) && at + i < x.size(); ++i)
+        x[at + i] += float(gain * u(rng) * std::exp(-double(i) / kRate / decay));
+}
+
+// Pure sine chords changing every bar, a sine kick on every beat and noise hats between.
+std::vector<float> plainInstrumental(double seconds, double bpm, uint32_t seed, bool kick = true, bool hats = true) {
+    std::vector<float> x(size_t(seconds * kRate), 0.0f);
+    std::mt19937 rng(seed);
+    const double beat = 60.0 / bpm;
+    const int roots[4] = {48, 53, 55, 50};
+    for (size_t b = 0; double(b) * beat < seconds; ++b) {
+        const size_t at = size_t(double(b) * beat * kRate);
+        if (b % 4 == 0) {
+            const int root = roots[(b / 4 + seed) % 4];
+            for (int iv : {0, 4, 7, 12}) {
+                const double hz = test::midiHz(root + iv);
+                for (size_t i = 0; i < size_t(4 * beat * kRate) && at + i < x.size(); ++i)
+                    x[at + i] += float(0.08 * std::sin(2 * M_PI * hz * double(i) / kRate));
+            }
+        }
+        if (kick) addKick(x, at, 0.6);
+        if (hats) addNoiseHit(x, at + size_t(beat / 2 * kRate), 0.15, 0.015, rng);
+    }
+    return x;
+}
+
+// A few drum hits far apart, silence between.
+std::vector<float> sparseHits(double seconds, uint32_t seed) {
+    std::vector<float> x(size_t(seconds * kRate), 0.0f);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> gap(0.4, 2.0);
+    for (double t = 0.3; t < seconds; t += gap(rng)) {
+        const size_t at = size_t(t * kRate);
+        if (rng() % 2) addKick(x, at, 0.8);
+        else addNoiseHit(x, at, 0.5, 0.04, rng);
+    }
+    return x;
+}
+
+// Pure tones, one at a time, changing every half second.
+std::vector<float> toneSteps(double seconds, uint32_t seed) {
+    std::vector<float> x;
+    std::mt19937 rng(seed);
+    while (double(x.size()) < seconds * kRate) {
+        auto tone = test::sine(test::midiHz(48 + double(rng() % 36)), 0.5, kRate, 0.4);
+        x.insert(x.end(), tone.begin(), tone.end());
+    }
+    return x;
+}
 
 double share(const std::vector<uint8_t>& flags, size_t from = 0, size_t to = SIZE_MAX) {
     to = std::min(to, flags.size());
@@ -145,6 +230,62 @@ TEST(VocalLevelDetector, VoiceOverMusicScoresHighAndMusicAloneLow) {
         ASSERT_GT(singing, voiced.size() / 2);
         EXPECT_GT(double(found) / double(singing), 0.85) << seed;
         EXPECT_LT(double(falseAlarms) / double(alone.size()), 0.05) << seed;
+    }
+}
+
+TEST(VocalLevelDetector, NoiseTonesAndPlainInstrumentalsAreNoVoice) {
+    const double seconds = 12;
+    struct Case {
+        const char* name;
+        std::vector<float> signal;
+    } cases[] = {
+        {"white noise", test::whiteNoise(seconds, kRate, 0.3, 3)},
+        {"quiet white noise", test::whiteNoise(seconds, kRate, 0.02, 4)},
+        {"pink noise", pinkNoise(seconds, 0.5, 5)},
+        {"held tone", test::sine(440, seconds, kRate, 0.4)},
+        {"tone steps", toneSteps(seconds, 6)},
+        {"sparse hits", sparseHits(seconds, 7)},
+        {"instrumental 92", plainInstrumental(seconds, 92, 1)},
+        {"instrumental 124", plainInstrumental(seconds, 124, 2)},
+        {"instrumental 140", plainInstrumental(seconds, 140, 3)},
+        {"chords and hats", plainInstrumental(seconds, 110, 4, false, true)},
+        {"chords and kick", plainInstrumental(seconds, 128, 5, true, false)},
+    };
+    for (const auto& c : cases) {
+        auto levels = VocalLevelDetector::levelBytes(c.signal.data(), c.signal.size(), kRate);
+        ASSERT_FALSE(levels.empty()) << c.name;
+        const auto high = std::count_if(levels.begin(), levels.end(), [](uint8_t l) { return l >= 2; });
+        EXPECT_LE(double(high) / double(levels.size()), 0.1) << c.name;
+    }
+}
+
+TEST(VocalLevelDetector, SpeechAndSingingOverPlainMusicAreFound) {
+    const double seconds = 12;
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        for (bool spoken : {true, false}) {
+            // Speech is peaky: a higher peak for about the loudness of the song, and a lower
+            // floor for the steps where it sounds.
+            auto voice = spoken ? test::spokenVoice(seconds, kRate, seed, 0.9) : test::sungVoice(seconds, kRate, seed + 10, 0.5);
+            const double floor = spoken ? 0.02 : 0.05;
+            auto mix = plainInstrumental(seconds, 100 + 12 * seed, seed);
+            float peak = 0;
+            for (float v : mix) peak = std::max(peak, std::fabs(v));
+            for (float& v : mix) v *= 0.5f / peak;  // the music as loud as the voice
+            test::mixInto(mix, voice);
+            auto levels = VocalLevelDetector::levelBytes(mix.data(), mix.size(), kRate);
+            size_t sounding = 0, found = 0;
+            for (size_t t = 0; t < levels.size(); ++t) {
+                double e = 0;
+                for (size_t i = 512 * t; i < 512 * (t + 1); ++i) e += double(voice[i]) * voice[i];
+                if (std::sqrt(e / 512) > floor) {
+                    ++sounding;
+                    found += levels[t] >= 2;
+                }
+            }
+            const char* what = spoken ? "speech " : "singing ";
+            ASSERT_GT(sounding, levels.size() / 3) << what << seed;
+            EXPECT_GT(double(found) / double(sounding), 0.75) << what << seed;
+        }
     }
 }
 

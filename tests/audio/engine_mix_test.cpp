@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 #include "audio/dsp/crateline_eq.h"
@@ -212,8 +213,23 @@ TEST(DeviceRouting, ExternalPairsAndMonoSplit) {
 namespace sorvane {
 namespace {
 
-TEST(EngineMix, MetronomeClicksGoWhereTheSettingSays) {
-    for (bool headphones : {false, true}) {
+TEST(EngineMix, MetronomeClicksFollowThePreviewOutput) {
+    // The clicks go where the pre-listen plays: the headphones unless the preview was sent to the
+    // master; the metronome's own headphones setting is kept and published but does not route.
+    struct Case {
+        std::optional<bool> previewToHeadphones;  // none: the engine's default
+        bool metronomeHeadphones;
+        int channels;
+        bool onCue;
+    } cases[] = {
+        {std::nullopt, false, 6, true},  // by default the audience does not hear the clicks
+        {std::nullopt, true, 6, true},
+        {true, false, 6, true},
+        {false, true, 6, false},
+        {false, false, 6, false},
+        {true, true, 2, false},  // a two-channel device has only the master
+    };
+    for (const auto& c : cases) {
         Mix m;
         const size_t n = size_t(4 * kRate);
         std::vector<float> quiet(n, 0.0f);
@@ -221,16 +237,18 @@ TEST(EngineMix, MetronomeClicksGoWhereTheSettingSays) {
         m.engine.send(EngineCommand::setGrid(1, 120, 0.1, 0.1));
         m.engine.send(EngineCommand::deckFloat(CommandKind::fader, 1, 0));  // clicks are not faded
         m.engine.send(EngineCommand::metronomeLevel(1, 3));
-        m.engine.send(EngineCommand::metronome(0.5f, 0, headphones));
-        m.render(int(kRate));
-        EXPECT_EQ(m.engine.metronomeSettings().headphones, headphones);
+        m.engine.send(EngineCommand::metronome(0.5f, 0, c.metronomeHeadphones));
+        if (c.previewToHeadphones) m.engine.previewControl(PreviewControlKind::toHeadphones, 0, *c.previewToHeadphones);
+        m.render(int(kRate), c.channels);
+        EXPECT_EQ(m.engine.metronomeSettings().headphones, c.metronomeHeadphones);
         EXPECT_FLOAT_EQ(m.engine.metronomeSettings().volume, 0.5f);
-        const float master = m.peak(0, 0, size_t(kRate)), cue = m.peak(2, 0, size_t(kRate));
-        if (headphones) {
-            EXPECT_EQ(master, 0.0f);
+        const float master = m.peak(0, 0, size_t(kRate));
+        const float cue = c.channels >= 4 ? m.peak(2, 0, size_t(kRate)) : 0.0f;
+        if (c.onCue) {
+            EXPECT_EQ(master, 0.0f) << c.channels;
             EXPECT_GT(cue, 0.01f);
         } else {
-            EXPECT_GT(master, 0.01f);
+            EXPECT_GT(master, 0.01f) << c.channels;
             EXPECT_EQ(cue, 0.0f);  // headphones mix 0: cue only, nothing cued
         }
     }

@@ -297,6 +297,88 @@ TEST(CommandApplication, ColourAndSmartEffectStatesArePublished) {
     EXPECT_EQ(c.channelMask, 255);
 }
 
+TEST(CommandApplication, ReferencesAreCheckedBeforeTheRenderThreadUsesThem) {
+    MixEngine engine(kRate, 4);
+    auto track = test::sineTrack(440, 20, kRate);
+    auto map = BeatMap::constant(120, 0, 0, 20);
+    engine.load(track, 1);
+    engine.setBeatMap(map, 1);
+    renderOnce(engine);
+    ASSERT_EQ(engine.beatMap(1).get(), map.get());
+
+    // A null map sent through the public path detaches the deck's map.
+    EXPECT_TRUE(engine.send(EngineCommand::setBeatMap(1, nullptr)));
+    renderOnce(engine);
+    EXPECT_FALSE(engine.voiceForTesting(1).mapObject);
+    EXPECT_FALSE(engine.voiceForTesting(1).map);
+    engine.collectGarbage();
+    EXPECT_EQ(map->retainCount(), 1);
+    engine.setBeatMap(map, 1);
+    EXPECT_TRUE(engine.setBeatMap(nullptr, 1));
+    renderOnce(engine);
+    EXPECT_FALSE(engine.beatMap(1));
+    EXPECT_FALSE(engine.voiceForTesting(1).mapObject);
+    EXPECT_TRUE(engine.send(EngineCommand::setBeatMap(3, nullptr)));  // nothing to detach
+    renderOnce(engine);
+    engine.collectGarbage();
+
+    // A load without a track, and objects of the wrong kind, never reach the render thread;
+    // what they carry is released.
+    EXPECT_FALSE(engine.send(EngineCommand::load(1, nullptr)));
+    map->retain();
+    EXPECT_FALSE(engine.send(EngineCommand::load(2, map.get())));
+    EXPECT_EQ(map->retainCount(), 1);
+    track->retain();
+    EXPECT_FALSE(engine.send(EngineCommand::setBeatMap(1, track.get())));
+    EXPECT_EQ(track->retainCount(), 2);  // the test's and deck 1's
+    EngineCommand forged = EngineCommand::extras(ExtrasKind::jogCutterBank);
+    std::vector<unsigned char> notABank(64, 0xFF);
+    forged.p.nested.object = reinterpret_cast<RefCounted*>(notABank.data());
+    EXPECT_FALSE(engine.send(forged));
+    // A stem load without a set leaves the deck without stems.
+    EXPECT_TRUE(engine.send(EngineCommand::nested(CommandKind::stems, 1, uint8_t(StemControlKind::load))));
+    renderOnce(engine);
+    EXPECT_EQ(engine.voiceForTesting(1).track, track.get());
+    EXPECT_FALSE(engine.voiceForTesting(2).track);
+    EXPECT_FALSE(engine.voiceForTesting(1).cutter.bank);
+    EXPECT_FALSE(engine.snapshot(1).stemsLoaded);
+}
+
+TEST(CommandApplication, PerformanceLoopCommandsReachTheDeck) {
+    MixEngine engine(kRate, 2);
+    engine.load(test::sineTrack(440, 20, kRate), 1);
+    engine.send(EngineCommand::setGrid(1, 120, 0, 0));
+    engine.send(EngineCommand::deckBool(CommandKind::setQuantize, 1, false));
+    engine.send(EngineCommand::deckOnly(CommandKind::playPause, 1));
+    renderOnce(engine);
+    const auto& v = engine.voiceForTesting(1);
+    ASSERT_TRUE(v.playing);
+
+    // setLoop: a loop over 1 s ... 2 s; the play head, outside it, jumps to its start.
+    engine.send(EngineCommand::perfRange(1, uint8_t(DeckPerfKind::setLoop), 1.0, 2.0));
+    renderOnce(engine);
+    EXPECT_TRUE(v.loopActive);
+    EXPECT_EQ(v.loopStart, kRate);
+    EXPECT_EQ(v.loopEnd, 2 * kRate);
+    EXPECT_NEAR(v.position, kRate + 256, 2);
+    for (int i = 0; i < 400; ++i) renderOnce(engine);  // 2.1 s: wrapped at least once
+    EXPECT_GE(v.position, kRate);
+    EXPECT_LT(v.position, 2 * kRate);
+    EXPECT_GT(v.position, kRate + 512);
+
+    // loopReTrigger: back to the loop's start at once (quantize off).
+    engine.send(EngineCommand::perf(1, uint8_t(DeckPerfKind::loopReTrigger)));
+    renderOnce(engine);
+    EXPECT_NEAR(v.position, kRate + 256, 2);
+
+    // A range shorter than one frame, or not finite, changes nothing.
+    engine.send(EngineCommand::perfRange(1, uint8_t(DeckPerfKind::setLoop), 5.0, 5.00001));
+    engine.send(EngineCommand::perfRange(1, uint8_t(DeckPerfKind::setLoop), NAN, 9.0));
+    renderOnce(engine);
+    EXPECT_EQ(v.loopStart, kRate);
+    EXPECT_EQ(v.loopEnd, 2 * kRate);
+}
+
 TEST(CommandApplication, JogCutterTablesMustBeThirteenAndReachTheDecks) {
     MixEngine engine(kRate, 4);
     EXPECT_FALSE(engine.installJogCutterTables(std::vector<JogCutterTable>(12)));
@@ -371,12 +453,13 @@ TEST(CommandApplication, EveryCaseIsSafeOnTheRenderThread) {
     for (const Payload& p : payloads) {
         for (int k = 0; k < kEngineCommandCases; ++k) {
             const auto kind = CommandKind(k);
-            if (kind == CommandKind::load || kind == CommandKind::setBeatMap) continue;  // need an object
             EngineCommand c = EngineCommand::nested(kind, p.deck, 1);
             c.p.nested.i0 = p.i;
             c.p.nested.i1 = p.i;
             c.p.nested.f0 = p.f;
             c.p.nested.d0 = p.d;
+            // The cases that carry an object get none.
+            if (kind == CommandKind::load || kind == CommandKind::setBeatMap) c.p.deckRef.object = nullptr;
             engine.send(c);
             engine.render(256, b.ch, 6, nullptr);
             for (int ch = 0; ch < 6; ++ch)

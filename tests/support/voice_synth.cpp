@@ -84,6 +84,94 @@ std::vector<float> sungVoice(double seconds, double rate, uint32_t seed, double 
     return out;
 }
 
+namespace {
+
+// A two-pole resonator with unity gain at 0 Hz, retuned every sample.
+struct Resonator {
+    double y1 = 0, y2 = 0;
+    double step(double x, double hz, double bandwidth, double rate) {
+        const double r = std::exp(-M_PI * bandwidth / rate);
+        const double b1 = 2 * r * std::cos(2 * M_PI * hz / rate), b2 = -r * r;
+        const double y = (1 - b1 - b2) * x + b1 * y1 + b2 * y2;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+}  // namespace
+
+std::vector<float> spokenVoice(double seconds, double rate, uint32_t seed, double amplitude) {
+    const size_t n = size_t(std::max(0.0, seconds * rate));
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> uni(0.0, 1.0);
+    // Vowel targets /i e a o u ə/: three formants each.
+    const double vowels[6][3] = {{270, 2290, 3010}, {530, 1840, 2480}, {730, 1090, 2440},
+                                 {570, 840, 2410},  {300, 870, 2240},  {500, 1500, 2500}};
+    const double speaker = 100 + 120 * uni(rng);  // mean pitch
+    std::vector<double> f0(n, speaker), voiced(n, 0.0), hiss(n, 0.0), hissHz(n, 4000);
+    std::vector<int> target(n, 5);
+    size_t t = size_t(0.1 * rate);
+    while (t < n) {
+        const int syllables = 3 + int(uni(rng) * 7);
+        const double start = speaker * (1.05 + 0.15 * uni(rng));
+        for (int k = 0; k < syllables && t < n; ++k) {
+            const double pitch = start * (1 - 0.25 * double(k) / syllables) * (uni(rng) < 0.25 ? 1.15 : 1.0);
+            if (uni(rng) < 0.6) {  // a consonant: a hiss or a short burst
+                const bool burst = uni(rng) < 0.4;
+                const size_t len = size_t((burst ? 0.015 : 0.04 + 0.06 * uni(rng)) * rate);
+                const double hz = 2500 + 2000 * uni(rng);
+                for (size_t i = t; i < std::min(n, t + len); ++i) {
+                    hiss[i] = burst ? 0.8 : 0.35;
+                    hissHz[i] = hz;
+                    f0[i] = pitch;
+                }
+                t += len;
+            }
+            const size_t len = size_t((0.09 + 0.13 * uni(rng)) * rate);
+            const int v = int(uni(rng) * 6) % 6;
+            const size_t a = size_t(0.02 * rate), r = size_t(0.04 * rate);
+            for (size_t i = t; i < std::min(n, t + len); ++i) {
+                double e = 1.0;
+                if (i - t < a) e = double(i - t) / double(a);
+                if (t + len - i < r) e = std::min(e, double(t + len - i) / double(r));
+                voiced[i] = e;
+                target[i] = v;
+                f0[i] = pitch;
+            }
+            t += len;
+        }
+        t += size_t((0.15 + 0.45 * uni(rng)) * rate);  // a pause between phrases
+    }
+    std::normal_distribution<double> noise(0.0, 1.0);
+    Resonator formant[3], fricative;
+    double f[3] = {500, 1500, 2500}, pitch = speaker, phase = 0, g1 = 0, g2 = 0, lastGlottal = 0;
+    const double glide = 1 - std::exp(-1 / (0.03 * rate));  // formants move over some 30 ms
+    std::vector<float> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        for (int k = 0; k < 3; ++k) f[k] += (vowels[target[i]][k] - f[k]) * glide;
+        pitch += (f0[i] - pitch) * glide;
+        phase += pitch * (1 + 0.01 * noise(rng)) / rate;
+        double pulse = 0;
+        if (phase >= 1) {
+            phase -= std::floor(phase);
+            pulse = 1;
+        }
+        // Glottal flow: the pulse train through two low one-pole stages, then lip radiation.
+        const double c = 1 - std::exp(-2 * M_PI * 150 / rate);
+        g1 += (pulse * rate / 150 - g1) * c;
+        g2 += (g1 - g2) * c;
+        const double glottal = g2 - lastGlottal;
+        lastGlottal = g2;
+        double s = voiced[i] * glottal + 0.02 * voiced[i] * noise(rng);
+        for (int k = 0; k < 3; ++k) s = formant[k].step(s, f[k], 60 + 40 * k, rate);
+        s += hiss[i] * 0.3 * fricative.step(noise(rng), hissHz[i], 1500, rate);
+        out[i] = float(s);
+    }
+    normalise(out, amplitude);
+    return out;
+}
+
 std::vector<float> backingTrack(double seconds, double rate, double bpm, uint32_t seed, double amplitude) {
     const size_t n = size_t(std::max(0.0, seconds * rate));
     std::vector<float> out(n, 0.0f);

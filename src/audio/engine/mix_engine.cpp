@@ -1,5 +1,6 @@
 #include "audio/engine/mix_engine.h"
 
+#include <algorithm>
 #include <bit>
 #include <time.h>
 
@@ -88,7 +89,28 @@ bool MixEngine::push(const EngineCommand& c) {
     return ok;
 }
 
+bool MixEngine::admits(const EngineCommand& c) const {
+    switch (c.kind) {
+    case CommandKind::load: return dynamic_cast<const TrackBuffer*>(c.p.deckRef.object) != nullptr;
+    case CommandKind::setBeatMap:  // no map: the deck's map is detached
+        return !c.p.deckRef.object || dynamic_cast<const BeatMap*>(c.p.deckRef.object);
+    case CommandKind::extras: {
+        if (c.p.nested.sub != uint8_t(ExtrasKind::jogCutterBank)) return true;
+        // Only a bank this engine installed (and keeps alive) may reach the decks.
+        const auto* bank = reinterpret_cast<const JogCutterBank*>(c.p.nested.object);
+        std::lock_guard<std::mutex> guard(jogCutterBanksLock_);
+        return std::any_of(jogCutterBanks_.begin(), jogCutterBanks_.end(),
+                           [&](const auto& b) { return b.get() == bank; });
+    }
+    default: return true;
+    }
+}
+
 bool MixEngine::send(const EngineCommand& c) {
+    if (!admits(c)) {
+        c.releaseReference();
+        return false;
+    }
     mixerReadout_.note(c);
     onAirReadout_.note(c, uptimeSeconds());
     if (push(c)) return true;
@@ -110,11 +132,12 @@ bool MixEngine::unload(int deck) {
 }
 
 bool MixEngine::setBeatMap(const Ref<BeatMap>& map, int deck) {
-    if (!map) return false;
     if (deck >= 1 && deck <= deckCount_) {
         std::lock_guard<std::mutex> guard(sentMapsLock_);
-        sentMaps_[deck] = map->id();
+        if (map) sentMaps_[deck] = map->id();
+        else sentMaps_.erase(deck);
     }
+    if (!map) return push(EngineCommand::setBeatMap(deck, nullptr));  // detaches the deck's map
     map->retain();
     if (push(EngineCommand::setBeatMap(deck, map.get()))) return true;
     map->release();

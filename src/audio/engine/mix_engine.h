@@ -55,11 +55,13 @@ public:
     const EngineTuning& tuning() const { return tuning_; }
 
     // ---- Any thread ----
-    // Queues a command; a command that finds the ring full is dropped and releases what it carries.
-    // Returns whether it was queued.
+    // Queues a command; a command that finds the ring full, or carries an object of the wrong
+    // kind (a load without a track, a map that is no beat map, a jog cutter bank this engine did
+    // not install), is dropped and releases what it carries. Returns whether it was queued.
     bool send(const EngineCommand& command);
     bool load(const Ref<TrackBuffer>& track, int deck);
     bool unload(int deck);
+    // No map detaches the deck's map.
     bool setBeatMap(const Ref<BeatMap>& map, int deck);
     bool installJogCutterTables(const std::vector<JogCutterTable>& tables);
     bool loadStems(const Ref<RefCounted>& stemSet, int deck);
@@ -169,6 +171,7 @@ private:
     void renderBooth(float* left, float* right, int frames);
     void publish();
     bool push(const EngineCommand& command);
+    bool admits(const EngineCommand& command) const;
     void retire(SPSCQueue<RefCounted*>& ring, const RefCounted* object);
     void masterLeaves(int deckIndex);
     void updateSync();
@@ -201,7 +204,7 @@ private:
 
     mutable std::mutex sentMapsLock_;
     std::map<int, uint64_t> sentMaps_;  // deck -> identifier of the map last sent (held weakly)
-    std::mutex jogCutterBanksLock_;
+    mutable std::mutex jogCutterBanksLock_;
     std::vector<std::shared_ptr<JogCutterBank>> jogCutterBanks_;
     std::atomic<int> stemSettingsBits_{5};
 

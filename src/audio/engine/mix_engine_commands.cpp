@@ -42,6 +42,7 @@ void MixEngine::applyCommand(const EngineCommand& c) {
     case CommandKind::load: {
         auto* track = static_cast<TrackBuffer*>(c.p.deckRef.object);
         DeckVoice* v = voice(c.p.deckRef.deck);
+        if (!track) return;
         if (!v) {
             retire(graveyard_, track);
             return;
@@ -75,6 +76,10 @@ void MixEngine::applyCommand(const EngineCommand& c) {
     case CommandKind::setBeatMap: {
         auto* map = static_cast<BeatMap*>(c.p.deckRef.object);
         DeckVoice* v = voice(c.p.deckRef.deck);
+        if (!map) {
+            if (v) retire(mapGraveyard_, v->detachMap());
+            return;
+        }
         if (!v || !v->track) {
             retire(mapGraveyard_, map);
             return;

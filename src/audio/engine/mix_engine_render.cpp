@@ -139,14 +139,14 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
             }
         }
 
-        // Clicks go to the pre-listen pair, else the master on a two-channel device, else the
-        // headphones or the master as the metronome setting says.
+        // Clicks go to the pre-listen pair, else the master on a two-channel device, else where
+        // the pre-listen plays: the headphones unless the preview was sent to the master.
         if (click) {
             float *cl, *cr;
             if (deckOutputs) {
                 cl = deckOutputs[2 * deckCount_ + 2] ? deckOutputs[2 * deckCount_ + 2] + offset : nullptr;
                 cr = deckOutputs[2 * deckCount_ + 3] ? deckOutputs[2 * deckCount_ + 3] + offset : nullptr;
-            } else if (!cueBus || !metronome_.headphones) {
+            } else if (!cueBus || !preview_.toHeadphones) {
                 cl = masterL;
                 cr = masterR;
             } else {
