@@ -5,6 +5,24 @@ set(SORVANE_PCH_HEADERS
   <optional> <string> <string_view> <thread> <unordered_map> <vector> <nlohmann/json.hpp>)
 set(SORVANE_TEST_PCH_HEADERS ${SORVANE_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 
+# Loading the precompiled header costs a unit about as much as parsing the JSON library, so units
+# that never touch JSON parse their few headers themselves.
+function(sorvane_pch_only_where_json target)
+  set(_users 0)
+  foreach(src ${ARGN})
+    file(READ ${src} _text)
+    if(_text MATCHES "[Jj][Ss][Oo][Nn]")
+      math(EXPR _users "${_users} + 1")
+    else()
+      set_source_files_properties(${src} TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+  if(_users GREATER 0)
+    target_precompile_headers(${target} PRIVATE ${SORVANE_PCH_HEADERS})
+  endif()
+endfunction()
+
 # sorvane_module(NAME [DEPS module...])
 # A static library sorvane_NAME from every source under src/NAME. Its headers are reached as
 # "NAME/..." through an include root of its own, so a module that does not depend on another
@@ -22,7 +40,7 @@ function(sorvane_module name)
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${name} ${_inc}/${name} SYMBOLIC)
   endif()
   add_library(sorvane_${name} STATIC ${_srcs})
-  target_precompile_headers(sorvane_${name} PRIVATE ${SORVANE_PCH_HEADERS})
+  sorvane_pch_only_where_json(sorvane_${name} ${_srcs})
   target_include_directories(sorvane_${name} PUBLIC ${_inc})
   foreach(dep ${M_DEPS})
     if(TARGET sorvane_${dep})
