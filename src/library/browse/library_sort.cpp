@@ -10,6 +10,7 @@
 #include <unicode/utf8.h>
 
 #include "library/browse/guarded_numbers.h"
+#include "library/browse/trim_code_points.h"
 #include "platform/calendar.h"
 #include "platform/json_fwd.h"
 #include "platform/unicode.h"
@@ -58,27 +59,7 @@ constexpr size_t kTextFields = 15;
 
 bool isHorizontalSpace(UChar32 c) { return c == '\t' || (U_GET_GC_MASK(c) & U_GC_ZS_MASK) != 0; }
 
-std::string trimmedSpaces(const std::string& s) {
-    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-    const auto n = int32_t(s.size());
-    int32_t start = 0;
-    while (start < n) {
-        int32_t i = start;
-        UChar32 c;
-        U8_NEXT(p, i, n, c);
-        if (c < 0 || !isHorizontalSpace(c)) break;
-        start = i;
-    }
-    int32_t end = n;
-    while (end > start) {
-        int32_t i = end;
-        UChar32 c;
-        U8_PREV(p, 0, i, c);
-        if (c < 0 || !isHorizontalSpace(c)) break;
-        end = i;
-    }
-    return s.substr(size_t(start), size_t(end - start));
-}
+std::string trimmedSpaces(const std::string& s) { return trimCodePoints(s, isHorizontalSpace); }
 
 bool isCamelotLike(std::string_view s) {
     if (s.empty() || !isASCIIDigit(s[0])) return false;

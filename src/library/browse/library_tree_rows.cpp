@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "library/browse/trim_code_points.h"
 #include "library/icu_collator.h"
 #include "platform/file_dates.h"
 #include "platform/json_fwd.h"
@@ -205,25 +206,7 @@ namespace {
 
 // White space and line breaks trimmed from both ends.
 std::string trimmed(const std::string& s) {
-    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-    const auto n = int32_t(s.size());
-    int32_t start = 0;
-    while (start < n) {
-        int32_t i = start;
-        UChar32 c;
-        U8_NEXT(p, i, n, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        start = i;
-    }
-    int32_t end = n;
-    while (end > start) {
-        int32_t i = end;
-        UChar32 c;
-        U8_PREV(p, 0, i, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = i;
-    }
-    return s.substr(size_t(start), size_t(end - start));
+    return trimCodePoints(s, [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
 }
 
 void collatorSort(std::vector<std::string>& names, const ICUCollator& collator) {
