@@ -580,6 +580,13 @@ void FxUnit::spiralTail(float xL, float xR, float& dL, float& dR, float& rL, flo
     line_.write(xL + fb * dL + e * hL, xR + fb * dR + e * hR);
 }
 
+double FxUnit::sweepAmount(bool on, double knob, double period) {
+    if (on) sweepFrames_ += 1;
+    const double T = std::max(8 * period * std::exp2(2 * (knob - 0.5)), 1.0);
+    const double g = std::min(sweepFrames_ / T, 1.0);
+    return slotsLive_ ? g * depth : g;
+}
+
 StereoSample FxUnit::echoFamily(const Block& b, float xL, float xR, float inL, float inR) {
     const float L = b.L;
     const double P = b.P, D = b.D;
@@ -748,11 +755,7 @@ StereoSample FxUnit::echoFamily(const Block& b, float xL, float xR, float inL, f
     }
     case E::spiralUp:
     case E::spiralDown: {
-        if (on) sweepFrames_ += 1;
-        const double s = b.kn[int(FxParam::subParam1)];
-        const double T = std::max(8 * P * std::exp2(2 * (s - 0.5)), 1.0);
-        const double g = std::min(sweepFrames_ / T, 1.0);
-        const double e = slotsLive_ ? g * depth : g;
+        const double e = sweepAmount(on, b.kn[int(FxParam::subParam1)], P);
         delayFrames_ = std::min(effect == E::spiralUp ? P * std::exp2(-2 * e) : P * std::exp2(e), D);
         StereoSample d = line_.read(delayFrames_);
         float rL, rR;
@@ -1027,11 +1030,7 @@ StereoSample FxUnit::voices(const Block& b, float inL, float inR, float xL, floa
     }
     case E::reverbUp:
     case E::reverbDown: {
-        if (on) sweepFrames_ += 1;
-        const double t = b.kn[int(FxParam::time)];
-        const double T = std::max(8 * P * std::exp2(2 * (t - 0.5)), 1.0);
-        const double g = std::min(sweepFrames_ / T, 1.0);
-        const double e = slotsLive_ ? g * depth : g;
+        const double e = sweepAmount(on, b.kn[int(FxParam::time)], P);
         const double ratio = std::exp2(effect == E::reverbUp ? e : -e);
         const float hL = loopHighPass_[0].process(fbL_), hR = loopHighPass_[1].process(fbR_);
         const float u = 0.2f * ((xL + 0.15f * hL) + (xR + 0.15f * hR)) / 2;

@@ -157,6 +157,9 @@ private:
     double shepardPosition_ = 0;
     int revPos_ = 0;
     double sweepFrames_ = 0;
+    // The spiral and reverb sweeps: advances while on and gives how far the sweep has gone (0…1,
+    // times depth while slots are live); the knob sets its length around 8 periods.
+    double sweepAmount(bool on, double knob, double period);
     uint32_t noiseState_ = 0x2545F491u;
     double ringPhase_ = 0, helixPos_ = 0;
     int helixLength_ = 0;
