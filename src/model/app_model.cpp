@@ -54,6 +54,7 @@ AppModel::AppModel(Seams seams)
         ownClock_ = std::make_unique<SystemClock>();
         clock_ = ownClock_.get();
     }
+    prompter_ = seams_.prompter ? seams_.prompter : ownPrompter_.get();
     if (seams_.loadPool) {
         loadPool_ = seams_.loadPool;
     } else {

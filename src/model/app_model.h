@@ -33,6 +33,7 @@
 #include "model/deck_display.h"
 #include "model/library_controller.h"
 #include "model/model_seams.h"
+#include "model/prompter.h"
 #include "platform/audio_backend.h"
 
 namespace sorvane {
@@ -55,6 +56,9 @@ public:
         Executor* loadPool = nullptr;      // none: a pool of its own
         Executor* analysisPool = nullptr;  // none: a pool of its own, half the cores
         Defaults* defaults = nullptr;      // none: the standard user defaults
+        // Questions, alerts and file panels; none: a script that answers as Escape would, until
+        // the application sets its dialogs with setPrompter.
+        Prompter* prompter = nullptr;
         bool startTimers = true;           // the refresh tick and the watchdog
     };
 
@@ -82,6 +86,9 @@ public:
     FxFeed& fxFeed() { return fxFeed_; }
     LibraryController& library() { return *library_; }
     const Dirs& dirs() const { return dirs_; }
+    Prompter& prompter() { return *prompter_; }
+    // The application's dialogs, once its window exists; the caller keeps it alive.
+    void setPrompter(Prompter* prompter) { prompter_ = prompter ? prompter : ownPrompter_.get(); }
 
     // ---- Published state ----
     const std::vector<LibraryTrack>& tracks() const { return tracks_; }
@@ -302,6 +309,8 @@ private:
     std::unique_ptr<AudioBackend> ownBackend_;
     std::unique_ptr<NullAudioBackend> ownNull_;
     std::unique_ptr<ModelClock> ownClock_;
+    std::unique_ptr<ScriptedPrompter> ownPrompter_ = std::make_unique<ScriptedPrompter>();
+    Prompter* prompter_ = nullptr;
     std::unique_ptr<PoolExecutor> ownLoadPool_, ownAnalysisPool_;
     AudioBackend* backend_ = nullptr;
     NullAudioBackend* null_ = nullptr;

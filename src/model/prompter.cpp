@@ -1,0 +1,35 @@
+#include "model/prompter.h"
+
+namespace sorvane {
+
+void ScriptedPrompter::ask(const Prompt& prompt, std::function<void(PromptAnswer)> done) {
+    asked_.push_back(prompt);
+    PromptAnswer a{prompt.cancelButton, false};
+    if (!answers_.empty()) {
+        a = answers_.front();
+        answers_.pop_front();
+    }
+    if (done) done(a);
+}
+
+void ScriptedPrompter::choose(const FilePanel& panel, std::function<void(std::vector<std::string>)> done) {
+    panels_.push_back(panel);
+    std::vector<std::string> files;
+    if (!files_.empty()) {
+        files = std::move(files_.front());
+        files_.pop_front();
+    }
+    if (done) done(std::move(files));
+}
+
+void ScriptedPrompter::askText(const TextPrompt& prompt, std::function<void(bool, std::string)> done) {
+    textsAsked_.push_back(prompt);
+    std::pair<bool, std::string> t{false, std::string()};
+    if (!texts_.empty()) {
+        t = std::move(texts_.front());
+        texts_.pop_front();
+    }
+    if (done) done(t.first, std::move(t.second));
+}
+
+}  // namespace sorvane

@@ -1,0 +1,82 @@
+#pragma once
+// Every question, alert and file panel the model needs goes through a prompter, answered later
+// through a callback. The application shows dialogs; tests and the offscreen screenshot tool answer
+// from a script, so nothing ever blocks waiting for a person.
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sorvane {
+
+// A question with buttons (the first is the default) or a plain alert (one button).
+struct Prompt {
+    enum class Style { Informational, Warning, Critical };
+    Style style = Style::Informational;
+    std::string title;
+    std::string message;
+    std::vector<std::string> buttons;  // titles, left to right as read; empty means one "OK"
+    int cancelButton = -1;             // the button Escape picks, -1 when none
+    std::string suppressionText;       // a "do not ask again" box when not empty
+};
+
+struct PromptAnswer {
+    int button = -1;  // index into the buttons; -1 when dismissed without a choice
+    bool suppress = false;
+};
+
+// Choosing files or a folder.
+struct FilePanel {
+    enum class Mode { OpenFiles, OpenFolder, Save };
+    Mode mode = Mode::OpenFiles;
+    std::string title;
+    std::string directory;      // where it opens, empty for the last place
+    std::string suggestedName;  // Save only
+    std::vector<std::string> extensions;  // lower case without the dot; empty accepts all
+    bool multiple = false;
+};
+
+// One line of text, as for a new playlist's name.
+struct TextPrompt {
+    std::string title;
+    std::string message;
+    std::string text;  // what the field starts with
+};
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    virtual void ask(const Prompt& prompt, std::function<void(PromptAnswer)> done) = 0;
+    // Empty when cancelled.
+    virtual void choose(const FilePanel& panel, std::function<void(std::vector<std::string>)> done) = 0;
+    // Empty optional form: `ok` false when cancelled.
+    virtual void askText(const TextPrompt& prompt, std::function<void(bool ok, std::string text)> done) = 0;
+};
+
+// Answers from a script, in order; when the script runs dry it answers as a person pressing Escape
+// would (cancel button, no files, no text). Keeps what was asked for tests to read.
+class ScriptedPrompter final : public Prompter {
+public:
+    void answer(PromptAnswer a) { answers_.push_back(a); }
+    void answerButton(int button) { answers_.push_back({button, false}); }
+    void answerFiles(std::vector<std::string> files) { files_.push_back(std::move(files)); }
+    void answerText(bool ok, std::string text) { texts_.push_back({ok, std::move(text)}); }
+
+    void ask(const Prompt& prompt, std::function<void(PromptAnswer)> done) override;
+    void choose(const FilePanel& panel, std::function<void(std::vector<std::string>)> done) override;
+    void askText(const TextPrompt& prompt, std::function<void(bool, std::string)> done) override;
+
+    const std::vector<Prompt>& asked() const { return asked_; }
+    const std::vector<FilePanel>& panels() const { return panels_; }
+    const std::vector<TextPrompt>& textsAsked() const { return textsAsked_; }
+
+private:
+    std::deque<PromptAnswer> answers_;
+    std::deque<std::vector<std::string>> files_;
+    std::deque<std::pair<bool, std::string>> texts_;
+    std::vector<Prompt> asked_;
+    std::vector<FilePanel> panels_;
+    std::vector<TextPrompt> textsAsked_;
+};
+
+}  // namespace sorvane
