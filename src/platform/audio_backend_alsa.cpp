@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -56,25 +57,18 @@ std::optional<PcmProbe> probe(const std::string& key, snd_pcm_stream_t direction
     return out;
 }
 
-class AlsaStream : public AudioOutputStream {
+// One PCM stream's callback thread: start, stop and the end of a device that vanished, the same
+// for playback and capture.
+class PcmThread {
 public:
-    AlsaStream(snd_pcm_t* pcm, AudioStreamConfig config, int period)
-        : pcm_(pcm), config_(std::move(config)), period_(period) {
-        const int ch = std::max(config_.channels, 1);
-        planar_.assign(size_t(ch) * size_t(period_), 0.0f);
-        interleaved_.assign(size_t(ch) * size_t(period_), 0.0f);
-        buffers_.resize(size_t(ch));
-        for (int c = 0; c < ch; ++c) {
-            buffers_[size_t(c)].data = planar_.data() + size_t(c) * size_t(period_);
-            buffers_[size_t(c)].byteSize = uint32_t(period_) * 4;
-        }
-    }
-    ~AlsaStream() override {
+    explicit PcmThread(snd_pcm_t* pcm) : pcm_(pcm) {}
+    ~PcmThread() {
         stop();
         snd_pcm_close(pcm_);
     }
 
-    Status<AudioBackendError> start() override {
+    // `prepare` readies the PCM (capture also starts it); `loop` runs on the new thread.
+    Status<AudioBackendError> start(int (*prepare)(snd_pcm_t*), std::function<void()> loop) {
         if (running_.load()) return Ok{};
         // A thread that ended by itself (the device vanished) is joined before another starts:
         // assigning over a joinable thread would end the program.
@@ -83,12 +77,17 @@ public:
                 return fail(AudioBackendError{"AudioOutputUnitStart", -EDEADLK});
             thread_.join();
         }
-        const int err = snd_pcm_prepare(pcm_);
+        const int err = prepare(pcm_);
         if (err < 0) return fail(AudioBackendError{"AudioOutputUnitStart", err});
         quit_.store(false);
         running_.store(true);
         try {
-            thread_ = std::thread([this] { loop(); });
+            thread_ = std::thread([loop = std::move(loop)] {
+                sched_param param{};
+                param.sched_priority = std::max(1, sched_get_priority_max(SCHED_FIFO) / 2);
+                (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);  // allowed or not
+                loop();
+            });
         } catch (...) {
             running_.store(false);
             return fail(AudioBackendError{"AudioOutputUnitStart", -EAGAIN});
@@ -96,7 +95,7 @@ public:
         return Ok{};
     }
 
-    void stop() override {
+    void stop() {
         quit_.store(true);
         // Called from the callback thread itself (a vanish handler that stops the stream), the
         // thread cannot join itself: it ends on its own and the next start or stop joins it.
@@ -107,15 +106,55 @@ public:
         running_.store(false);
     }
 
-    bool running() const override { return running_.load(); }
+    // The thread ends right after this; it stays joinable until the next start or stop. The
+    // stream counts as running until the handler has returned, so a start made meanwhile (under
+    // a lock the handler may want) does not wait for this thread.
+    void vanished(const char* what, const std::function<void()>& handler) {
+        log::notice("audio", std::string(what) + " device stopped: it is no longer available");
+        if (handler) handler();
+        running_.store(false);
+    }
+
+    snd_pcm_t* pcm() const { return pcm_; }
+    bool running() const { return running_.load(); }
+    bool quitting() const { return quit_.load(); }
+
+private:
+    snd_pcm_t* pcm_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
+};
+
+int preparePlayback(snd_pcm_t* pcm) { return snd_pcm_prepare(pcm); }
+int prepareCapture(snd_pcm_t* pcm) {
+    const int err = snd_pcm_prepare(pcm);
+    return err < 0 ? err : snd_pcm_start(pcm);
+}
+
+class AlsaStream : public AudioOutputStream {
+public:
+    AlsaStream(snd_pcm_t* pcm, AudioStreamConfig config, int period)
+        : config_(std::move(config)), period_(period), pcm_(pcm) {
+        const int ch = std::max(config_.channels, 1);
+        planar_.assign(size_t(ch) * size_t(period_), 0.0f);
+        interleaved_.assign(size_t(ch) * size_t(period_), 0.0f);
+        buffers_.resize(size_t(ch));
+        for (int c = 0; c < ch; ++c) {
+            buffers_[size_t(c)].data = planar_.data() + size_t(c) * size_t(period_);
+            buffers_[size_t(c)].byteSize = uint32_t(period_) * 4;
+        }
+    }
+
+    Status<AudioBackendError> start() override { return pcm_.start(preparePlayback, [this] { loop(); }); }
+    void stop() override { pcm_.stop(); }
+    bool running() const override { return pcm_.running(); }
 
 private:
     void loop() {
-        sched_param param{};
-        param.sched_priority = std::max(1, sched_get_priority_max(SCHED_FIFO) / 2);
-        (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);  // allowed or not
+        snd_pcm_t* pcm = pcm_.pcm();
         const int ch = int(buffers_.size());
-        while (!quit_.load()) {
+        while (!pcm_.quitting()) {
             {
                 realtime::RenderScope scope;
                 config_.callback(config_.context, buffers_.data(), ch, period_);
@@ -125,21 +164,21 @@ private:
             }
             snd_pcm_sframes_t left = period_;
             const float* p = interleaved_.data();
-            while (left > 0 && !quit_.load()) {
-                const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, p, snd_pcm_uframes_t(left));
+            while (left > 0 && !pcm_.quitting()) {
+                const snd_pcm_sframes_t n = snd_pcm_writei(pcm, p, snd_pcm_uframes_t(left));
                 if (n == -EAGAIN) {
-                    snd_pcm_wait(pcm_, 100);
+                    snd_pcm_wait(pcm, 100);
                     continue;
                 }
                 if (n == -EPIPE || n == -ESTRPIPE) {  // underrun or suspend: recover and go on
-                    if (snd_pcm_recover(pcm_, int(n), 1) < 0) {
-                        vanished();
+                    if (snd_pcm_recover(pcm, int(n), 1) < 0) {
+                        pcm_.vanished("output", config_.onVanished);
                         return;
                     }
                     continue;
                 }
                 if (n < 0) {  // the device is gone
-                    vanished();
+                    pcm_.vanished("output", config_.onVanished);
                     return;
                 }
                 left -= n;
@@ -148,23 +187,11 @@ private:
         }
     }
 
-    // The thread ends right after this; it stays joinable until the next start or stop. The
-    // stream counts as running until the handler has returned, so a start made meanwhile (under
-    // a lock the handler may want) does not wait for this thread.
-    void vanished() {
-        log::notice("audio", "output device stopped: it is no longer available");
-        if (config_.onVanished) config_.onVanished();
-        running_.store(false);
-    }
-
-    snd_pcm_t* pcm_;
     AudioStreamConfig config_;
     int period_;
     std::vector<float> planar_, interleaved_;
     std::vector<AudioBufferRef> buffers_;
-    std::atomic<bool> running_{false};
-    std::atomic<bool> quit_{false};
-    std::thread thread_;
+    PcmThread pcm_;  // last: its thread stops before the buffers go
 };
 
 // Capture: reads interleaved periods of the device's channels and hands the mapped ones on,
@@ -172,69 +199,36 @@ private:
 class AlsaCaptureStream : public AudioInputStream {
 public:
     AlsaCaptureStream(snd_pcm_t* pcm, AudioInputConfig config, int deviceChannels, int period, double rate)
-        : pcm_(pcm), config_(std::move(config)), deviceChannels_(deviceChannels), period_(period), rate_(rate) {
+        : config_(std::move(config)), deviceChannels_(deviceChannels), period_(period), rate_(rate), pcm_(pcm) {
         map_ = config_.channelMap.empty() ? std::vector<int>{0} : config_.channelMap;
         interleaved_.assign(size_t(deviceChannels_) * size_t(period_), 0.0f);
         planar_.assign(map_.size() * size_t(period_), 0.0f);
         pointers_.resize(map_.size());
         for (size_t j = 0; j < map_.size(); ++j) pointers_[j] = planar_.data() + j * size_t(period_);
     }
-    ~AlsaCaptureStream() override {
-        stop();
-        snd_pcm_close(pcm_);
-    }
-    Status<AudioBackendError> start() override {
-        if (running_.load()) return Ok{};
-        // As for output: a thread that ended by itself is joined before another starts.
-        if (thread_.joinable()) {
-            if (thread_.get_id() == std::this_thread::get_id())
-                return fail(AudioBackendError{"AudioOutputUnitStart", -EDEADLK});
-            thread_.join();
-        }
-        int err = snd_pcm_prepare(pcm_);
-        if (err >= 0) err = snd_pcm_start(pcm_);
-        if (err < 0) return fail(AudioBackendError{"AudioOutputUnitStart", err});
-        quit_.store(false);
-        running_.store(true);
-        try {
-            thread_ = std::thread([this] { loop(); });
-        } catch (...) {
-            running_.store(false);
-            return fail(AudioBackendError{"AudioOutputUnitStart", -EAGAIN});
-        }
-        return Ok{};
-    }
-    void stop() override {
-        quit_.store(true);
-        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
-            thread_.join();
-            snd_pcm_drop(pcm_);
-        }
-        running_.store(false);
-    }
-    bool running() const override { return running_.load(); }
+    Status<AudioBackendError> start() override { return pcm_.start(prepareCapture, [this] { loop(); }); }
+    void stop() override { pcm_.stop(); }
+    bool running() const override { return pcm_.running(); }
     double sampleRate() const override { return rate_; }
 
 private:
     void loop() {
-        sched_param param{};
-        param.sched_priority = std::max(1, sched_get_priority_max(SCHED_FIFO) / 2);
-        (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-        while (!quit_.load()) {
-            const snd_pcm_sframes_t n = snd_pcm_readi(pcm_, interleaved_.data(), snd_pcm_uframes_t(period_));
+        snd_pcm_t* pcm = pcm_.pcm();
+        while (!pcm_.quitting()) {
+            const snd_pcm_sframes_t n = snd_pcm_readi(pcm, interleaved_.data(), snd_pcm_uframes_t(period_));
             if (n == -EAGAIN) {
-                snd_pcm_wait(pcm_, 100);
+                snd_pcm_wait(pcm, 100);
                 continue;
             }
             if (n == -EPIPE || n == -ESTRPIPE) {  // overrun or suspend: recover and go on
-                if (snd_pcm_recover(pcm_, int(n), 1) < 0 || snd_pcm_start(pcm_) < 0) {
-                    vanished();
+                if (snd_pcm_recover(pcm, int(n), 1) < 0 || snd_pcm_start(pcm) < 0) {
+                    pcm_.vanished("input", config_.onVanished);
                     return;
                 }
                 continue;
             }
             if (n < 0) {
-                vanished();
+                pcm_.vanished("input", config_.onVanished);
                 return;
             }
             const int frames = int(std::min<snd_pcm_sframes_t>(n, period_));
@@ -246,13 +240,7 @@ private:
             config_.callback(config_.context, pointers_.data(), int(pointers_.size()), frames);
         }
     }
-    void vanished() {
-        log::notice("audio", "input device stopped: it is no longer available");
-        if (config_.onVanished) config_.onVanished();
-        running_.store(false);
-    }
 
-    snd_pcm_t* pcm_;
     AudioInputConfig config_;
     int deviceChannels_;
     int period_;
@@ -260,9 +248,7 @@ private:
     std::vector<int> map_;
     std::vector<float> interleaved_, planar_;
     std::vector<const float*> pointers_;
-    std::atomic<bool> running_{false};
-    std::atomic<bool> quit_{false};
-    std::thread thread_;
+    PcmThread pcm_;  // last: its thread stops before the buffers go
 };
 
 class AlsaBackend : public AudioBackend {
