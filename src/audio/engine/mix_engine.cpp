@@ -29,7 +29,8 @@ MixEngine::MixEngine(double sampleRate, int deckCount, const EngineTuning& tunin
                                                int(sampleRate_ * 0.08))),
       mic_(std::make_unique<MicChannel>(sampleRate_, maxBlock)),
       preview_(sampleRate_),
-      mixPoint_(std::make_unique<MixPointLinkUnit>(deckCount_, sampleRate_)) {
+      mixPoint_(std::make_unique<MixPointLinkUnit>(deckCount_, sampleRate_)),
+      sampler_(sampleRate_) {
     MixerSettings::channelFaderTables();  // built here, never on the render thread
     boothStereo_.samples = std::max(1, int(std::round(std::max(sampleRate_, 1.0) * 0.0033)));
     for (int i = 0; i < 4; ++i) assignShown_[i].store(assign_[i], std::memory_order_relaxed);

@@ -31,6 +31,7 @@
 #include "audio/deck/track_buffer.h"
 #include "audio/engine/transport_unit.h"
 #include "audio/fx/fx_unit.h"
+#include "audio/sampler/performance_unit.h"
 
 namespace sorvane {
 
@@ -159,6 +160,7 @@ public:
     const MixerSettings& mixerForTesting() const { return mixer_; }
     const MicChannel& micForTesting() const { return *mic_; }
     const PreviewVoice& previewForTesting() const { return preview_; }
+    const PerformanceUnit& samplerForTesting() const { return sampler_; }
     // Beat effect unit `unit` (1 or 2), slot 0 for the row's unit, 2 or 3 for its extra units.
     const FxUnit& fxUnitForTesting(int unit, int slot = 0) const;
     // Blocks rendered so far and the frame count of the last one.
@@ -269,6 +271,7 @@ private:
     std::unique_ptr<MicChannel> mic_;
     PreviewVoice preview_;
     std::unique_ptr<MixPointLinkUnit> mixPoint_;
+    PerformanceUnit sampler_;
     std::vector<DeckVoice*> deckPointers_;
     void applyPreview(const EngineCommand& command);
     double currentMasterBPM() const;

@@ -128,6 +128,7 @@ void MixEngine::applyCommand(const EngineCommand& c) {
         const int d = c.p.deckOnly.deck;
         if (d >= 1 && d <= deckCount_) explicitMaster_ = d - 1;
         else explicitMaster_.reset();
+        sampler_.syncMaster = false;
         return;
     }
     case CommandKind::toggleSync:
@@ -360,6 +361,9 @@ void MixEngine::applyCommand(const EngineCommand& c) {
         retire(graveyard_, c.reference());
         return;
     case CommandKind::sampler:
+        if (c.p.nested.sub != kSamplerLoad && sampler_.apply(c)) explicitMaster_.reset();
+        retire(graveyard_, c.reference());
+        return;
     case CommandKind::groove:
         // Sounds these carry go back for release off the render thread.
         retire(graveyard_, c.reference());

@@ -74,7 +74,10 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
 
     // 3. Mix point link: cancel on jumps, start incoming decks, hand over the master.
     mixPoint_->watchJumps(deckPointers_.data());
-    if (auto master = mixPoint_->process(deckPointers_.data(), tuning_)) explicitMaster_ = *master;
+    if (auto master = mixPoint_->process(deckPointers_.data(), tuning_)) {
+        explicitMaster_ = *master;
+        sampler_.syncMaster = false;
+    }
 
     // 4. Tempo sync and the smart fader.
     updateSync();
@@ -202,6 +205,18 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
             masterL[i] += outL[i];
             masterR[i] += outR[i];
         }
+    }
+
+    // 12. The sampler's tempo and beat phase, following the master deck when it syncs.
+    {
+        double masterBPM = 0, masterPhase = 0;
+        if (!sampler_.syncMaster)
+            if (const auto m = currentMaster()) {
+                const DeckVoice& v = *decks_[size_t(*m)];
+                masterBPM = v.gridBPM * v.tempoRate();
+                masterPhase = v.beatPosition(v.position);
+            }
+        sampler_.advance(n, masterBPM, masterPhase);
     }
 
     // 13. Beat effect units aimed at the master.

@@ -33,6 +33,19 @@ void MixEngine::updateSync() {
         updateSmartFader();
         master = decks_[0]->isMaster ? 0 : 1;
         from = 2;
+    } else if (sampler_.syncMaster) {
+        // The sampler leads: its own tempo and phase, always running; no deck is master.
+        for (int d = 0; d < deckCount_; ++d) {
+            DeckVoice& v = *decks_[size_t(d)];
+            v.isMaster = false;
+            if (!v.synced || !v.hasGrid() || !(sampler_.ownBPM > 0) || !std::isfinite(sampler_.ownBPM)) {
+                v.syncRate.reset();
+                v.beatSynced = false;
+                continue;
+            }
+            syncDeck(d, sampler_.ownBPM, sampler_.phase, true);
+        }
+        return;
     } else {
         master = currentMaster();
     }
