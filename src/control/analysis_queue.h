@@ -79,6 +79,44 @@ public:
             if (std::find(q.begin(), q.end(), job) != q.end()) return true;
         return false;
     }
+    // A running job should give way when it runs in the background lane while a deck plays, or
+    // when more jobs of more urgent lanes wait than there are free slots.
+    bool shouldStop(const Job& job, bool anyDeckPlaying, int limit) const {
+        for (const auto& r : running_) {
+            if (!(r.job == job)) continue;
+            if (r.lane == AnalysisLane::background && anyDeckPlaying) return true;
+            size_t urgent = 0;
+            for (int l = 0; l < int(r.lane); ++l) urgent += lanes_[size_t(l)].size();
+            const int free = std::max(limit, 1) - int(running_.size());
+            return int(urgent) > std::max(free, 0);
+        }
+        return false;
+    }
+    // A stopped job leaves the running list and goes back to the front of its lane.
+    void requeueFront(const Job& job) {
+        for (auto it = running_.begin(); it != running_.end(); ++it) {
+            if (!(it->job == job)) continue;
+            const AnalysisLane lane = it->lane;
+            running_.erase(it);
+            lanes_[size_t(lane)].push_front(job);
+            return;
+        }
+    }
+    // Takes a waiting job out of its lane; answers whether it waited.
+    bool remove(const Job& job) {
+        for (auto& q : lanes_) {
+            auto it = std::find(q.begin(), q.end(), job);
+            if (it == q.end()) continue;
+            q.erase(it);
+            return true;
+        }
+        return false;
+    }
+    std::optional<AnalysisLane> runningLane(const Job& job) const {
+        for (const auto& r : running_)
+            if (r.job == job) return r.lane;
+        return std::nullopt;
+    }
     int waitingCount() const { return int(lanes_[0].size() + lanes_[1].size() + lanes_[2].size()); }
     int runningCount() const { return int(running_.size()); }
 

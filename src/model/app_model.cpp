@@ -1,12 +1,14 @@
 #include "model/app_model.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/intelligent_cues.h"
 #include "audio/engine/mix_engine.h"
 #include "audio/output/device_rules.h"
 #include "control/crateline_deck_settings.h"
@@ -69,6 +71,9 @@ AppModel::AppModel(Seams seams)
     }
     analysisLimit_ = analysisWorkers();
     decode_ = seams_.decode ? seams_.decode : fileDecoder();
+    modeState_ = seams_.modeState ? seams_.modeState : &AppModeState::shared();
+    routingMode_ = modeState_->mode();
+    exportScreen_ = seams_.exportScreen ? seams_.exportScreen : &ExportScreenState::shared();
 
     // The stores and the library.
     dirs_.cues = CueStore::defaultDirectory();
@@ -94,10 +99,21 @@ AppModel::AppModel(Seams seams)
     engine_ = seams_.makeEngine ? seams_.makeEngine(rate, tuning)
                                 : std::make_shared<MixEnginePort>(std::make_shared<MixEngine>(rate, kDeckCount, tuning));
     if (!device || !startAudio(*device)) runOnNullDevice();
+    browserPreview_ = std::make_unique<BrowserPreview>(engine_->mixEngine(), *loadPool_);
 
     sendStartSettings();
     restoreEffects();
-    restoreRelatedReference(AppMode::performance);
+    displayChoices_.onChange = [this] { displayChoicesChanged(); };
+    gridEdit_.onShowVocalChange = [this] { loadCratelineVocalForDecks(); };
+    gridEdit_.cueSettings = IntelligentCueSettings::load(defaults_);
+    // The application mode: the routing follows every change, and a later change also swaps the
+    // related lists' references.
+    connect(modeState_, &AppModeState::modeChanged, this, &AppModel::modeChangedLater);
+    followModeForRouting(modeState_->mode());
+    restoreRelatedReference(modeState_->mode());
+    exportScreen_->layoutChanged = [self = QPointer<AppModel>(this)] {
+        if (self) self->relatedLayoutChanged();
+    };
 
     // The library.
     if (library_->readOnly()) setNotice(text("library.store.unreadable"));
@@ -238,6 +254,14 @@ void AppModel::refresh() {
         if (steadyChanged) feed_.steady().setDecks(steady);
     }
     if (const float peak = engine_->masterPeak(); peak != feed_.masterPeak()) feed_.setMasterPeak(peak);
+    // Quantize memory: a deck's switch changed on the deck is kept for the next run.
+    {
+        std::vector<std::optional<bool>> quantize;
+        for (const auto& d : copy) quantize.push_back(d.snapshot ? std::optional<bool>(d.snapshot->quantize) : std::nullopt);
+        deckQuantizeMemory_.observe(quantize, defaults_);
+    }
+    const std::array<FxState, 2> fx{engine_->fxState(1), engine_->fxState(2)};
+    if (!(fx == fxFeed_.fx())) fxFeed_.setFx(fx);
     if (auto mix = engine_->mixEngine()) {
         const auto smart = mix->smartCFXState();
         if (!(smart == fxFeed_.smartCFX())) {
@@ -251,9 +275,10 @@ void AppModel::refresh() {
         const bool ended = snap && snap->loaded && snap->atEnd && !snap->playing;
         const bool justEnded = ended && !endedSeen_[size_t(d - 1)];
         endedSeen_[size_t(d - 1)] = ended;
-        if (justEnded && continuousPlaying_) playNext(d);
+        if (justEnded && continuousPlaying_ && !vovi7_.automixRunning()) playNext(d);
     }
     recordHistory(copy);
+    if (tick_ % 30 == 0) saveEffectsIfChanged(fx);
     noticeDeckRefusals(copy);
     if (tick_ % 15 == 0)
         for (int d = 1; d <= kDeckCount; ++d) saveCuesIfChanged(d);
@@ -486,6 +511,8 @@ void AppModel::shutdown() {
     shutDown_ = true;
     // What is pending reaches the disk before the devices stop.
     for (int d = 1; d <= kDeckCount; ++d) saveCuesIfChanged(d);
+    // The units as they are now, once the engine has shown the modes sent at start.
+    if (launchFxModes_.empty()) lastSavedFX_ = {engine_->fxState(1), engine_->fxState(2)};
     saveEffects();
     library_->flush();
     if (output_) output_->stop();

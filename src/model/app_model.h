@@ -27,10 +27,16 @@
 #include "audio/output/device_output.h"
 #include "control/analysis_queue.h"
 #include "control/deck_loading.h"
+#include "control/deck_quantize_memory.h"
 #include "control/load_tickets.h"
 #include "control/track_load_plan.h"
 #include "library/related_reference.h"
+#include "model/app_mode.h"
 #include "model/deck_display.h"
+#include "model/browser_preview.h"
+#include "model/display_choices.h"
+#include "model/export_screen_state.h"
+#include "model/vovi7_model.h"
 #include "model/library_controller.h"
 #include "model/model_seams.h"
 #include "model/prompter.h"
@@ -43,6 +49,8 @@ class Defaults;
 class AppModel : public QObject {
     Q_OBJECT
 public:
+    using AppMode = sorvane::AppMode;
+
     struct Seams {
         // Device enumeration and output; none: ALSA.
         AudioBackend* backend = nullptr;
@@ -59,6 +67,11 @@ public:
         // Questions, alerts and file panels; none: a script that answers as Escape would, until
         // the application sets its dialogs with setPrompter.
         Prompter* prompter = nullptr;
+        AppModeState* modeState = nullptr;  // none: the process's shared mode
+        ExportScreenState* exportScreen = nullptr;  // none: the process's shared one
+        // The outside software's stored vocal levels of a file at a deck's duration; none: that
+        // software's analysis folder is not read, so no file has any.
+        std::function<std::optional<VocalLevels>(const std::filesystem::path&, double duration)> cratelineVocal;
         bool startTimers = true;           // the refresh tick and the watchdog
     };
 
@@ -136,8 +149,13 @@ public:
     // Any thread. Answers from the cache, or hands back an older analysis while a fresh one is
     // queued, or queues a job and calls `done` with its outcome. `done` runs on the main thread
     // when the job had to run, else on the calling thread.
+    // `giveUp` lets the caller abandon its wait later (abandonAnalysis); one already stopped
+    // answers nothing at once and queues nothing.
     void analysisForUse(const std::filesystem::path& url, AnalysisPolicy::Purpose purpose, std::optional<bool> vocal,
-                        AnalysisDone done);
+                        AnalysisDone done, std::shared_ptr<AnalysisStop> giveUp = nullptr);
+    // Main thread. Stops `giveUp`, resumes every wait registered under it without an analysis,
+    // and stops or unqueues their jobs, unless a library track still needs that analysis.
+    void abandonAnalysis(const std::shared_ptr<AnalysisStop>& giveUp);
     // The body of a job: the cached analysis, else a new one, merged, locked and stored.
     static std::optional<TrackAnalysis> analyze(const std::filesystem::path& url, bool vocal, const AnalysisStop* stop,
                                                 const TrackDecoder& decode, const Dirs& dirs);
@@ -155,8 +173,20 @@ public:
     double outputSampleRate() const;
     double crossfader() const { return crossfader_; }
     void setCrossfader(double position);
-    static OutputRouting savedRouting(const Defaults& defaults, const AudioDeviceInfo& device, bool monoSplit);
-    static void saveRouting(Defaults& defaults, const OutputRouting& routing, const AudioDeviceInfo& device);
+    // The routing saved for a device in a mode (PERFORMANCE, or the other modes together), the
+    // mono split one apart; else the device's default. Fitted to the device's rules.
+    static OutputRouting savedRouting(const Defaults& defaults, const AudioDeviceInfo& device, AppMode mode,
+                                      bool monoSplit);
+    static void saveRouting(Defaults& defaults, const OutputRouting& routing, const AudioDeviceInfo& device,
+                            AppMode mode);
+    static OutputRouting following(OutputRouting routing, const AudioDeviceInfo& device);
+    // Mono split: 0 on, 1 offered and off, 2 not offered.
+    int monoSplitStatus() const { return monoSplitStatus_; }
+    void setMonoSplit(bool on);
+    void refreshMonoSplit();
+    // Names the self-check imposes for the controller and the audio device (none: the real ones).
+    void setMonoSplitNamesForCheck(std::optional<std::string> controller, std::optional<std::string> audio);
+    AppMode routingMode() const { return routingMode_; }
 
     // ---- Deck and mixer settings ----
     bool deckLoadLock() const { return deckLoadLock_; }
@@ -232,8 +262,6 @@ public:
     void setExportWaveRatio(int ratio);
 
     // ---- Related-track list references ----
-    // The application modes (the edit mode's switch takes them over).
-    enum class AppMode { exportMode, performance, lighting, edit };
     const std::optional<std::string>& relatedConditionID() const { return relatedConditionID_; }
     void setRelatedConditionID(std::optional<std::string> id);
     const std::optional<std::string>& relatedTarget() const { return relatedTarget_; }
@@ -246,8 +274,22 @@ public:
     static std::optional<std::string> relatedKey(AppMode mode, bool sub);
     // Swaps in the references saved for a mode (its own defaults when none is saved).
     void restoreRelatedReference(AppMode mode);
+    // The EXPORT screen's layout changed: with one player shown, references to deck 2 move to deck 1.
+    void relatedLayoutChanged();
     // Recomputations of the related lists asked for so far (the lists join with the library control).
     int suggestionUpdates() const { return suggestionUpdates_; }
+
+    // ---- Display choices and the outside library's data ----
+    DisplayChoices& displayChoices() { return displayChoices_; }
+    BrowserPreview& browserPreview() { return *browserPreview_; }
+    Vovi7Model& vovi7() { return vovi7_; }
+    GridEditModel& gridEdit() { return gridEdit_; }
+    // Keeps each track's database key in line with the choice to show the library's own keys,
+    // then applies the decks' keys again. Runs after every change of a display choice.
+    void applyDatabaseKeys();
+    // While a vocal display or vocal analysis is on, reads the outside software's vocal levels of
+    // each loaded deck's track, once per track and deck.
+    void loadCratelineVocalForDecks();
 
     // ---- Heartbeat and quit ----
     // One refresh tick: engine state into the deck records and feeds, refusal notices, periodic
@@ -267,6 +309,7 @@ private:
     struct LoadJob;
     struct Waiter {
         AnalysisDone done;
+        const AnalysisStop* token = nullptr;  // the caller's giveUp, by identity
     };
 
     // Load pipeline stages (see app_model_load.cpp).
@@ -277,14 +320,18 @@ private:
     void gridStage(std::shared_ptr<LoadJob> job);
     void engineStage(std::shared_ptr<LoadJob> job);
     void finalDisplay(std::shared_ptr<LoadJob> job);
+    static void intelligentCues(LoadJob& job, const GridState& playGrid);
     void armCueSaving(int deck, const std::filesystem::path& url);
     void onMain(std::function<void()> work);
     void changeDeck(int deck, const std::function<void(DeckDisplay&)>& change);
 
     // Analysis queue.
-    void queueAnalysis(const AnalysisJob& job, AnalysisLane lane, AnalysisDone done);
+    void queueAnalysis(const AnalysisJob& job, AnalysisLane lane, AnalysisDone done,
+                       const AnalysisStop* token = nullptr);
+    void stopAnalysesThatShouldStop(bool anyDeckPlaying);
+    void watchAnalyses();
     void analysisQueueChanged();
-    void analysisFinished(const AnalysisJob& job, std::optional<TrackAnalysis> analysis);
+    void analysisFinished(const AnalysisJob& job, std::optional<TrackAnalysis> analysis, bool stopped);
     bool anyDeckPlaying() const;
 
     // Start-up pieces.
@@ -292,10 +339,16 @@ private:
     void sendStartSettings();
     void restoreEffects();
     void saveEffects();
+    void saveEffectsIfChanged(const std::array<FxState, 2>& states);
     void saveDeckZoom();
     void relatedChanged();
     RelatedReference savedReference(AppMode mode, bool sub) const;
     bool outputOn(const AudioDeviceInfo& device, bool fallBack);
+    void displayChoicesChanged();
+    void followModeForRouting(AppMode mode);
+    void modeChangedLater(AppMode mode);
+    void changeMonoSplit(int status);
+    bool monoSplitSelected(const AudioDeviceInfo& device) const;
     void runOnNullDevice();
     void noticeDeckRefusals(const DeckDisplays& decks);
     void forgetRemovedMarks(DeckDisplay& d, const DeckSnapshot& before, const DeckSnapshot& after) const;
@@ -341,6 +394,11 @@ private:
     std::vector<AudioDeviceInfo> audioDevices_;
     std::optional<AudioDeviceInfo> currentOutput_;
     OutputRouting outputRouting_ = OutputRouting::make(0, -1, -1);
+    AppModeState* modeState_ = nullptr;
+    ExportScreenState* exportScreen_ = nullptr;
+    AppMode routingMode_ = AppMode::performance;
+    int monoSplitStatus_ = 2;
+    std::optional<std::string> monoSplitControllerForCheck_, monoSplitAudioForCheck_;
     double crossfader_ = 0.5;
     bool scanning_ = false;
     int analyzingCount_ = 0;
@@ -362,6 +420,11 @@ private:
     float colorParam_ = 0.5f;
     bool slideFxShown_ = false, fxPanelShown_ = false;
     std::optional<int> lastSavedSmartPreset_;
+    std::vector<FxState> lastSavedFX_;
+    // The units' single or multi modes sent at start, until the engine shows them.
+    std::vector<bool> launchFxModes_;
+    int launchFxWaits_ = 0;
+    DeckQuantizeMemory deckQuantizeMemory_;
     WaveformColor waveformColor_ = WaveformColor::threeBand;
     DeckDisplayMath::BeatCountMode beatCountMode_ = DeckDisplayMath::BeatCountMode::currentPosition;
     JogDisplay jogDisplay_ = JogDisplay::cueSlip;
@@ -371,6 +434,13 @@ private:
     RelatedReference relatedReference_, relatedSubReference_;
     AppMode relatedMode_ = AppMode::performance;
     int suggestionUpdates_ = 0;
+    DisplayChoices displayChoices_{defaults_};
+    std::unique_ptr<BrowserPreview> browserPreview_;
+    Vovi7Model vovi7_;
+    GridEditModel gridEdit_;
+    std::optional<bool> appliedKeyFromDatabase_;
+    // Per deck, the file whose outside vocal levels were last asked for.
+    std::array<std::optional<std::filesystem::path>, kDeckCount> cratelineVocalRead_;
 
     // Bookkeeping.
     int tick_ = 0;
@@ -395,6 +465,11 @@ private:
     AnalysisQueue<AnalysisJob> analysisQueue_;
     std::vector<std::pair<AnalysisJob, Waiter>> analysisWaiters_;
     int analysisLimit_ = 1;
+    // The stop of each running job that may give way (jobs of the deck lane have none).
+    std::vector<std::pair<AnalysisJob, std::shared_ptr<AnalysisStop>>> analysisStops_;
+    // Running jobs stopped because their waits were abandoned: dropped, not requeued.
+    std::vector<AnalysisJob> abandonedRunning_;
+    bool analysisWatcher_ = false, analysisRetry_ = false;
     bool shutDown_ = false;
 };
 

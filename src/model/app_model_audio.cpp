@@ -29,8 +29,8 @@ uint32_t chooseBufferFrames(const std::vector<int>& sizes, int64_t saved) {
     return 256;
 }
 
-std::string routingKey(const AudioDeviceInfo& device, bool monoSplit) {
-    return device.name + (monoSplit ? "|monoSplit" : "");
+std::string routingKey(const AudioDeviceInfo& device, AppModel::AppMode mode, bool monoSplit) {
+    return audioKey(mode, device.name) + (monoSplit ? "|monoSplit" : "");
 }
 
 // How long the watchdog waits before trying a failed device again: 3 s, doubling up to a minute.
@@ -38,10 +38,11 @@ double retryDelay(int failures) { return std::min(60.0, 1.5 * std::pow(2.0, std:
 
 }  // namespace
 
-OutputRouting AppModel::savedRouting(const Defaults& defaults, const AudioDeviceInfo& device, bool monoSplit) {
+OutputRouting AppModel::savedRouting(const Defaults& defaults, const AudioDeviceInfo& device, AppMode mode,
+                                     bool monoSplit) {
     std::string value;
     if (auto dict = defaults.dictionaryValue("audioRouting"))
-        if (const std::string* s = dictionaryEntry<std::string>(*dict, routingKey(device, monoSplit))) value = *s;
+        if (const std::string* s = dictionaryEntry<std::string>(*dict, routingKey(device, mode, monoSplit))) value = *s;
     std::vector<int> numbers;
     std::stringstream in(value);
     std::string piece;
@@ -81,7 +82,11 @@ OutputRouting AppModel::savedRouting(const Defaults& defaults, const AudioDevice
         r.headphones = device.outputChannels >= 4 ? 2 : -1;
         r.booth = -1;
     }
-    // The device's rules.
+    return following(r, device);
+}
+
+OutputRouting AppModel::following(OutputRouting r, const AudioDeviceInfo& device) {
+    const auto ext = OutputRouting::externalDefaults(device.name, device.outputChannels);
     switch (DeviceRules::mixerMode(device.name)) {
     case DeviceRules::MixerMode::fixedInternal: r.external = false; break;
     case DeviceRules::MixerMode::fixedExternal:
@@ -98,7 +103,7 @@ OutputRouting AppModel::savedRouting(const Defaults& defaults, const AudioDevice
     return r.fitted(device.outputChannels);
 }
 
-void AppModel::saveRouting(Defaults& defaults, const OutputRouting& r, const AudioDeviceInfo& device) {
+void AppModel::saveRouting(Defaults& defaults, const OutputRouting& r, const AudioDeviceInfo& device, AppMode mode) {
     DefaultsDictionary dict = defaults.dictionaryValue("audioRouting").value_or(DefaultsDictionary{});
     for (auto it = dict.begin(); it != dict.end();)
         it = std::holds_alternative<std::string>(it->second.v) ? std::next(it) : dict.erase(it);
@@ -106,7 +111,7 @@ void AppModel::saveRouting(Defaults& defaults, const OutputRouting& r, const Aud
                         "," + (r.external ? "1" : "0");
     for (size_t i = 0; i < 4; ++i) value += "," + std::to_string(i < r.decks.size() ? r.decks[i] : -1);
     value += "," + std::to_string(r.sampler) + "," + std::to_string(r.preview);
-    dict[routingKey(device, r.monoSplit)] = value;
+    dict[routingKey(device, mode, r.monoSplit)] = value;
     defaults.set("audioRouting", dict);
 }
 
@@ -122,7 +127,7 @@ bool AppModel::outputOn(const AudioDeviceInfo& wanted, bool fallBack) {
     }
     const uint32_t frames =
         chooseBufferFrames(DeviceOutput::availableBufferSizes(*backend_, device.id), defaults_.integerForKey("audioBufferFrames"));
-    const OutputRouting routing = savedRouting(defaults_, device, false);
+    const OutputRouting routing = savedRouting(defaults_, device, routingMode_, false);
 
     // The same device cannot be open twice: the old output goes first and is rebuilt on failure.
     std::optional<AudioDeviceInfo> previous;
@@ -168,6 +173,8 @@ bool AppModel::outputOn(const AudioDeviceInfo& wanted, bool fallBack) {
         audioRunning_ = true;
         audioStatus_ = text("status.audio", {device.name, int64_t(device.outputChannels)});
         if (outputRetry_ && outputRetry_->device == device.name) outputRetry_.reset();
+        monoSplitStatus_ = 2;
+        refreshMonoSplit();
         emit changed();
         return true;
     }
@@ -259,12 +266,11 @@ void AppModel::setSampleRate(double rate) {
 
 void AppModel::setRouting(const OutputRouting& routing) {
     if (!currentOutput_) return;
-    OutputRouting r = routing;
-    if (DeviceRules::mixerMode(currentOutput_->name) == DeviceRules::MixerMode::fixedInternal) r.external = false;
-    r = r.fitted(currentOutput_->outputChannels);
-    saveRouting(defaults_, r, *currentOutput_);
+    const OutputRouting r = following(routing, *currentOutput_);
+    saveRouting(defaults_, r, *currentOutput_, routingMode_);
     if (output_) output_->setRouting(r);
     outputRouting_ = r;
+    refreshMonoSplit();
     emit changed();
 }
 

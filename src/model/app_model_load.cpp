@@ -11,6 +11,7 @@
 #include "analysis/analysis_options.h"
 #include "analysis/analysis_parts.h"
 #include "analysis/auto_gain.h"
+#include "analysis/intelligent_cues.h"
 #include "analysis/key_tag_writer.h"
 #include "analysis/track_analyzer.h"
 #include "audio/engine/mix_engine.h"
@@ -34,6 +35,11 @@ struct AppModel::LoadJob {
     AfterLoad afterLoad;
     bool startAtCue = false;
     bool analyseVocal = false;
+    bool vocalNeed = false;  // a vocal display or vocal analysis is on
+    bool djLoad = true;      // made by the DJ, not by the automix
+    IntelligentCueSettings cueSettings;
+    double savedAt = 0;  // the cue store's date for cues made by this load
+    std::vector<CueStore::HotCue> createdHot;
     bool autoGainEnabled = true;
     std::shared_ptr<LoadTickets> tickets;
     std::shared_ptr<EnginePort> engine;
@@ -79,6 +85,8 @@ void AppModel::load(const LibraryTrack& track, int deck, bool play, std::optiona
         setNotice(text("load.refused", {int64_t(deck)}));
         return;
     }
+    // An accepted load ends a running pre-listen at once.
+    browserPreview_->perform(browserPreview_->desk().deckLoaded());
     const size_t i = size_t(deck - 1);
     // Cue changes made on the old track reach the store before cue saving is disarmed.
     saveCuesIfChanged(deck);
@@ -94,6 +102,13 @@ void AppModel::load(const LibraryTrack& track, int deck, bool play, std::optiona
     job->model = this;
     job->track = track;
     job->keyed = track;
+    job->keyed.databaseKey = displayChoices_.keyDisplay().databaseKey(track.cratelineKeyText);
+    job->analyseVocal = displayChoices_.analyseVocal();
+    job->vocalNeed = job->analyseVocal || displayChoices_.showVocalEnlarged() || gridEdit_.showVocalOnWaveform();
+    job->djLoad = !vovi7_.automixOwnLoad;
+    job->cueSettings = gridEdit_.cueSettings;
+    job->autoGainEnabled = gridEdit_.autoGainEnabled;
+    job->savedAt = clock_->wallSince2001();
     job->deck = deck;
     job->play = play;
     job->afterLoad = std::move(afterLoad);
@@ -177,6 +192,7 @@ void AppModel::firstDisplay(std::shared_ptr<LoadJob> job) {
         d.memoryComments = job->marks.memoryComments;
         d.vocal.reset();
     });
+    cratelineVocalRead_[size_t(job->deck - 1)].reset();
     syncDeckTags();
     library_->trackLoaded(job->deck);
     setNotice(std::nullopt);
@@ -241,8 +257,8 @@ void AppModel::engineStage(std::shared_ptr<LoadJob> job) {
     const TrackBuffer& b = *job->buffer;
     const size_t frames = size_t(std::max<int64_t>(b.frames(), 0));
     const AnalysisCache cache(job->dirs.cache);
+    std::optional<GridState> playGrid;
     if (auto& a = job->working.analysis) {
-        std::optional<GridState> playGrid;
         if (auto list = TrackLoadPlan::dynamicGrid(job->sources)) {
             std::vector<int64_t> numbers(list->numbers.begin(), list->numbers.end());
             const auto chosen = TrackLoadPlan::grid(job->sources);
@@ -268,23 +284,88 @@ void AppModel::engineStage(std::shared_ptr<LoadJob> job) {
     }
     const double gain = AutoGain::onLoad(job->autoGainEnabled, job->edits.autoGainDB, job->working.analysis);
     job->send(EngineCommand::autoGain(deck, float(gain)));
+    if (job->working.analysis && playGrid) intelligentCues(*job, *playGrid);
 
     if (job->afterLoad && job->current()) job->afterLoad(*job->engine);
     if (!job->current()) return;
     onMain([this, job] { finalDisplay(job); });
 }
 
+namespace {
+
+// The hot cue colour of the phrase a cue marks.
+std::optional<std::array<int, 3>> phraseCueColor(Phrase::Kind kind) {
+    switch (kind) {
+    case Phrase::Kind::intro: return std::array<int, 3>{40, 226, 20};
+    case Phrase::Kind::verse: return std::array<int, 3>{80, 170, 255};
+    case Phrase::Kind::up: return std::array<int, 3>{255, 200, 40};
+    case Phrase::Kind::chorus: return std::array<int, 3>{230, 40, 40};
+    case Phrase::Kind::down: return std::array<int, 3>{48, 90, 255};
+    case Phrase::Kind::bridge: return std::array<int, 3>{180, 90, 255};
+    case Phrase::Kind::outro: return std::array<int, 3>{255, 140, 0};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Pool. On a track without cues, once per file: cues at the phrases, when the settings ask.
+void AppModel::intelligentCues(LoadJob& job, const GridState& playGrid) {
+    const IntelligentCueSettings& settings = job.cueSettings;
+    if (!settings.setDuringAnalysis || job.edits.intelligentCueApplied.value_or(false) ||
+        TrackLoadPlan::hasCues(job.sources))
+        return;
+    // Only the deck's latest load writes the stores.
+    if (!job.current()) return;
+    std::vector<Phrase> phrases;
+    if (job.edits.phrases) phrases = *job.edits.phrases;
+    else if (job.working.analysis->phrases) phrases = *job.working.analysis->phrases;
+    const auto created = IntelligentCue::create(playGrid, job.duration, phrases, settings, {}, {}, std::nullopt);
+    CueStore::TrackCues cues;
+    for (const auto& pick : created.hotCues) {
+        job.send(EngineCommand::deckSlotDouble(CommandKind::placeHotCue, job.deck, pick.slot, pick.point.seconds));
+        CueStore::HotCue h;
+        h.slot = pick.slot;
+        h.seconds = pick.point.seconds;
+        if (pick.point.phrase) {
+            if (const auto rgb = phraseCueColor(*pick.point.phrase)) {
+                h.red = (*rgb)[0];
+                h.green = (*rgb)[1];
+                h.blue = (*rgb)[2];
+            }
+            if (settings.addComment) h.comment = L(IntelligentCue::commentKey(*pick.point.phrase));
+        }
+        cues.hotCues.push_back(h);
+    }
+    for (const auto& point : created.memoryCues) {
+        job.send(EngineCommand::deckDouble(CommandKind::placeMemoryCue, job.deck, point.seconds));
+        cues.memoryCues.push_back(point.seconds);
+    }
+    if (!cues.hotCues.empty() || !cues.memoryCues.empty()) {
+        cues.savedAt = job.savedAt;
+        if (job.current()) (void)CueStore(job.dirs.cues).save(cues, job.track.url);
+    }
+    job.createdHot = cues.hotCues;
+    // Decided once per file, also when nothing was created.
+    job.edits.intelligentCueApplied = true;
+    if (job.current()) (void)TrackEditStore(job.dirs.edits).save(job.edits, job.track.url);
+}
+
 // Main.
 void AppModel::finalDisplay(std::shared_ptr<LoadJob> job) {
     if (!job->current()) return;
     const int deck = job->deck;
+    if (job->djLoad && vovi7_.automix) vovi7_.automix->djLoaded(deck);
     LibraryTrack final = job->working;
     for (size_t k = 0; k < tracks_.size(); ++k) {
         if (tracks_[k].url != final.url) continue;
         std::vector<LibraryTrack> list = tracks_;
         list[k].analysis = final.analysis;
         list[k].gridSource = final.gridSource;
-        if (list[k].cratelineKeyText != final.cratelineKeyText) list[k].cratelineKeyText = final.cratelineKeyText;
+        if (list[k].cratelineKeyText != final.cratelineKeyText) {
+            list[k].cratelineKeyText = final.cratelineKeyText;
+            list[k].databaseKey = displayChoices_.keyDisplay().databaseKey(final.cratelineKeyText);
+        }
         final = list[k];
         setTracks(std::move(list));
         break;
@@ -292,9 +373,21 @@ void AppModel::finalDisplay(std::shared_ptr<LoadJob> job) {
     changeDeck(deck, [&](DeckDisplay& d) {
         d.track = final;
         d.vocal = final.analysis ? final.analysis->vocalLevels : std::nullopt;
+        for (const auto& h : job->createdHot) {
+            if (h.red && h.green && h.blue) d.hotCueColors[h.slot] = CueColor{*h.red, *h.green, *h.blue};
+            if (h.comment) d.hotCueComments[h.slot] = *h.comment;
+        }
     });
     sentKeys_[size_t(deck - 1)] = job->key;
     applyDeckKey(deck, false);
+    // With a vocal display on, the deck shows the levels of its own analysis; the outside
+    // software's are read only otherwise.
+    if (job->vocalNeed) {
+        cratelineVocalRead_[size_t(deck - 1)] = job->track.url;
+    } else {
+        cratelineVocalRead_[size_t(deck - 1)].reset();
+        loadCratelineVocalForDecks();
+    }
     const std::filesystem::path url = job->track.url;
     clock_->after(0.5, this, [this, deck, url] { armCueSaving(deck, url); });
 }
@@ -353,40 +446,75 @@ void AppModel::applyDeckKey(int deck, bool libraryText) {
 // Analysis for decks
 
 void AppModel::analysisForUse(const std::filesystem::path& url, AnalysisPolicy::Purpose purpose,
-                              std::optional<bool> vocal, AnalysisDone done) {
+                              std::optional<bool> vocal, AnalysisDone done, std::shared_ptr<AnalysisStop> giveUp) {
     const AnalysisCache cache(dirs_.cache);
     const std::optional<TrackAnalysis> current = cache.load(url);
     const std::optional<TrackAnalysis> older = current ? std::nullopt : cache.loadAnyVersion(url);
     const auto plan = AnalysisPolicy::plan(current.has_value(), older.has_value(), purpose);
-    const AnalysisJob job{url, vocal.value_or(false)};
+    // Built on the main thread: without a vocal choice the display choice decides, as it is then.
+    auto job = [this, url, vocal] { return AnalysisJob{url, vocal.value_or(displayChoices_.analyseVocal())}; };
     switch (plan.step) {
     case AnalysisPolicy::Step::useStored:
         done(AnalysisMerge::applyingLock(TrackEditStore(dirs_.edits).load(url), *current));
         return;
     case AnalysisPolicy::Step::useOlder:
-        onMain([this, job] { queueAnalysis(job, AnalysisLane::background, nullptr); });
+        onMain([this, job] { queueAnalysis(job(), AnalysisLane::background, nullptr); });
         done(AnalysisMerge::applyingLock(TrackEditStore(dirs_.edits).load(url), *older));
         return;
     case AnalysisPolicy::Step::analyse:
-        onMain([this, job, lane = plan.lane, done = std::move(done)]() mutable {
-            queueAnalysis(job, lane, std::move(done));
+        onMain([this, job, lane = plan.lane, done = std::move(done), giveUp = std::move(giveUp)]() mutable {
+            if (giveUp && giveUp->isStopped()) {
+                done(std::nullopt);
+                return;
+            }
+            queueAnalysis(job(), lane, std::move(done), giveUp.get());
         });
         return;
     }
 }
 
-void AppModel::queueAnalysis(const AnalysisJob& job, AnalysisLane lane, AnalysisDone done) {
-    if (done) analysisWaiters_.push_back({job, Waiter{std::move(done)}});
+void AppModel::queueAnalysis(const AnalysisJob& job, AnalysisLane lane, AnalysisDone done, const AnalysisStop* token) {
+    if (done) analysisWaiters_.push_back({job, Waiter{std::move(done), token}});
     analysisQueue_.add(job, lane);
+    // A deck waits: running jobs of less urgent lanes make room at once.
+    if (lane == AnalysisLane::deck) stopAnalysesThatShouldStop(false);
     analysisQueueChanged();
+}
+
+void AppModel::stopAnalysesThatShouldStop(bool anyDeckPlaying) {
+    for (const auto& [job, stop] : analysisStops_)
+        if (analysisQueue_.shouldStop(job, anyDeckPlaying, analysisLimit_)) stop->stop();
+}
+
+// Every 0.25 s while jobs that may give way run: a deck that starts playing, or more urgent jobs
+// than free slots, stop them.
+void AppModel::watchAnalyses() {
+    if (analysisStops_.empty() || shutDown_) {
+        analysisWatcher_ = false;
+        return;
+    }
+    stopAnalysesThatShouldStop(anyDeckPlaying());
+    clock_->after(0.25, this, [this] { watchAnalyses(); });
 }
 
 void AppModel::analysisQueueChanged() {
     while (auto next = analysisQueue_.next(anyDeckPlaying(), analysisLimit_)) {
         const AnalysisJob job = next->first;
-        analysisPool_->post([this, job, decode = decode_, dirs = dirs_] {
-            auto analysis = analyze(job.url, job.vocal, nullptr, decode, dirs);
-            onMain([this, job, analysis = std::move(analysis)]() mutable { analysisFinished(job, std::move(analysis)); });
+        std::shared_ptr<AnalysisStop> stop;
+        if (next->second != AnalysisLane::deck) {
+            stop = std::make_shared<AnalysisStop>();
+            analysisStops_.push_back({job, stop});
+            if (!analysisWatcher_) {
+                analysisWatcher_ = true;
+                clock_->after(0.25, this, [this] { watchAnalyses(); });
+            }
+        }
+        analysisPool_->post([this, job, stop, decode = decode_, dirs = dirs_] {
+            auto analysis = analyze(job.url, job.vocal, stop.get(), decode, dirs);
+            const bool stopped = stop && stop->isStopped();
+            onMain([this, job, stopped, analysis = std::move(analysis)]() mutable {
+                analysisFinished(job, std::move(analysis), stopped);
+            });
         });
     }
     const int count = analysisQueue_.waitingCount() + analysisQueue_.runningCount();
@@ -394,9 +522,32 @@ void AppModel::analysisQueueChanged() {
         analyzingCount_ = count;
         emit changed();
     }
+    // Jobs wait and none runs (the background lane waits for the decks to stop): look again soon.
+    if (analysisQueue_.waitingCount() > 0 && analysisQueue_.runningCount() == 0 && !analysisRetry_ && !shutDown_) {
+        analysisRetry_ = true;
+        clock_->after(0.25, this, [this] {
+            analysisRetry_ = false;
+            analysisQueueChanged();
+        });
+    }
 }
 
-void AppModel::analysisFinished(const AnalysisJob& job, std::optional<TrackAnalysis> analysis) {
+void AppModel::analysisFinished(const AnalysisJob& job, std::optional<TrackAnalysis> analysis, bool stopped) {
+    analysisStops_.erase(std::remove_if(analysisStops_.begin(), analysisStops_.end(),
+                                        [&](const auto& e) { return e.first == job; }),
+                         analysisStops_.end());
+    const auto abandoned = std::find(abandonedRunning_.begin(), abandonedRunning_.end(), job);
+    const bool wasAbandoned = abandoned != abandonedRunning_.end();
+    if (wasAbandoned) abandonedRunning_.erase(abandoned);
+    if (stopped && !analysis) {
+        const bool waited = std::any_of(analysisWaiters_.begin(), analysisWaiters_.end(),
+                                        [&](const auto& w) { return w.first == job; });
+        // Stopped to give way: back to the front of its lane, its callers keep waiting.
+        if (wasAbandoned && !waited) analysisQueue_.finish(job);
+        else analysisQueue_.requeueFront(job);
+        analysisQueueChanged();
+        return;
+    }
     analysisQueue_.finish(job);
     if (analysis) {
         for (size_t k = 0; k < tracks_.size(); ++k) {
@@ -417,6 +568,44 @@ void AppModel::analysisFinished(const AnalysisJob& job, std::optional<TrackAnaly
         }
     }
     for (auto& done : resume) done(analysis);
+    analysisQueueChanged();
+}
+
+void AppModel::abandonAnalysis(const std::shared_ptr<AnalysisStop>& giveUp) {
+    if (!giveUp) return;
+    giveUp->stop();
+    std::vector<AnalysisJob> jobs;
+    std::vector<AnalysisDone> resume;
+    for (auto it = analysisWaiters_.begin(); it != analysisWaiters_.end();) {
+        if (it->second.token != giveUp.get()) {
+            ++it;
+            continue;
+        }
+        if (std::find(jobs.begin(), jobs.end(), it->first) == jobs.end()) jobs.push_back(it->first);
+        resume.push_back(std::move(it->second.done));
+        it = analysisWaiters_.erase(it);
+    }
+    const AnalysisCache cache(dirs_.cache);
+    for (const AnalysisJob& job : jobs) {
+        // A library track that still lacks a current analysis keeps the job.
+        const bool libraryNeeds = std::any_of(tracks_.begin(), tracks_.end(), [&](const LibraryTrack& t) {
+            return t.url == job.url;
+        }) && !cache.load(job.url);
+        if (libraryNeeds) continue;
+        // Other callers still waiting keep it too.
+        if (std::any_of(analysisWaiters_.begin(), analysisWaiters_.end(), [&](const auto& w) { return w.first == job; }))
+            continue;
+        if (analysisQueue_.isRunning(job)) {
+            for (const auto& [j, stop] : analysisStops_)
+                if (j == job) {
+                    stop->stop();
+                    abandonedRunning_.push_back(job);
+                }
+        } else {
+            analysisQueue_.remove(job);
+        }
+    }
+    for (auto& done : resume) done(std::nullopt);
     analysisQueueChanged();
 }
 

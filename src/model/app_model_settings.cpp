@@ -2,6 +2,7 @@
 // assignment, and most of them sent to the engine at once.
 #include <algorithm>
 
+#include "control/beat_fx_mode_launch.h"
 #include "control/crateline_deck_settings.h"
 #include "model/app_model.h"
 #include "platform/defaults.h"
@@ -150,6 +151,9 @@ void AppModel::sendStartSettings() {
     e.send(EngineCommand::globalBool(CommandKind::setSmartCue, smartCue_));
     e.send(EngineCommand::globalBool(CommandKind::setGateCue, gateCue_));
     e.send(EngineCommand::jogSampler(CratelineDeckSettings::dj().jogSampler));
+    const std::vector<bool> quantizeFlags = DeckQuantizeMemory::saved(defaults_);
+    for (size_t i = 0; i < quantizeFlags.size() && i < size_t(kDeckCount); ++i)
+        e.send(EngineCommand::deckBool(CommandKind::setQuantize, int(i) + 1, quantizeFlags[i]));
     e.send(EngineCommand::quantizeSettings(quantize_));
     SmartFaderSettings smart;
     smart.on = false;
@@ -289,6 +293,36 @@ void AppModel::toggleBand(int band, int deck) {
 
 // ---- Effect choices ----
 
+namespace {
+
+// The saved form of one beat effect unit.
+DefaultsDictionary unitEntry(const FxState& s) {
+    return DefaultsDictionary{{"effect", int64_t(s.effect)},
+                              {"beat", int64_t(s.beatIndex)},
+                              {"target", int64_t(s.target)},
+                              {"release", int64_t(s.release)},
+                              {"releaseBeat", int64_t(s.releaseBeatIndex)},
+                              {"multi", int64_t(s.multi ? 1 : 0)},
+                              {BeatFxModeLaunch::savedKey, int64_t(s.multi ? 1 : 0)},
+                              {"effect2", int64_t(s.slot2.effect)},
+                              {"beat2", int64_t(s.slot2.beatIndex)},
+                              {"effect3", int64_t(s.slot3.effect)},
+                              {"beat3", int64_t(s.slot3.beatIndex)},
+                              {"effectSingle", int64_t(s.singleEffect)},
+                              {"effectMulti", int64_t(s.multiEffect)}};
+}
+
+// Only the saved values count: depth, on/off, tap tempo, parameters or snapshots never save.
+std::array<int64_t, 12> savedValues(const FxState& s) {
+    return {int64_t(s.effect), s.beatIndex, s.target, int64_t(s.release), s.releaseBeatIndex, s.multi ? 1 : 0,
+            int64_t(s.slot2.effect), s.slot2.beatIndex, int64_t(s.slot3.effect), s.slot3.beatIndex,
+            int64_t(s.singleEffect), int64_t(s.multiEffect)};
+}
+
+bool namesEffect(std::optional<int64_t> v) { return v && *v >= 0 && *v < kBeatEffectCount; }
+
+}  // namespace
+
 void AppModel::restoreEffects() {
     engine_->send(EngineCommand::globalInt(CommandKind::colorFXType, colorEffect_));
     engine_->send(EngineCommand::globalFloat(CommandKind::colorFXParam, colorParam_));
@@ -297,14 +331,73 @@ void AppModel::restoreEffects() {
         engine_->send(EngineCommand::globalInt(CommandKind::smartCFXPreset, int(*preset)));
         lastSavedSmartPreset_ = int(*preset);
     }
+    // The beat effect units, each value only when stored with its type; an effect number outside
+    // the catalogue is not sent.
+    std::optional<DefaultsArray> units;
+    if (const DefaultsArray* stored = dictionaryEntry<DefaultsArray>(fx, "units")) units = *stored;
+    if (units) {
+        for (size_t u = 0; u < units->size() && u < 2; ++u) {
+            const DefaultsDictionary* d = std::get_if<DefaultsDictionary>(&(*units)[u].v);
+            if (!d) continue;
+            const int unit = int(u) + 1;
+            auto send = [&](const FxControl& c) { engine_->send(EngineCommand::fx(unit, c)); };
+            auto value = [&](const char* key) { return entry<int64_t>(*d, key); };
+            const auto single = value("effectSingle"), multi = value("effectMulti");
+            if (namesEffect(single) && namesEffect(multi)) {
+                send(FxControl::select(int(*single)));
+                send(FxControl::selectMulti(int(*multi)));
+            } else if (const auto effect = value("effect"); namesEffect(effect)) {
+                send(value("multi") == int64_t(1) ? FxControl::selectMulti(int(*effect)) : FxControl::select(int(*effect)));
+            }
+            if (auto v = value("beat")) send(FxControl::beat(clampInt(*v, -1000, 1000)));
+            if (auto v = value("target")) send(FxControl::target(clampInt(*v, -1000, 1000)));
+            if (auto v = value("release")) send(FxControl::release(clampInt(*v, -1000, 1000)));
+            if (auto v = value("releaseBeat")) send(FxControl::releaseBeat(clampInt(*v, -1000, 1000)));
+            for (int slot : {2, 3}) {
+                const std::string n = std::to_string(slot);
+                if (auto v = entry<int64_t>(*d, ("effect" + n).c_str()))
+                    engine_->send(EngineCommand::fxSlot(unit, slot, FxControl::select(clampInt(*v, -1000, 1000))));
+                if (auto v = entry<int64_t>(*d, ("beat" + n).c_str()))
+                    engine_->send(EngineCommand::fxSlot(unit, slot, FxControl::beat(clampInt(*v, -1000, 1000))));
+            }
+        }
+    }
+    // The units' modes, in every case. The other software's FX unit file is not read here, so
+    // only the saved modes decide, and units without one start in multi mode.
+    const std::array<bool, 2> modes = BeatFxModeLaunch::multi(units, {});
+    for (const auto& c : BeatFxModeLaunch::commands(modes)) engine_->send(c);
+    launchFxModes_ = {modes[0], modes[1]};
+    launchFxWaits_ = 0;
+}
+
+void AppModel::saveEffectsIfChanged(const std::array<FxState, 2>& states) {
+    // The first saves wait (at most three times) until the engine shows the modes sent at start,
+    // so the engine's state from before the restore never replaces the stored choices.
+    if (!launchFxModes_.empty()) {
+        ++launchFxWaits_;
+        const bool shown = states[0].multi == launchFxModes_[0] && states[1].multi == launchFxModes_[1];
+        if (!shown && launchFxWaits_ < 4) return;
+        launchFxModes_.clear();
+    }
+    if (lastSavedFX_.size() == states.size()) {
+        bool same = true;
+        for (size_t i = 0; i < states.size(); ++i) same = same && savedValues(states[i]) == savedValues(lastSavedFX_[i]);
+        if (same) return;
+    }
+    lastSavedFX_.assign(states.begin(), states.end());
+    saveEffects();
 }
 
 void AppModel::saveEffects() {
-    // The beat-effect units join this dictionary with the effects engine; until then their stored
-    // list is kept as it is.
-    const DefaultsDictionary old = defaults_.dictionaryValue("effects").value_or(DefaultsDictionary{});
+    // Before the first unit states arrive, the stored units are kept as they are.
     DefaultsArray units;
-    if (const DefaultsArray* stored = dictionaryEntry<DefaultsArray>(old, "units")) units = *stored;
+    if (!lastSavedFX_.empty()) {
+        units.resize(lastSavedFX_.size());
+        for (size_t i = 0; i < lastSavedFX_.size(); ++i) units[i].v = unitEntry(lastSavedFX_[i]);
+    } else {
+        const DefaultsDictionary old = defaults_.dictionaryValue("effects").value_or(DefaultsDictionary{});
+        if (const DefaultsArray* stored = dictionaryEntry<DefaultsArray>(old, "units")) units = *stored;
+    }
     const int preset = fxFeed_.smartCFX().preset;
     lastSavedSmartPreset_ = preset;
     defaults_.set("effects", DefaultsDictionary{{"cfx", int64_t(colorEffect_)},
@@ -416,6 +509,14 @@ RelatedReference AppModel::savedReference(AppMode mode, bool sub) const {
         if (auto text = defaults_.stringValue(*key))
             if (auto r = RelatedReference::fromKey(*text)) return *r;
     return mode == AppMode::lighting ? RelatedReference::ofDeck(1) : RelatedReference::master();
+}
+
+void AppModel::relatedLayoutChanged() {
+    if (relatedMode_ != AppMode::exportMode) return;
+    const ExportLayout layout = exportScreen_->layout();
+    if (layout == ExportLayout::twoPlayer || layout == ExportLayout::dualPlayer) return;
+    if (relatedReference_ == RelatedReference::ofDeck(2)) setRelatedReference(RelatedReference::ofDeck(1));
+    if (relatedSubReference_ == RelatedReference::ofDeck(2)) setRelatedSubReference(RelatedReference::ofDeck(1));
 }
 
 void AppModel::restoreRelatedReference(AppMode mode) {

@@ -86,4 +86,9 @@ void FxFeed::setSmartCFX(const MixEngine::SmartCFXState& state) {
     emit smartCFXChanged();
 }
 
+void FxFeed::setFx(const std::array<FxState, 2>& units) {
+    fx_ = units;
+    emit fxChanged();
+}
+
 }  // namespace sorvane

@@ -85,18 +85,21 @@ private:
     SteadyDeckFeed steady_;
 };
 
-// The effect states the views show. The effect units join it with the effects engine; until
-// then it carries the smart colour effect the engine already publishes.
+// The effect states the views show: the two beat effect units and the smart colour effect.
 class FxFeed : public QObject {
     Q_OBJECT
 public:
     const MixEngine::SmartCFXState& smartCFX() const { return smartCFX_; }
     void setSmartCFX(const MixEngine::SmartCFXState& state);
+    const std::array<FxState, 2>& fx() const { return fx_; }
+    void setFx(const std::array<FxState, 2>& units);
 signals:
     void smartCFXChanged();
+    void fxChanged();
 
 private:
     MixEngine::SmartCFXState smartCFX_;
+    std::array<FxState, 2> fx_{};
 };
 
 }  // namespace sorvane

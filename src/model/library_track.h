@@ -7,14 +7,9 @@
 
 #include "analysis/musical_key.h"
 #include "analysis/track_analysis.h"
+#include "control/key_display.h"
 
 namespace sorvane {
-
-struct DatabaseKey {
-    std::string text;
-    MusicalKey key;
-    bool operator==(const DatabaseKey&) const = default;
-};
 
 struct LibraryTrack {
     enum class GridSource { crateline, sorvane, edited };

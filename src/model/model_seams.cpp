@@ -42,6 +42,11 @@ float MixEnginePort::masterPeak() const { return engine_->masterPeak(); }
 SmartFaderSettings MixEnginePort::smartFaderSettings() const { return engine_->smartFaderSettings(); }
 void MixEnginePort::collectGarbage() { engine_->collectGarbage(); }
 
+FxState EnginePort::fxState(int unit) const {
+    const auto engine = mixEngine();
+    return engine && (unit == 1 || unit == 2) ? engine->fxState(unit) : FxState{};
+}
+
 TrackDecoder fileDecoder() {
     return [](const std::filesystem::path& url, double rate) { return TrackBuffer::load(url, rate); };
 }

@@ -13,6 +13,7 @@
 #include "audio/engine/engine_settings.h"
 #include "audio/deck/beat_map.h"
 #include "audio/deck/deck_snapshot.h"
+#include "audio/fx/fx_catalogue.h"
 #include "platform/result.h"
 
 namespace sorvane {
@@ -70,6 +71,8 @@ public:
     virtual DeckSnapshot snapshot(int deck) const = 0;
     virtual float masterPeak() const = 0;
     virtual SmartFaderSettings smartFaderSettings() const = 0;
+    // A beat effect unit's published state (unit 1 or 2); the real engine's, else the default.
+    virtual FxState fxState(int unit) const;
     virtual void collectGarbage() = 0;
     // The real engine the audio output renders, when there is one.
     virtual std::shared_ptr<MixEngine> mixEngine() const = 0;

@@ -67,9 +67,9 @@ TEST(AudioOutput, StoredRoutingTextsOfOtherLengthsGiveTheDefault) {
     auto d = Defaults::inMemory();
     AudioDeviceInfo info{1, "Two", 2, 44100};
     d->set("audioRouting", DefaultsDictionary{{"Two", "0,2,-1,1"}, {"Two|monoSplit", "x"}});
-    EXPECT_EQ(AppModel::savedRouting(*d, info, false).headphones, -1);
-    EXPECT_EQ(AppModel::savedRouting(*d, info, true).headphones, 1);
-    EXPECT_TRUE(AppModel::savedRouting(*d, info, true).monoSplit);
+    EXPECT_EQ(AppModel::savedRouting(*d, info, AppMode::performance, false).headphones, -1);
+    EXPECT_EQ(AppModel::savedRouting(*d, info, AppMode::performance, true).headphones, 1);
+    EXPECT_TRUE(AppModel::savedRouting(*d, info, AppMode::performance, true).monoSplit);
 }
 
 TEST(AudioOutput, ADeviceThatFailsToOpenNeverCostsTheWorkingOutput) {

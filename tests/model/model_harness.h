@@ -102,6 +102,10 @@ public:
         auto it = snapshots.find(deck);
         return it != snapshots.end() ? it->second : MixEnginePort::snapshot(deck);
     }
+    FxState fxState(int unit) const override {
+        auto it = fx.find(unit);
+        return it != fx.end() ? it->second : MixEnginePort::fxState(unit);
+    }
     std::vector<CommandKind> kinds(int deck) const {
         std::vector<CommandKind> out;
         for (const auto& c : sent)
@@ -119,6 +123,7 @@ public:
     std::vector<Load> loads;
     std::vector<int> unloads, beatMaps;
     std::map<int, DeckSnapshot> snapshots;
+    std::map<int, FxState> fx;
 };
 
 // A model over the stand-ins in a temporary home. The library folder holds generated tracks.
@@ -156,6 +161,9 @@ public:
         s.loadPool = &loads;
         s.analysisPool = &analyses;
         s.startTimers = false;
+        s.modeState = &modes;
+        s.exportScreen = &exportScreen;
+        s.cratelineVocal = cratelineVocal;
         if (!realBackend) {
             s.makeEngine = [this](double rate, const EngineTuning&) {
                 auto e = std::make_shared<RecordingEngine>(rate);
@@ -201,6 +209,9 @@ public:
     TestAudioBackend backend;
     NullAudioBackend null{NullAudioBackend::Clock::manual};
     ManualClock clock;
+    AppModeState modes;
+    ExportScreenState exportScreen;
+    std::function<std::optional<VocalLevels>(const std::filesystem::path&, double)> cratelineVocal;
     QueueExecutor loads, analyses;
     RecordingEngine* engine = nullptr;
     std::map<std::filesystem::path, int> decodes;

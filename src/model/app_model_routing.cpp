@@ -1,0 +1,85 @@
+// How the output routing follows the application mode and the mono split switch. PERFORMANCE
+// keeps a routing per device; the other modes share one; the mono split routing of each is kept
+// apart, so switching swaps between the saved routings.
+#include "audio/output/device_rules.h"
+#include "audio/output/pc_master_output.h"
+#include "model/app_model.h"
+#include "platform/defaults.h"
+
+namespace sorvane {
+
+void AppModel::followModeForRouting(AppMode mode) {
+    const AppMode old = routingMode_;
+    routingMode_ = mode;
+    // Moves among EXPORT, LIGHTING and EDIT share one routing.
+    if ((old == AppMode::performance) == (mode == AppMode::performance)) return;
+    if (!currentOutput_) return;
+    saveRouting(defaults_, outputRouting_, *currentOutput_, old);
+    monoSplitStatus_ = 2;
+    const OutputRouting r = savedRouting(defaults_, *currentOutput_, mode, false);
+    saveRouting(defaults_, r, *currentOutput_, mode);
+    if (output_) output_->setRouting(r);
+    outputRouting_ = r;
+    refreshMonoSplit();
+    emit changed();
+}
+
+void AppModel::modeChangedLater(AppMode mode) {
+    followModeForRouting(mode);
+    restoreRelatedReference(mode);
+}
+
+void AppModel::setMonoSplitNamesForCheck(std::optional<std::string> controller, std::optional<std::string> audio) {
+    monoSplitControllerForCheck_ = std::move(controller);
+    monoSplitAudioForCheck_ = std::move(audio);
+    refreshMonoSplit();
+}
+
+void AppModel::refreshMonoSplit() {
+    // The connected controller's name joins here with the controller connection.
+    const std::optional<std::string> controller = monoSplitControllerForCheck_;
+    if (!currentOutput_) {
+        changeMonoSplit(2);
+        return;
+    }
+    const std::string audio = monoSplitAudioForCheck_.value_or(currentOutput_->name);
+    if (!DeviceRules::monoSplitOffered(routingMode_ == AppMode::performance, controller, audio,
+                                       outputRouting_.external)) {
+        changeMonoSplit(2);
+        return;
+    }
+    // While the computer's own output exists besides the device, the status stays as it is.
+    if (!monoSplitAudioForCheck_ && !PcMasterOutput::isBuiltIn(*backend_, currentOutput_->id) &&
+        PcMasterOutput::builtInOutputDevice(*backend_))
+        return;
+    changeMonoSplit(monoSplitSelected(*currentOutput_) ? 0 : 1);
+}
+
+bool AppModel::monoSplitSelected(const AudioDeviceInfo& device) const {
+    const auto dict = defaults_.dictionaryValue("audioMonoSplitSelected");
+    if (!dict) return false;
+    const bool* on = dictionaryEntry<bool>(*dict, device.name);
+    return on && *on;
+}
+
+void AppModel::setMonoSplit(bool on) {
+    if (monoSplitStatus_ == 2 || !currentOutput_) return;
+    DefaultsDictionary dict = defaults_.dictionaryValue("audioMonoSplitSelected").value_or(DefaultsDictionary{});
+    dict[currentOutput_->name] = on;
+    defaults_.set("audioMonoSplitSelected", dict);
+    changeMonoSplit(on ? 0 : 1);
+}
+
+void AppModel::changeMonoSplit(int status) {
+    const int old = monoSplitStatus_;
+    monoSplitStatus_ = status;
+    if ((old == 0) == (status == 0)) return;
+    emit changed();
+    if (!currentOutput_) return;
+    saveRouting(defaults_, outputRouting_, *currentOutput_, routingMode_);
+    const OutputRouting r = savedRouting(defaults_, *currentOutput_, routingMode_, status == 0);
+    if (output_) output_->setRouting(r);
+    outputRouting_ = r;
+}
+
+}  // namespace sorvane

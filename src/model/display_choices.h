@@ -1,0 +1,58 @@
+#pragma once
+// The user's display and analysis choices that the model follows: the key format, the outside
+// library's own keys, vocal analysis and the enlarged vocal display. Each change is saved under
+// "displayChoices11b", then `onChange` runs.
+#include <functional>
+
+#include "analysis/intelligent_cues.h"
+#include "control/key_display.h"
+
+namespace sorvane {
+
+class Defaults;
+
+class DisplayChoices {
+public:
+    explicit DisplayChoices(Defaults& defaults);
+
+    KeyDisplay::Format keyFormat() const { return keyFormat_; }
+    bool keyFromDatabase() const { return keyFromDatabase_; }
+    bool analyseVocal() const { return analyseVocal_; }
+    bool showVocalEnlarged() const { return showVocalEnlarged_; }
+    KeyDisplay keyDisplay() const { return {keyFormat_, keyFromDatabase_}; }
+
+    void setKeyFormat(KeyDisplay::Format f);
+    void setKeyFromDatabase(bool on);
+    void setAnalyseVocal(bool on);
+    void setShowVocalEnlarged(bool on);
+
+    std::function<void()> onChange;
+
+private:
+    void save();
+
+    Defaults& defaults_;
+    KeyDisplay::Format keyFormat_ = KeyDisplay::Format::classic;
+    bool keyFromDatabase_ = false, analyseVocal_ = false, showVocalEnlarged_ = false;
+};
+
+// The grid editor's side the model follows: whether vocal regions show on the waveform, and
+// what loads take from it.
+class GridEditModel {
+public:
+    bool showVocalOnWaveform() const { return showVocalOnWaveform_; }
+    void setShowVocalOnWaveform(bool on) {
+        if (on == showVocalOnWaveform_) return;
+        showVocalOnWaveform_ = on;
+        if (onShowVocalChange) onShowVocalChange();
+    }
+    std::function<void()> onShowVocalChange;
+    // What loads read: the auto gain switch and the intelligent cue settings.
+    bool autoGainEnabled = true;
+    IntelligentCueSettings cueSettings;
+
+private:
+    bool showVocalOnWaveform_ = false;
+};
+
+}  // namespace sorvane
