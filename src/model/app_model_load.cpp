@@ -40,6 +40,8 @@ struct AppModel::LoadJob {
     IntelligentCueSettings cueSettings;
     double savedAt = 0;  // the cue store's date for cues made by this load
     std::vector<CueStore::HotCue> createdHot;
+    std::function<std::optional<VocalLevels>(const std::filesystem::path&, double)> cratelineVocal;
+    std::optional<VocalLevels> outsideVocal;  // the outside software's levels, when read
     bool autoGainEnabled = true;
     std::shared_ptr<LoadTickets> tickets;
     std::shared_ptr<EnginePort> engine;
@@ -109,6 +111,7 @@ void AppModel::load(const LibraryTrack& track, int deck, bool play, std::optiona
     job->cueSettings = gridEdit_.cueSettings;
     job->autoGainEnabled = gridEdit_.autoGainEnabled;
     job->savedAt = clock_->wallSince2001();
+    job->cratelineVocal = seams_.cratelineVocal;
     job->deck = deck;
     job->play = play;
     job->afterLoad = std::move(afterLoad);
@@ -258,6 +261,10 @@ void AppModel::engineStage(std::shared_ptr<LoadJob> job) {
     const size_t frames = size_t(std::max<int64_t>(b.frames(), 0));
     const AnalysisCache cache(job->dirs.cache);
     std::optional<GridState> playGrid;
+    // With a vocal display on, the outside software's levels come first; only without them is
+    // the track's own vocal measured.
+    if (job->vocalNeed && job->cratelineVocal) job->outsideVocal = job->cratelineVocal(job->track.url, job->duration);
+    const bool ownVocal = job->analyseVocal && !job->outsideVocal;
     if (auto& a = job->working.analysis) {
         if (auto list = TrackLoadPlan::dynamicGrid(job->sources)) {
             std::vector<int64_t> numbers(list->numbers.begin(), list->numbers.end());
@@ -273,7 +280,7 @@ void AppModel::engineStage(std::shared_ptr<LoadJob> job) {
             a->phraseGrid = playGrid;
             if (job->current()) (void)cache.store(*a, job->track.url);
         }
-        if (!locked && job->analyseVocal && !a->vocalLevels) {
+        if (!locked && ownVocal && !a->vocalLevels) {
             a->vocalLevels = TrackAnalyzer::vocalLevels(b.left(), b.right(), frames, b.sampleRate());
             if (auto cached = cache.load(job->track.url); cached && !cached->vocalLevels && job->current()) {
                 cached->vocalLevels = a->vocalLevels;
@@ -372,7 +379,7 @@ void AppModel::finalDisplay(std::shared_ptr<LoadJob> job) {
     }
     changeDeck(deck, [&](DeckDisplay& d) {
         d.track = final;
-        d.vocal = final.analysis ? final.analysis->vocalLevels : std::nullopt;
+        d.vocal = job->outsideVocal ? job->outsideVocal : final.analysis ? final.analysis->vocalLevels : std::nullopt;
         for (const auto& h : job->createdHot) {
             if (h.red && h.green && h.blue) d.hotCueColors[h.slot] = CueColor{*h.red, *h.green, *h.blue};
             if (h.comment) d.hotCueComments[h.slot] = *h.comment;

@@ -103,8 +103,8 @@ TEST(OutsideVocal, ReadOncePerTrackWhileAVocalDisplayIsOn) {
 
 TEST(OutsideVocal, ALateReadNeverCoversANewerTrack) {
     Harness h;
-    h.cratelineVocal = [](const std::filesystem::path&, double) -> std::optional<VocalLevels> {
-        return VocalLevels({4, 4});
+    h.cratelineVocal = [](const std::filesystem::path& url, double) -> std::optional<VocalLevels> {
+        return url.filename() == "one.wav" ? VocalLevels({1}) : VocalLevels({2, 2});
     };
     const auto first = h.addTrack("one.wav");
     const auto second = h.addTrack("two.wav");
@@ -129,9 +129,35 @@ TEST(OutsideVocal, ALateReadNeverCoversANewerTrack) {
     }
     ASSERT_TRUE(m.decks()[0].track);
     ASSERT_EQ(m.decks()[0].track->url, second);
-    h.drain();  // the late read
-    // The second load keeps its own (vocal display on) levels: none analysed, none read.
-    EXPECT_FALSE(m.decks()[0].vocal);
+    ASSERT_TRUE(m.decks()[0].vocal);
+    EXPECT_EQ(m.decks()[0].vocal->levels, (std::vector<uint8_t>{2, 2}));  // read by its own load
+    h.drain();  // the first track's late read
+    EXPECT_EQ(m.decks()[0].vocal->levels, (std::vector<uint8_t>{2, 2}));
+}
+
+TEST(OutsideVocal, WithAVocalDisplayOnTheLoadShowsTheOutsideLevelsAndMeasuresNone) {
+    Harness h;
+    int reads = 0;
+    h.cratelineVocal = [&](const std::filesystem::path&, double) -> std::optional<VocalLevels> {
+        ++reads;
+        return VocalLevels({2, 2, 2, 2});
+    };
+    const auto url = h.addTrack("sung.wav");
+    ASSERT_TRUE(AnalysisCache(AnalysisCache::defaultDirectory())
+                    .store(TrackAnalysis::make(8, 120, 0.1, 0.1, std::nullopt, -12), url));
+    AppModel& m = h.start();
+    h.drain();
+    m.displayChoices().setAnalyseVocal(true);
+    m.load(trackAt(url), 1);
+    h.drain();
+    EXPECT_EQ(reads, 1);
+    ASSERT_TRUE(m.decks()[0].vocal);
+    EXPECT_EQ(m.decks()[0].vocal->levels, (std::vector<uint8_t>{2, 2, 2, 2}));
+    EXPECT_FALSE(AnalysisCache(AnalysisCache::defaultDirectory()).load(url)->vocalLevels);
+    // Already read for this deck: a later display change reads nothing more.
+    m.displayChoices().setShowVocalEnlarged(true);
+    h.drain();
+    EXPECT_EQ(reads, 1);
 }
 
 }  // namespace
