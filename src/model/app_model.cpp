@@ -254,6 +254,7 @@ void AppModel::refresh() {
         if (steadyChanged) feed_.steady().setDecks(steady);
     }
     if (const float peak = engine_->masterPeak(); peak != feed_.masterPeak()) feed_.setMasterPeak(peak);
+    browserPreview_->poll();
     // Quantize memory: a deck's switch changed on the deck is kept for the next run.
     {
         std::vector<std::optional<bool>> quantize;

@@ -16,6 +16,7 @@ BrowserPreview::~BrowserPreview() = default;
 
 void BrowserPreview::perform(const std::optional<PreviewDesk::Action>& action) {
     if (!action) return;
+    position_ = action->seconds;
     if (action->kind == PreviewDesk::Action::Kind::start) {
         url_ = action->url;
         if (loader_) loader_->start(action->url, action->seconds);
@@ -23,6 +24,10 @@ void BrowserPreview::perform(const std::optional<PreviewDesk::Action>& action) {
         url_.reset();
         if (loader_) loader_->stop();
     }
+}
+
+void BrowserPreview::poll() {
+    if (url_ && engine_) position_ = engine_->previewState().position;
 }
 
 }  // namespace sorvane

@@ -26,12 +26,17 @@ public:
     const std::optional<std::filesystem::path>& url() const { return url_; }
     // Starts or stops the preview (none: nothing).
     void perform(const std::optional<PreviewDesk::Action>& action);
+    // Seconds into the previewed track, as last polled.
+    double position() const { return position_; }
+    // Reads the position while a track is previewed (the refresh tick).
+    void poll();
 
 private:
     PreviewDesk desk_;
     std::shared_ptr<MixEngine> engine_;
     std::unique_ptr<PreviewLoader> loader_;
     std::optional<std::filesystem::path> url_;
+    double position_ = 0;
 };
 
 }  // namespace sorvane

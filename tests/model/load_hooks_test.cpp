@@ -26,6 +26,8 @@ TEST(LoadHooks, AnAcceptedLoadStopsThePreListenAndARefusedOneDoesNot) {
     h.drain();
     ASSERT_TRUE(previewPlays(h));
     EXPECT_EQ(p.url(), other);
+    m.refresh();  // the tick polls the position
+    EXPECT_GT(p.position(), 0);
 
     // The load lock refuses a playing deck: the preview goes on.
     m.setDeckLoadLock(true);
