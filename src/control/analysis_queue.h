@@ -61,7 +61,7 @@ public:
             if (q.empty()) continue;
             Job job = q.front();
             q.pop_front();
-            running_.push_back({job, AnalysisLane(l)});
+            running_.push_back({job, AnalysisLane(l), AnalysisLane(l)});
             return std::make_pair(job, AnalysisLane(l));
         }
         return std::nullopt;
@@ -79,25 +79,38 @@ public:
             if (std::find(q.begin(), q.end(), job) != q.end()) return true;
         return false;
     }
-    // A running job should give way when it runs in the background lane while a deck plays, or
-    // when more jobs of more urgent lanes wait than there are free slots.
+    // A running job that was started outside the deck lane should give way: a background job
+    // while a deck plays, a job a deck request has raised to the deck lane (it restarts there),
+    // or, when more deck-lane jobs wait than there are free slots, the most recently started
+    // such jobs, one per missing slot.
     bool shouldStop(const Job& job, bool anyDeckPlaying, int limit) const {
-        for (const auto& r : running_) {
-            if (!(r.job == job)) continue;
-            if (r.lane == AnalysisLane::background && anyDeckPlaying) return true;
-            size_t urgent = 0;
-            for (int l = 0; l < int(r.lane); ++l) urgent += lanes_[size_t(l)].size();
-            const int free = std::max(limit, 1) - int(running_.size());
-            return int(urgent) > std::max(free, 0);
-        }
-        return false;
+        const auto it = std::find_if(running_.begin(), running_.end(), [&](const Running& r) { return r.job == job; });
+        if (it == running_.end() || it->startedFrom == AnalysisLane::deck) return false;
+        if (it->lane == AnalysisLane::background && anyDeckPlaying) return true;
+        if (it->lane == AnalysisLane::deck) return true;
+        const int free = std::max(std::max(limit, 1) - int(running_.size()), 0);
+        const int missing = int(lanes_[size_t(AnalysisLane::deck)].size()) - free;
+        if (missing <= 0) return false;
+        int later = 0;  // stoppable jobs started after this one
+        for (auto r = std::next(it); r != running_.end(); ++r)
+            if (r->startedFrom != AnalysisLane::deck) ++later;
+        return later < missing;
     }
-    // A stopped job leaves the running list and goes back to the front of its lane.
+    // A stopped job leaves the running list and goes back to the front of its lane, unless it
+    // already waits in an equally or more urgent one.
     void requeueFront(const Job& job) {
         for (auto it = running_.begin(); it != running_.end(); ++it) {
             if (!(it->job == job)) continue;
             const AnalysisLane lane = it->lane;
             running_.erase(it);
+            for (int l = 0; l <= int(lane); ++l) {
+                auto& q = lanes_[size_t(l)];
+                if (std::find(q.begin(), q.end(), job) != q.end()) return;
+            }
+            for (int l = int(lane) + 1; l < 3; ++l) {
+                auto& q = lanes_[size_t(l)];
+                q.erase(std::remove(q.begin(), q.end(), job), q.end());
+            }
             lanes_[size_t(lane)].push_front(job);
             return;
         }
@@ -123,7 +136,8 @@ public:
 private:
     struct Running {
         Job job;
-        AnalysisLane lane;
+        AnalysisLane lane;         // raised when a more urgent request joins it
+        AnalysisLane startedFrom;  // deck-lane starts carry no stop
     };
     std::deque<Job> lanes_[3];
     std::vector<Running> running_;

@@ -592,12 +592,12 @@ void AppModel::abandonAnalysis(const std::shared_ptr<AnalysisStop>& giveUp) {
         resume.push_back(std::move(it->second.done));
         it = analysisWaiters_.erase(it);
     }
-    const AnalysisCache cache(dirs_.cache);
     for (const AnalysisJob& job : jobs) {
-        // A library track that still lacks a current analysis keeps the job.
+        // A library track without an analysis, or with one of format version 4 or lower, keeps
+        // the job.
         const bool libraryNeeds = std::any_of(tracks_.begin(), tracks_.end(), [&](const LibraryTrack& t) {
-            return t.url == job.url;
-        }) && !cache.load(job.url);
+            return t.url == job.url && (!t.analysis || t.analysis->version <= 4);
+        });
         if (libraryNeeds) continue;
         // Other callers still waiting keep it too.
         if (std::any_of(analysisWaiters_.begin(), analysisWaiters_.end(), [&](const auto& w) { return w.first == job; }))

@@ -140,15 +140,36 @@ TEST(AnalysisWait, DeckWaitStopsExportJobsThatHoldEverySlot) {
         order.push_back(deckTrack);
     });
     h.events();
-    // The export jobs stop before decoding; the deck's job takes the first free slot, then the
-    // exports run again and every caller gets its analysis, each file decoded once.
+    // The most recently started export job gives its slot up before decoding; the deck's job
+    // runs before it runs again, and every caller gets its analysis, each file decoded once.
     h.drain();
     ASSERT_EQ(answers.size(), size_t(limit) + 1);
-    EXPECT_EQ(order.front(), deckTrack);
+    const auto at = [&](const std::filesystem::path& f) { return std::find(order.begin(), order.end(), f) - order.begin(); };
+    EXPECT_LT(at(deckTrack), at(exports.back()));
     for (const auto& [f, a] : answers) {
         EXPECT_TRUE(a) << f;
         EXPECT_EQ(h.decodes[f], 1) << f;
     }
+}
+
+TEST(AnalysisWait, ADeckRequestRestartsARunningExportJobInTheDeckLane) {
+    Harness h;
+    const auto f = h.home.path() / "both.wav";
+    writeClicks(f);
+    AppModel& m = h.start();
+    h.drain();
+    std::optional<TrackAnalysis> forExport, forDeck;
+    m.analysisForUse(f, AnalysisPolicy::Purpose::exportTracks, std::nullopt, [&](auto a) { forExport = a; },
+                     std::make_shared<AnalysisStop>());
+    h.events();
+    ASSERT_EQ(h.analyses.pending(), 1u);
+    m.analysisForUse(f, AnalysisPolicy::Purpose::deckLoad, false, [&](auto a) { forDeck = a; });
+    h.events();
+    h.drain();
+    EXPECT_TRUE(forExport);
+    EXPECT_TRUE(forDeck);
+    EXPECT_EQ(h.decodes[f], 1);  // the stopped run gave way before decoding
+    EXPECT_EQ(m.analyzingCount(), 0);
 }
 
 }  // namespace
