@@ -56,13 +56,12 @@ const Collection& collection() {
             char name[64];
             std::snprintf(name, sizeof name, "%02d - ", int(pick(20)) + 1);
             t.url = "/home/dj/Music/" + artist + "/Album " + std::to_string(i % 2500) + "/" + name + title + ".mp3";
-            t.title = title;
+            t.tagTitle = title;
             t.artist = artist;
             t.album = "Album " + std::to_string(i % 2500);
             t.genre = genres[pick(8)];
-            t.bpm = 90.0 + double(pick(8000)) / 100.0;
-            t.duration = 180.0 + double(pick(300));
-            t.analysisKey = MusicalKey(int64_t(pick(12)), pick(2) == 0);
+            t.analysis = TrackAnalysis::make(180.0 + double(pick(300)), 90.0 + double(pick(8000)) / 100.0, 0.1,
+                                             std::nullopt, MusicalKey(int64_t(pick(12)), pick(2) == 0), -8);
             t.added = 700000000.0 + i * 97.0;
             t.trackNumber = int64_t(pick(20)) + 1;
             t.info.fileSize = int64_t(6000000 + pick(8000000));

@@ -5,15 +5,9 @@
 #include <string>
 
 #include "analysis/musical_key.h"
+#include "library/browse/database_key.h"
 
 namespace sorvane {
-
-// A key text of the outside library, trimmed, with the key it names.
-struct DatabaseKey {
-    std::string text;
-    MusicalKey key;
-    bool operator==(const DatabaseKey&) const = default;
-};
 
 struct KeyDisplay {
     enum class Format { classic, alphanumeric };

@@ -27,40 +27,40 @@ bool isHiddenName(const fs::path& p) {
     return !name.empty() && name.front() == '.';
 }
 
-// Finder-like order: numeric digit runs, case ignored; a missing collator falls back to bytes.
-struct FinderOrder {
-    UCollator* collator = nullptr;
-    FinderOrder() {
-        UErrorCode status = U_ZERO_ERROR;
-        collator = ucol_open("", &status);
-        if (U_FAILURE(status)) {
-            if (collator != nullptr) ucol_close(collator);
-            collator = nullptr;
-            return;
-        }
-        ucol_setStrength(collator, UCOL_SECONDARY);
-        ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
-    }
-    ~FinderOrder() {
-        if (collator != nullptr) ucol_close(collator);
-    }
-    std::string key(const std::string& text) const {
-        if (collator == nullptr) return text;
-        const std::u16string u = toUTF16(text);
-        std::string k(u.size() * 4 + 16, '\0');
-        int32_t n = ucol_getSortKey(collator, reinterpret_cast<const UChar*>(u.data()), int32_t(u.size()),
-                                    reinterpret_cast<uint8_t*>(k.data()), int32_t(k.size()));
-        if (n > int32_t(k.size())) {
-            k.resize(size_t(n));
-            n = ucol_getSortKey(collator, reinterpret_cast<const UChar*>(u.data()), int32_t(u.size()),
-                                reinterpret_cast<uint8_t*>(k.data()), int32_t(k.size()));
-        }
-        k.resize(n > 0 ? size_t(n) : 0);
-        return k;
-    }
-};
-
 }  // namespace
+
+// Finder-like order: numeric digit runs, case ignored; a missing collator falls back to bytes.
+FinderOrder::FinderOrder() {
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* c = ucol_open("", &status);
+    if (U_FAILURE(status)) {
+        if (c != nullptr) ucol_close(c);
+        return;
+    }
+    ucol_setStrength(c, UCOL_SECONDARY);
+    ucol_setAttribute(c, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+    collator_ = c;
+}
+
+FinderOrder::~FinderOrder() {
+    if (collator_ != nullptr) ucol_close(static_cast<UCollator*>(collator_));
+}
+
+std::string FinderOrder::key(const std::string& text) const {
+    if (collator_ == nullptr) return text;
+    auto* collator = static_cast<UCollator*>(collator_);
+    const std::u16string u = toUTF16(text);
+    std::string k(u.size() * 4 + 16, '\0');
+    int32_t n = ucol_getSortKey(collator, reinterpret_cast<const UChar*>(u.data()), int32_t(u.size()),
+                                reinterpret_cast<uint8_t*>(k.data()), int32_t(k.size()));
+    if (n > int32_t(k.size())) {
+        k.resize(size_t(n));
+        n = ucol_getSortKey(collator, reinterpret_cast<const UChar*>(u.data()), int32_t(u.size()),
+                            reinterpret_cast<uint8_t*>(k.data()), int32_t(k.size()));
+    }
+    k.resize(n > 0 ? size_t(n) : 0);
+    return k;
+}
 
 bool CollectionImport::isAudio(const fs::path& file) {
     const std::string ext = lowerExtension(file);

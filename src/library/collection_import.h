@@ -10,6 +10,19 @@
 
 namespace sorvane {
 
+// Finder-like text order: digit runs by value, case ignored (sort keys compare bytewise).
+class FinderOrder {
+public:
+    FinderOrder();
+    ~FinderOrder();
+    FinderOrder(const FinderOrder&) = delete;
+    FinderOrder& operator=(const FinderOrder&) = delete;
+    std::string key(const std::string& text) const;
+
+private:
+    void* collator_ = nullptr;
+};
+
 struct CollectionImport {
     static constexpr std::array<std::string_view, 12> audioExtensions = {
         "mp3", "wav", "aif", "aiff", "m4a", "aac", "flac", "fla", "alac", "mp4", "m4v", "mov"};

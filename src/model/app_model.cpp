@@ -79,7 +79,15 @@ AppModel::AppModel(Seams seams)
     dirs_.cues = CueStore::defaultDirectory();
     dirs_.cache = AnalysisCache::defaultDirectory();
     dirs_.edits = TrackEditStore::defaultDirectory();
-    library_ = std::make_unique<LibraryController>(LibraryStoreFile::defaultDirectory(), *clock_, *loadPool_);
+    {
+        LibraryController::Seams ls;
+        ls.clock = clock_;
+        ls.worker = loadPool_;
+        ls.defaults = &defaults_;
+        ls.cueDirectory = dirs_.cues;
+        ls.editsDirectory = dirs_.edits;
+        library_ = std::make_unique<LibraryController>(LibraryStoreFile::defaultDirectory(), ls);
+    }
     controllerStatus_ = text("status.controller.none");
     audioStatus_ = text("status.audio.none");
 
@@ -116,7 +124,9 @@ AppModel::AppModel(Seams seams)
     };
 
     // The library.
+    library_->setModel(this);
     if (library_->readOnly()) setNotice(text("library.store.unreadable"));
+    library_->refreshMissing();
     scanLibrary();
 
     if (seams_.startTimers) {
@@ -142,6 +152,8 @@ AppModel::~AppModel() {
 // Published state
 
 void AppModel::setNotice(std::optional<QString> notice) {
+    // A read-only library says so for the whole run: clearing the notice line shows it again.
+    if (!notice && library_ && library_->readOnly()) notice = text("library.store.unreadable");
     notice_ = std::move(notice);
     emit noticeChanged();
 }
@@ -287,24 +299,7 @@ void AppModel::refresh() {
 }
 
 void AppModel::recordHistory(const DeckDisplays& decks) {
-    const double now = clock_->wallSince2001();
-    for (int d = 1; d <= kDeckCount; ++d) {
-        const DeckDisplay& e = decks[size_t(d - 1)];
-        std::optional<std::string> trackID;
-        if (e.track) trackID = e.track->url.string();
-        const bool playing = e.snapshot && e.snapshot->playing;
-        std::array<int64_t, 3> serials{0, 0, 0};
-        if (e.snapshot) serials = {e.snapshot->seekSerial, e.snapshot->memoryCallSerial, e.snapshot->scanSerial};
-        auto& seen = library_->historySerials();
-        std::optional<std::array<int64_t, 3>> previous;
-        if (auto it = seen.find(d); it != seen.end()) previous = it->second;
-        seen[d] = serials;
-        const bool restarted = previous && (*previous)[2] != serials[2];
-        const bool memoryCalled = previous && (*previous)[1] != serials[1];
-        if (auto path = library_->recorder().update(d, trackID, library_->loadSerial(d), playing, restarted,
-                                                     memoryCalled, now))
-            library_->recordPlay(*path, now);
-    }
+    library_->recordHistory(std::span<const DeckDisplay>(decks.data(), decks.size()), clock_->wallSince2001());
 }
 
 std::vector<int> AppModel::loadDecks() const { return shownDecks_; }
@@ -515,6 +510,7 @@ void AppModel::shutdown() {
     // The units as they are now, once the engine has shown the modes sent at start.
     if (launchFxModes_.empty()) lastSavedFX_ = {engine_->fxState(1), engine_->fxState(2)};
     saveEffects();
+    library_->quittingTagList();
     library_->flush();
     if (output_) output_->stop();
     if (nullOutput_) nullOutput_->stop();

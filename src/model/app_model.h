@@ -40,6 +40,7 @@
 #include "model/library_controller.h"
 #include "model/model_seams.h"
 #include "model/prompter.h"
+#include "model/track_readers.h"
 #include "platform/audio_backend.h"
 
 namespace sorvane {
@@ -73,7 +74,10 @@ public:
         // software's analysis folder is not read, so no file has any.
         std::function<std::optional<VocalLevels>(const std::filesystem::path&, double duration)> cratelineVocal;
         bool startTimers = true;           // the refresh tick and the watchdog
+        // Reads one file's tags, numbers and facts for the background tag reading; none: the files.
+        std::function<TrackReaders::All(const std::filesystem::path&)> readTrack;
     };
+    static constexpr size_t tagBatchSize = 200;
 
     struct AnalysisJob {
         std::filesystem::path url;
@@ -162,6 +166,15 @@ public:
 
     // ---- Library ----
     void scanLibrary();
+    // After an edit that may add or remove tracks: the store laid onto the list, the new files'
+    // tags read, missing analyses queued, category values and deck artwork refreshed.
+    void libraryChanged(const std::vector<std::filesystem::path>& newFiles);
+    // After an edit of some tracks' tags or artwork.
+    void refreshEdited(const std::vector<std::filesystem::path>& files);
+    void refreshDeckArtwork();
+    // Reads the files' tags in the background, merging every 200 files into the list.
+    void readTags(const std::vector<std::filesystem::path>& urls, bool force);
+    void analyzeMissing();
 
     // ---- Audio output ----
     bool startAudio(const AudioDeviceInfo& device);
@@ -354,6 +367,7 @@ private:
     void forgetRemovedMarks(DeckDisplay& d, const DeckSnapshot& before, const DeckSnapshot& after) const;
     void playNext(int deck);
     void recordHistory(const DeckDisplays& decks);
+    void mergeTags(const std::vector<std::pair<std::filesystem::path, TrackReaders::All>>& batch, bool force);
     bool validDeck(int deck) const { return deck >= 1 && deck <= kDeckCount; }
     DeckLoading::Settings loadSettings() const;
 

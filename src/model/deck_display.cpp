@@ -4,11 +4,6 @@
 
 namespace sorvane {
 
-std::string LibraryTrack::title() const {
-    if (tagTitle) return *tagTitle;
-    return url.stem().string();
-}
-
 const Waveform* DeckDisplay::shownWaveform() const {
     if (stemWaveform) return &*stemWaveform;
     if (track && track->analysis && track->analysis->waveform) return &*track->analysis->waveform;

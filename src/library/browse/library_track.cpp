@@ -1,8 +1,47 @@
 #include "library/browse/library_track.h"
 
 #include "library/library_store.h"
+#include "platform/unicode.h"
 
 namespace sorvane {
+namespace {
+
+bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    if (!a || !b) return !a && !b;
+    return *a == *b || toNFC(*a) == toNFC(*b);
+}
+
+bool sameKey(const std::optional<MusicalKey>& a, const std::optional<MusicalKey>& b) {
+    if (!a || !b) return !a && !b;
+    return a->tonic == b->tonic && a->minor == b->minor;
+}
+
+std::optional<double> tempo(const LibraryTrack& t) { return t.analysis ? t.analysis->bpm : std::nullopt; }
+
+}  // namespace
+
+std::string LibraryTrack::title() const {
+    if (tagTitle) return *tagTitle;
+    return url.filename().has_extension() ? url.stem().string() : url.filename().string();
+}
+
+std::optional<MusicalKey> LibraryTrack::effectiveKey() const {
+    if (databaseKey) return databaseKey->key;
+    if (analysis) return analysis->key;
+    return std::nullopt;
+}
+
+bool LibraryTrack::operator==(const LibraryTrack& o) const {
+    if (url.native() != o.url.native()) return false;
+    if (tempo(*this) != tempo(o)) return false;
+    if (!sameKey(effectiveKey(), o.effectiveKey())) return false;
+    if (databaseKey.has_value() != o.databaseKey.has_value()) return false;
+    if (databaseKey && (!sameText(databaseKey->text, o.databaseKey->text) ||
+                        !sameKey(databaseKey->key, o.databaseKey->key)))
+        return false;
+    if (gridSource != o.gridSource) return false;
+    return sameText(artist, o.artist) && sameText(tagTitle, o.tagTitle);
+}
 
 TrackRecord makeRecord(const LibraryTrack& track, const StoredTrack* stored, bool missing) {
     static const TrackEdit noEdit;
@@ -10,16 +49,18 @@ TrackRecord makeRecord(const LibraryTrack& track, const StoredTrack* stored, boo
     TrackRecord r;
     r.id = LibraryStore::pathKey(track.url);
     r.url = track.url;
-    r.title = edit.title ? *edit.title : track.title ? *track.title : track.url.stem().string();
-    r.artist = edit.artist ? *edit.artist : track.artist.value_or("");
-    r.album = edit.album ? *edit.album : track.album.value_or("");
-    r.genre = edit.genre ? *edit.genre : track.genre.value_or("");
-    r.bpm = track.bpm;
-    r.duration = track.duration;
+    r.title = track.title();
+    r.artist = track.artist.value_or("");
+    r.album = track.album.value_or("");
+    r.genre = track.genre.value_or("");
+    if (track.analysis) {
+        r.bpm = track.analysis->bpm;
+        r.duration = track.analysis->duration;
+    }
     if (track.databaseKey) {
-        r.key = track.databaseKey->camelot();
-    } else if (track.analysisKey) {
-        r.key = track.analysisKey->camelot();
+        r.key = track.databaseKey->key.camelot();
+    } else if (track.analysis && track.analysis->key) {
+        r.key = track.analysis->key->camelot();
     }
     r.added = track.added;
     r.rating = edit.rating.value_or(0);

@@ -146,9 +146,7 @@ TEST(MakeRecordTest, TagsAnalysisAndStoredEditsMeet) {
     LibraryTrack t;
     t.url = "/music/./A/Cafe\xCC\x81 Song.mp3";
     t.artist = "Tag Artist";
-    t.bpm = 124;
-    t.duration = 300;
-    t.analysisKey = MusicalKey(9, true);  // A minor
+    t.analysis = TrackAnalysis::make(300, 124, 0.1, std::nullopt, MusicalKey(9, true), -8);  // A minor
     t.trackNumber = 4;
     t.info.albumArtist = "Tag AA";
     t.info.fileSize = 100;
@@ -163,7 +161,7 @@ TEST(MakeRecordTest, TagsAnalysisAndStoredEditsMeet) {
     EXPECT_FALSE(plain.hotCueAutoLoad);
 
     StoredTrack s;
-    s.edit.title = "Edited";
+    s.edit.title = "Edited";  // laid over the track beforehand, not here
     s.edit.rating = 4;
     s.edit.color = 0;
     s.edit.trackNumber = 9;
@@ -171,9 +169,9 @@ TEST(MakeRecordTest, TagsAnalysisAndStoredEditsMeet) {
     s.edit.hotCueAutoLoad = true;
     s.playCount = 3;
     s.myTags = {"b", "a"};
-    t.databaseKey = MusicalKey(0, false);  // C major, before the analysed key
+    t.databaseKey = DatabaseKey{"C", MusicalKey(0, false)};  // C major, before the analysed key
     TrackRecord edited = makeRecord(t, &s, false);
-    EXPECT_EQ(edited.title, "Edited");
+    EXPECT_EQ(edited.title, "Cafe\xCC\x81 Song");
     EXPECT_EQ(edited.key, "8B");
     EXPECT_EQ(edited.rating, 4);
     EXPECT_FALSE(edited.color);  // colour 0 is none
