@@ -86,6 +86,7 @@ LibraryController::~LibraryController() {
 }
 
 Prompter& LibraryController::prompter() {
+    if (prompterOverride_) return *prompterOverride_;
     if (model_) return model_->prompter();
     return *ownPrompter_;
 }
@@ -96,6 +97,7 @@ double LibraryController::nowSince2001() const {
 }
 
 void LibraryController::notice(const std::string& text) {
+    emit noticed(QString::fromStdString(text));
     if (model_) model_->setNotice(QString::fromStdString(text));
 }
 

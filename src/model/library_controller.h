@@ -79,6 +79,8 @@ public:
     void setModel(AppModel* model) { model_ = model; }
     AppModel* model() const { return model_.data(); }
     Prompter& prompter();
+    // Questions go here rather than to the model's prompter (tests, tools); none: the model's.
+    void setPrompter(Prompter* prompter) { prompterOverride_ = prompter; }
 
     // ---- The store and the edit path ----
     const LibraryStore& store() const { return store_; }
@@ -95,6 +97,7 @@ public:
 
     // ---- Saving ----
     bool savePending() const { return pending_; }
+    int64_t categoryRefreshes() const { return int64_t(categoryGeneration_); }
     bool savedThisRun() const { return savedThisRun_; }
     int saveFailures() const { return saveFailures_; }
     // Writes the store now on the calling thread when anything is unsaved, after a save in flight
@@ -255,6 +258,8 @@ signals:
     void panelStateChanged();
     void categoriesChanged();
     void missingChanged();
+    // Every notice the controller gives, also when no model shows it.
+    void noticed(QString text);
 
 private:
     void commit(LibraryStore copy);
@@ -276,6 +281,7 @@ private:
     Defaults* defaults_ = nullptr;
     QPointer<AppModel> model_;
     std::unique_ptr<ScriptedPrompter> ownPrompter_;
+    Prompter* prompterOverride_ = nullptr;
 
     LibraryStore store_;
     PathIndex index_;
