@@ -164,6 +164,7 @@ public:
         s.modeState = &modes;
         s.exportScreen = &exportScreen;
         s.cratelineVocal = cratelineVocal;
+        s.readTrack = readTrack;
         if (!realBackend) {
             s.makeEngine = [this](double rate, const EngineTuning&) {
                 auto e = std::make_shared<RecordingEngine>(rate);
@@ -216,6 +217,7 @@ public:
     RecordingEngine* engine = nullptr;
     std::map<std::filesystem::path, int> decodes;
     std::set<std::filesystem::path> failing;
+    std::function<TrackReaders::All(const std::filesystem::path&)> readTrack;  // none: the files
     std::unique_ptr<AppModel> model;
 };
 
