@@ -85,6 +85,10 @@ LibraryController::~LibraryController() {
     std::lock_guard<std::mutex> g(saveShared_->lock);
 }
 
+void LibraryController::setModel(AppModel* model) { model_ = model; }
+
+AppModel* LibraryController::model() const { return model_.data(); }
+
 Prompter& LibraryController::prompter() {
     if (prompterOverride_) return *prompterOverride_;
     if (model_) return model_->prompter();
@@ -112,12 +116,55 @@ bool LibraryController::mutate(const std::function<void(LibraryStore&)>& edit) {
     return true;
 }
 
+namespace {
+
+// Whether two track tables name the same files under the same identifiers: the path index
+// depends on nothing else.
+bool samePaths(const std::map<std::string, StoredTrack>& a, const std::map<std::string, StoredTrack>& b) {
+    if (a.size() != b.size()) return false;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+        if (i->first != j->first || i->second.path != j->second.path) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void LibraryController::commit(LibraryStore copy) {
+    const bool pathsChanged = !samePaths(copy.tracks, store_.tracks);
     store_ = std::move(copy);
+    published(pathsChanged);
+}
+
+void LibraryController::published(bool pathsChanged) {
     ++storeRevision_;
-    index_ = store_.pathIndex();
+    if (pathsChanged) index_ = store_.pathIndex();
     emit storeChanged();
     scheduleSave();
+}
+
+bool LibraryController::mutateTracks(const std::vector<std::string>& ids,
+                                     const std::function<void(StoredTrack&)>& change) {
+    std::map<std::string, StoredTrack> work;
+    for (const auto& id : ids) {
+        auto w = work.find(id);
+        if (w == work.end()) {
+            auto t = store_.tracks.find(id);
+            if (t == store_.tracks.end()) continue;
+            w = work.emplace(id, t->second).first;
+        }
+        change(w->second);
+    }
+    bool any = false, pathsChanged = false;
+    for (auto& [id, track] : work) {
+        StoredTrack& current = store_.tracks.at(id);
+        if (track == current) continue;
+        any = true;
+        pathsChanged = pathsChanged || track.path != current.path || track.id != current.id;
+        current = std::move(track);
+    }
+    if (any) published(pathsChanged);
+    return any;
 }
 
 void LibraryController::setStore(LibraryStore store) {
@@ -362,6 +409,17 @@ std::vector<fs::path> LibraryController::urls(const std::string& nodeID) const {
 }
 
 std::vector<std::string> LibraryController::ensureIDs(const std::vector<fs::path>& files, bool inCollection) {
+    // Known files that need no change answer from the index without copying the store.
+    std::vector<std::string> known;
+    known.reserve(files.size());
+    for (const auto& f : files) {
+        auto it = index_.find(LibraryStore::pathKey(f));
+        if (it == index_.end()) break;
+        auto t = store_.tracks.find(it->second);
+        if (t == store_.tracks.end() || (inCollection && (!t->second.inCollection || t->second.removed))) break;
+        known.push_back(it->second);
+    }
+    if (known.size() == files.size()) return known;
     LibraryStore copy = store_;
     PathIndex index = copy.pathIndex();
     std::vector<std::string> ids;
@@ -493,7 +551,10 @@ void LibraryController::libraryChanged(const std::vector<fs::path>& newFiles) {
 // ---------------------------------------------------------------------------------------------
 // Play history
 
-void LibraryController::trackLoaded(int deck) { ++loadSerial_[deck]; }
+void LibraryController::trackLoaded(int deck) {
+    if (deck < 1 || deck > historyDecks) return;  // deck numbers from outside stay bounded
+    ++loadSerial_[deck];
+}
 
 int64_t LibraryController::loadSerial(int deck) const {
     auto it = loadSerial_.find(deck);
@@ -501,7 +562,7 @@ int64_t LibraryController::loadSerial(int deck) const {
 }
 
 void LibraryController::recordHistory(std::span<const DeckDisplay> decks, double now) {
-    for (int d = 1; d <= 4 && size_t(d) <= decks.size(); ++d) {
+    for (int d = 1; d <= historyDecks && size_t(d) <= decks.size(); ++d) {
         const DeckDisplay& e = decks[size_t(d - 1)];
         std::optional<std::string> path;
         if (e.track) path = e.track->url.string();

@@ -58,6 +58,7 @@ public:
     static constexpr double categoryDelay = 0.3;   // seconds after the last track-list change
     static constexpr double retryFirst = 1.0;      // first pause after a failed save
     static constexpr double retryLongest = 60.0;   // pauses double up to this
+    static constexpr int historyDecks = 4;         // the decks the play history follows
 
     using CategoryValues = CategoryFilter::Values;
 
@@ -76,8 +77,8 @@ public:
     ~LibraryController() override;
 
     // The application model, for notices, questions and its reactions to edits.
-    void setModel(AppModel* model) { model_ = model; }
-    AppModel* model() const { return model_.data(); }
+    void setModel(AppModel* model);
+    AppModel* model() const;
     Prompter& prompter();
     // Questions go here rather than to the model's prompter (tests, tools); none: the model's.
     void setPrompter(Prompter* prompter) { prompterOverride_ = prompter; }
@@ -92,6 +93,9 @@ public:
     // Runs the edit on a copy; publishes, rebuilds the index and schedules a save only when the
     // copy differs. True when it did.
     bool mutate(const std::function<void(LibraryStore&)>& edit);
+    // The same path for an edit of some tracks' own fields: only those tracks are copied and
+    // compared, so an edit costs the same in a library of any size.
+    bool mutateTracks(const std::vector<std::string>& ids, const std::function<void(StoredTrack&)>& change);
     // Publishes a whole store through the edit path (restores, tests).
     void setStore(LibraryStore store);
 
@@ -263,6 +267,7 @@ signals:
 
 private:
     void commit(LibraryStore copy);
+    void published(bool pathsChanged);
     void scheduleSave();
     void startSave(uint64_t generation);
     void saveFinished(uint64_t generation, bool ok, const std::string& error);

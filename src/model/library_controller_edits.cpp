@@ -67,15 +67,7 @@ void LibraryController::importIntoCollection(const std::vector<fs::path>& places
 
 void LibraryController::edit(const std::vector<fs::path>& files, const std::function<void(TrackEdit&)>& change) {
     const auto ids = ensureIDs(files, false);
-    mutate([&](LibraryStore& s) {
-        for (const auto& id : ids) {
-            auto t = s.tracks.find(id);
-            if (t == s.tracks.end()) continue;
-            TrackEdit e = t->second.edit;
-            change(e);
-            t->second.edit = e;
-        }
-    });
+    mutateTracks(ids, [&](StoredTrack& t) { change(t.edit); });
     refreshEdited(files);
 }
 
@@ -103,9 +95,7 @@ LibraryController::InlineOutcome LibraryController::inlineEdit(const fs::path& f
         const auto ids = ensureIDs({file}, false);
         if (ids.empty()) return InlineOutcome::unchanged;
         const int64_t n = value->number;
-        const bool changed = mutate([&](LibraryStore& s) {
-            if (auto t = s.tracks.find(ids.front()); t != s.tracks.end()) t->second.playCount = n;
-        });
+        const bool changed = mutateTracks(ids, [&](StoredTrack& t) { t.playCount = n; });
         refreshEdited({file});
         return changed ? InlineOutcome::stored : InlineOutcome::unchanged;
     }

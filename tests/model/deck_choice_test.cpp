@@ -135,8 +135,12 @@ TEST(PlayHistory, ALoadPlayedPastTheThresholdCountsOnceInTheLibrary) {
         h.clock.advance(1);
         m.refresh();
     }
-    EXPECT_EQ(m.library().storeRevision(), revision + 1);
-    EXPECT_TRUE(m.library().store().trackID(a));
+    // Two commits: the file's new entry (outside the collection), then the play.
+    EXPECT_EQ(m.library().storeRevision(), revision + 2);
+    ASSERT_TRUE(m.library().store().trackID(a));
+    EXPECT_FALSE(m.library().stored(a)->inCollection);
+    ASSERT_EQ(m.library().store().histories.size(), 1u);
+    EXPECT_EQ(m.library().store().histories[0].entries.size(), 1u);
     // The debounced save has run on the load executor by now.
     h.drain();
     auto [saved, outcome] = LibraryStoreFile::load(m.library().folder());

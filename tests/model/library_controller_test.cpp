@@ -554,6 +554,34 @@ TEST_F(Library, MyTagCommentsAskBeforeCuttingUserText) {
     (void)c;
 }
 
+TEST_F(Library, HistoryStepRecordsOnePlayPerLoad) {
+    auto& c = open();
+    std::vector<DeckDisplay> decks(4);
+    const fs::path a = file("a.mp3");
+    LibraryTrack t;
+    t.url = a;
+    decks[2].track = t;
+    DeckSnapshot playing;
+    playing.playing = true;
+    decks[2].snapshot = playing;
+    std::vector<fs::path> marked;
+    c.onHistoryAdded = [&](const fs::path& f) { marked.push_back(f); };
+    c.setPlayedTime(5);
+    c.trackLoaded(3);
+    c.trackLoaded(0);   // out of range: ignored
+    c.trackLoaded(99);
+    EXPECT_EQ(c.loadSerial(3), 1);
+    EXPECT_EQ(c.loadSerial(99), 0);
+    for (int s = 0; s < 12; ++s) c.recordHistory(decks, 1000 + s);
+    ASSERT_EQ(c.store().histories.size(), 1u);
+    EXPECT_EQ(c.store().histories[0].entries.size(), 1u);
+    EXPECT_FALSE(c.stored(a)->inCollection);
+    EXPECT_EQ(marked, std::vector<fs::path>{a});
+    c.trackLoaded(3);  // loaded again and played past the threshold again
+    for (int s = 12; s < 24; ++s) c.recordHistory(decks, 1000 + s);
+    EXPECT_EQ(c.store().histories[0].entries.size(), 2u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Missing files and relocation
 
