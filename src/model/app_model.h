@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/analysis_cache.h"
@@ -367,7 +368,8 @@ private:
     void forgetRemovedMarks(DeckDisplay& d, const DeckSnapshot& before, const DeckSnapshot& after) const;
     void playNext(int deck);
     void recordHistory(const DeckDisplays& decks);
-    void mergeTags(const std::vector<std::pair<std::filesystem::path, TrackReaders::All>>& batch, bool force);
+    void mergeTags(const std::vector<std::pair<std::filesystem::path, TrackReaders::All>>& batch, bool force,
+                   uint64_t generation);
     bool validDeck(int deck) const { return deck >= 1 && deck <= kDeckCount; }
     DeckLoading::Settings loadSettings() const;
 
@@ -467,6 +469,9 @@ private:
     std::array<bool, kDeckCount> endedSeen_{};
     std::vector<int> shownDecks_{1, 2};
     uint64_t scanGeneration_ = 0;
+    // Tag readings are numbered; per file, a reading asked for earlier never merges over a later one.
+    uint64_t tagReadGeneration_ = 0;
+    std::unordered_map<std::string, uint64_t> tagMerged_;
     // The chosen output device that failed, and when it may be tried again.
     struct OutputRetry {
         std::string device;

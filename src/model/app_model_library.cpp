@@ -109,21 +109,22 @@ struct TagBatch {
 
 void AppModel::readTags(const std::vector<fs::path>& urls, bool force) {
     if (urls.empty()) return;
+    const uint64_t generation = ++tagReadGeneration_;
     QPointer<AppModel> self(this);
     auto reader = seams_.readTrack ? seams_.readTrack : [](const fs::path& f) { return TrackReaders::readAll(f); };
     // One file after another, merged every 200 files; the last merge refreshes the categories.
     auto step = std::make_shared<std::function<void(size_t)>>();
-    *step = [self, urls, force, reader, step](size_t from) {
+    *step = [self, urls, force, reader, step, generation](size_t from) {
         if (!self) return;
-        self->loadPool_->post([self, urls, force, reader, step, from] {
+        self->loadPool_->post([self, urls, force, reader, step, from, generation] {
             const size_t to = std::min(urls.size(), from + tagBatchSize);
             auto batch = std::make_shared<TagBatch>();
             for (size_t i = from; i < to; ++i) batch->read.emplace_back(urls[i], reader(urls[i]));
             QMetaObject::invokeMethod(
                 self.data(),
-                [self, batch, force, step, to, total = urls.size()] {
+                [self, batch, force, step, to, generation, total = urls.size()] {
                     if (!self) return;
-                    self->mergeTags(batch->read, force);
+                    self->mergeTags(batch->read, force, generation);
                     if (to < total) {
                         (*step)(to);
                     } else {
@@ -137,13 +138,17 @@ void AppModel::readTags(const std::vector<fs::path>& urls, bool force) {
     (*step)(0);
 }
 
-void AppModel::mergeTags(const std::vector<std::pair<fs::path, TrackReaders::All>>& batch, bool force) {
+void AppModel::mergeTags(const std::vector<std::pair<fs::path, TrackReaders::All>>& batch, bool force,
+                         uint64_t generation) {
     std::vector<LibraryTrack> list = tracks_;
     std::unordered_map<std::string, size_t> at;
     for (size_t i = 0; i < list.size(); ++i) at[list[i].url.native()] = i;  // the last occurrence wins
     for (const auto& [url, read] : batch) {
         auto it = at.find(url.native());
         if (it == at.end()) continue;
+        uint64_t& merged = tagMerged_[url.native()];
+        if (merged > generation) continue;  // a later reading of this file has landed already
+        merged = generation;
         // A file that could not be read (an offline drive) keeps what the track had.
         if (!read.readable) continue;
         LibraryTrack& t = list[it->second];

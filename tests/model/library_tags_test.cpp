@@ -223,6 +223,28 @@ TEST_F(TagReading, MergeKeepsEditsGroupingProtectedTracksAndUnreadableFiles) {
     EXPECT_EQ(m.tracks()[2].tagTitle, "File");
 }
 
+TEST_F(TagReading, AnOlderReadingNeverMergesOverANewerOne) {
+    int reads = 0;
+    h.readTrack = [&reads](const fs::path&) {
+        TrackReaders::All a;
+        a.readable = true;
+        a.tags.title = "reading " + std::to_string(++reads);
+        return a;
+    };
+    auto& m = start();
+    LibraryTrack t;
+    t.url = "/m/a.mp3";
+    m.setTracks({t});
+    m.readTags({t.url}, false);
+    m.readTags({t.url}, false);
+    h.loads.runNewest();  // the later request reads and merges first
+    h.events();
+    h.loads.runOne();
+    h.events();
+    EXPECT_EQ(m.tracks()[0].tagTitle, "reading 1");
+    EXPECT_EQ(reads, 2);
+}
+
 TEST_F(TagReading, EndToEndImportMergeAnalyseEditSaveRestart) {
     auto& m = start();
     h.clock.advance(1);
