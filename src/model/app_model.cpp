@@ -14,6 +14,8 @@
 #include "control/crateline_deck_settings.h"
 #include "library/collection_import.h"
 #include "library/library_store_file.h"
+#include "model/app17_model.h"
+#include "model/app_model_controller.h"
 #include "platform/defaults.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -69,6 +71,20 @@ AppModel::AppModel(Seams seams)
         ownAnalysisPool_ = std::make_unique<PoolExecutor>(analysisWorkers());
         analysisPool_ = ownAnalysisPool_.get();
     }
+    if (seams_.midi) {
+        midi_ = seams_.midi;
+    } else {
+        ownMidi_ = makeAlsaMidiBackend();
+        midi_ = ownMidi_.get();
+    }
+    if (seams_.probePool) {
+        probePool_ = seams_.probePool;
+    } else {
+        ownProbePool_ = std::make_unique<PoolExecutor>(1);
+        probePool_ = ownProbePool_.get();
+    }
+    midiSwitch_ = std::make_unique<ControllerInputSwitch>();
+    app17_ = std::make_unique<App17Model>(defaults_);
     analysisLimit_ = analysisWorkers();
     decode_ = seams_.decode ? seams_.decode : fileDecoder();
     modeState_ = seams_.modeState ? seams_.modeState : &AppModeState::shared();
@@ -85,6 +101,8 @@ AppModel::AppModel(Seams seams)
 
     // The saved settings and the library folder.
     readSettings();
+    controllerUnit_ = loadControllerUnit(defaults_);
+    mixerShown_ = defaults_.boolValue("mixerShown").value_or(true);
     if (auto folder = defaults_.stringValue("libraryFolder")) libraryFolder_ = *folder;
     else libraryFolder_ = paths::userMusic();
 
@@ -102,6 +120,7 @@ AppModel::AppModel(Seams seams)
     browserPreview_ = std::make_unique<BrowserPreview>(engine_->mixEngine(), *loadPool_);
 
     sendStartSettings();
+    sendUnitEngineCommands();
     restoreEffects();
     displayChoices_.onChange = [this] { displayChoicesChanged(); };
     gridEdit_.onShowVocalChange = [this] { loadCratelineVocalForDecks(); };
@@ -112,12 +131,19 @@ AppModel::AppModel(Seams seams)
     followModeForRouting(modeState_->mode());
     restoreRelatedReference(modeState_->mode());
     exportScreen_->layoutChanged = [self = QPointer<AppModel>(this)] {
-        if (self) self->relatedLayoutChanged();
+        if (!self) return;
+        self->relatedLayoutChanged();
+        self->exportLayoutPlayers();
     };
+    connectController(findController(*midi_, profileLibrary()));
+    exportLayoutPlayers();
 
     // The library.
     if (library_->readOnly()) setNotice(text("library.store.unreadable"));
     scanLibrary();
+
+    if (auto value = environment("SV_PERF_DEMO"))
+        if (auto decks = perfDemoDecks(*value)) perfDemo(*decks);
 
     if (seams_.startTimers) {
         auto* refreshTimer = new QTimer(this);
@@ -131,6 +157,7 @@ AppModel::AppModel(Seams seams)
 
 AppModel::~AppModel() {
     if (!shutDown_) shutdown();
+    if (ownProbePool_) ownProbePool_->waitForDone();
     // Background work ends before the objects it reaches go.
     if (ownLoadPool_) ownLoadPool_->waitForDone();
     if (ownAnalysisPool_) ownAnalysisPool_->waitForDone();
@@ -281,6 +308,7 @@ void AppModel::refresh() {
     recordHistory(copy);
     if (tick_ % 30 == 0) saveEffectsIfChanged(fx);
     noticeDeckRefusals(copy);
+    pushLights();
     if (tick_ % 15 == 0)
         for (int d = 1; d <= kDeckCount; ++d) saveCuesIfChanged(d);
     engine_->collectGarbage();
@@ -450,6 +478,8 @@ void AppModel::saveCuesIfChanged(int deck) {
     }
     if (auto r = CueStore(dirs_.cues).save(cues, *armed); !r) {
         log::error("library", "cue save failed: " + dirs_.cues.string());
+        // The deck stays armed and the last record kept: the next periodic save tries again.
+        setNotice(text("cues.saveFailed", {armed->filename().string()}));
         return;
     }
     lastSavedCues_[i] = cues;
@@ -516,6 +546,7 @@ void AppModel::shutdown() {
     if (launchFxModes_.empty()) lastSavedFX_ = {engine_->fxState(1), engine_->fxState(2)};
     saveEffects();
     library_->flush();
+    if (controller_) controller_->stop();
     if (output_) output_->stop();
     if (nullOutput_) nullOutput_->stop();
     audioRunning_ = false;

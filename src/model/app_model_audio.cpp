@@ -239,15 +239,6 @@ void AppModel::runOnNullDevice() {
     }
 }
 
-void AppModel::watchdog() {
-    if (shutDown_ || !outputRetry_ || clock_->now() < outputRetry_->nextAttempt) return;
-    for (const auto& d : DeviceOutput::outputDevices(*backend_)) {
-        if (d.name != outputRetry_->device) continue;
-        if (startAudio(d)) setNotice(std::nullopt);
-        return;
-    }
-}
-
 void AppModel::selectOutput(const AudioDeviceInfo& device) {
     defaults_.set("audioOutput", device.name);
     outputRetry_.reset();
@@ -269,7 +260,10 @@ void AppModel::setRouting(const OutputRouting& routing) {
     const OutputRouting r = following(routing, *currentOutput_);
     saveRouting(defaults_, r, *currentOutput_, routingMode_);
     if (output_) output_->setRouting(r);
+    const bool wasExternal = outputRouting_.external;
     outputRouting_ = r;
+    // The controller mixes differently for an outside mixer.
+    if (r.external != wasExternal && router_) router_->setMixerInternalMode(!r.external);
     refreshMonoSplit();
     emit changed();
 }
