@@ -325,7 +325,7 @@ int BrowserRowsModel::columnCount(const QModelIndex& parent) const { return pare
 
 QVariant BrowserRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= pane_.rows().size()) return {};
-    const TrackRecord& r = pane_.rows()[size_t(index.row())].record;
+    const TrackRecord& r = pane_.rows()[size_t(index.row())].record();
     if (role == Qt::TextAlignmentRole) {
         const bool number = index.column() == 0 || index.column() >= 3;
         return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
@@ -402,8 +402,8 @@ void BrowserTrackList::loadRow(int row) {
     if (row < 0 || size_t(row) >= rows.size()) return;
     std::vector<std::filesystem::path> from;
     from.reserve(rows.size());
-    for (const auto& r : rows) from.push_back(r.track.url);
-    model_.load(rows[size_t(row)].track, model_.freeDeck(), false, std::move(from));
+    for (const auto& r : rows) from.push_back(r.track().url);
+    model_.load(rows[size_t(row)].track(), model_.freeDeck(), false, std::move(from));
 }
 
 // ------------------------------------------------------------------ toolbar

@@ -126,7 +126,7 @@ void BrowserPane::setCategoryShown(bool shown) {
 std::vector<fs::path> BrowserPane::urls(const std::set<std::string>& ids) const {
     std::vector<fs::path> out;
     for (const auto& r : rows_) {
-        if (ids.contains(r.id)) out.push_back(r.track.url);
+        if (ids.contains(r.id)) out.push_back(r.track().url);
     }
     return out;
 }
@@ -196,7 +196,7 @@ void BrowserPane::apply(Built built) {
     }
     if (revealPending_) {
         const std::string key = LibraryStore::pathKey(*revealPending_);
-        const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const BrowserRow& r) { return r.record.id == key; });
+        const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const BrowserRow& r) { return r.record().id == key; });
         if (it != rows_.end()) {
             revealPending_.reset();
             setSelection({it->id});
@@ -205,14 +205,14 @@ void BrowserPane::apply(Built built) {
     if (!isMain_ || !model_) return;
     std::vector<LibraryTrack> order;
     order.reserve(rows_.size());
-    for (const auto& r : rows_) order.push_back(r.track);
+    for (const auto& r : rows_) order.push_back(r.track());
     model_->browser().setBrowseOrder(std::move(order));
     // The status line follows a listing only when the shown source changed.
     if (statusSource_ && *statusSource_ == built.source) return;
     statusSource_ = built.source;
     std::vector<TrackRecord> records;
     records.reserve(rows_.size());
-    for (const auto& r : rows_) records.push_back(r.record);
+    for (const auto& r : rows_) records.push_back(r.record());
     const BrowserStatusText::Words words;
     status_.listShown(built.kind, records, words);
     if (built.folder) status_.folderCounted(*built.folder, words);
@@ -227,7 +227,7 @@ void BrowserPane::modelSelectionChanged() {
     // History rows carry the file's key at the end of their id.
     if (std::any_of(selection_.begin(), selection_.end(), [&](const std::string& id) { return id.ends_with(key); }))
         return;
-    const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const BrowserRow& r) { return r.record.id == key; });
+    const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const BrowserRow& r) { return r.record().id == key; });
     if (it != rows_.end()) setSelection({it->id});
 }
 
@@ -239,7 +239,7 @@ void BrowserPane::ownSelectionChanged() {
     if (!files.empty() && links.selection() != files.front()) links.setSelection(files.front());
     std::vector<TrackRecord> records;
     for (const auto& r : rows_) {
-        if (selection_.contains(r.id)) records.push_back(r.record);
+        if (selection_.contains(r.id)) records.push_back(r.record());
     }
     status_.selectionChanged(records, BrowserStatusText::Words());
     emit statusChanged();

@@ -15,7 +15,7 @@ TrackRecord BrowserRows::record(const LibraryTrack& track, const StoredTrack* st
     static const TrackEdit noEdit;
     const TrackEdit& edit = stored != nullptr ? stored->edit : noEdit;
     TrackRecord r;
-    r.id = LibraryStore::pathKey(track.url);
+    r.id = BrowserListing::pathKey(track.url.native());
     r.url = track.url;
     r.title = edit.title ? *edit.title : track.title();
     r.artist = edit.artist ? *edit.artist : track.artist.value_or("");
@@ -70,11 +70,11 @@ BrowserRowIndex::BrowserRowIndex(const BrowserRowInputs& in)
     trackKeys_.reserve(tracks_->size());
     byKey_.reserve(tracks_->size());
     for (size_t i = 0; i < tracks_->size(); ++i) {
-        trackKeys_.push_back(LibraryStore::pathKey((*tracks_)[i].url));
+        trackKeys_.push_back(BrowserListing::pathKey((*tracks_)[i].url.native()));
         byKey_[trackKeys_.back()] = i;  // a later track with the key replaces an earlier one
     }
     stored_.reserve(store_->tracks.size());
-    for (const auto& [id, s] : store_->tracks) stored_.emplace(s.pathKey(), &s);
+    for (const auto& [id, s] : store_->tracks) stored_.emplace(BrowserListing::pathKey(s.path), &s);
 }
 
 const StoredTrack* BrowserRowIndex::storedFor(const std::string& key) const {
@@ -91,19 +91,25 @@ TrackRecord BrowserRowIndex::recordOf(const LibraryTrack& t, const std::string& 
     return BrowserRows::record(t, storedFor(key), missing_->contains(key));
 }
 
+// Made once; rows hold handles into it, so it never changes after.
 const std::vector<TrackRecord>& BrowserRowIndex::allRecords() {
-    if (records_.size() != tracks_->size()) {
-        records_.clear();
-        records_.reserve(tracks_->size());
-        for (size_t k = 0; k < tracks_->size(); ++k) records_.push_back(recordOf((*tracks_)[k], trackKeys_[k]));
+    if (records_->size() != tracks_->size()) {
+        records_->clear();
+        records_->reserve(tracks_->size());
+        for (size_t k = 0; k < tracks_->size(); ++k) records_->push_back(recordOf((*tracks_)[k], trackKeys_[k]));
     }
-    return records_;
+    return *records_;
 }
 
 const TrackRecord& BrowserRowIndex::trackRecord(size_t i) { return allRecords()[i]; }
 
+std::shared_ptr<const TrackRecord> BrowserRowIndex::recordRef(size_t i) {
+    allRecords();
+    return {records_, &(*records_)[i]};
+}
+
 std::pair<LibraryTrack, std::string> BrowserRowIndex::lookUp(const fs::path& url) const {
-    std::string key = LibraryStore::pathKey(url);
+    std::string key = BrowserListing::pathKey(url.native());
     if (const auto i = trackIndex(key)) return {(*tracks_)[*i], std::move(key)};
     LibraryTrack t;
     t.url = url;
@@ -114,6 +120,16 @@ namespace {
 
 using Lookup = BrowserRowIndex;
 
+// A row for a file looked up (or made up) with its own record; `idPrefix` goes before the key.
+BrowserRow made(Lookup& look, const fs::path& url, int64_t position, const std::string& idPrefix, bool inCollection,
+                const std::function<void(LibraryTrack&)>& change = {}) {
+    auto [track, key] = look.lookUp(url);
+    if (change) change(track);
+    auto record = std::make_shared<const TrackRecord>(look.recordOf(track, key));
+    return {idPrefix + record->id, position, std::make_shared<const LibraryTrack>(std::move(track)),
+            std::move(record), inCollection};
+}
+
 void rowsOfAllTracks(Lookup& look, std::vector<BrowserRow>& out,
                      const std::function<bool(const TrackRecord&)>& keep = {}) {
     const auto& records = look.allRecords();
@@ -121,22 +137,18 @@ void rowsOfAllTracks(Lookup& look, std::vector<BrowserRow>& out,
     for (size_t i = 0; i < records.size(); ++i) {
         const TrackRecord& r = records[i];
         if (keep && !keep(r)) continue;
-        out.push_back({r.id, int64_t(i) + 1, look.track(i), r, true});
+        out.push_back({r.id, int64_t(i) + 1, look.trackRef(i), look.recordRef(i), true});
     }
 }
 
 void rowsOfURLs(const std::vector<fs::path>& urls, Lookup& look, std::vector<BrowserRow>& out) {
     out.reserve(urls.size());
     for (size_t i = 0; i < urls.size(); ++i) {
-        if (const auto k = look.trackIndex(LibraryStore::pathKey(urls[i]))) {
-            const TrackRecord& r = look.trackRecord(*k);
-            out.push_back({r.id, int64_t(i) + 1, look.track(*k), r, true});
+        if (const auto k = look.trackIndex(BrowserListing::pathKey(urls[i].native()))) {
+            out.push_back({look.trackRecord(*k).id, int64_t(i) + 1, look.trackRef(*k), look.recordRef(*k), true});
             continue;
         }
-        auto [track, key] = look.lookUp(urls[i]);
-        TrackRecord r = look.recordOf(track, key);
-        std::string id = r.id;
-        out.push_back({std::move(id), int64_t(i) + 1, std::move(track), std::move(r), true});
+        out.push_back(made(look, urls[i], int64_t(i) + 1, {}, true));
     }
 }
 
@@ -144,7 +156,7 @@ std::vector<fs::path> withoutRepeats(const std::vector<fs::path>& urls) {
     std::unordered_set<std::string> seen;
     std::vector<fs::path> out;
     for (const auto& u : urls) {
-        if (seen.insert(LibraryStore::pathKey(u)).second) out.push_back(u);
+        if (seen.insert(BrowserListing::pathKey(u.native())).second) out.push_back(u);
     }
     return out;
 }
@@ -164,10 +176,7 @@ void historyFolderRows(const std::string& key, Lookup& look,
             const int64_t i = index++;
             const auto s = look.store().tracks.find(e.trackID);
             if (s == look.store().tracks.end()) continue;
-            auto [track, k] = look.lookUp(fs::path(s->second.path));
-            TrackRecord r = look.recordOf(track, k);
-            std::string id = std::to_string(i) + '\x01' + r.id;
-            out.push_back({std::move(id), i + 1, std::move(track), std::move(r), true});
+            out.push_back(made(look, fs::path(s->second.path), i + 1, std::to_string(i) + '\x01', true));
         }
     }
 }
@@ -175,18 +184,15 @@ void historyFolderRows(const std::string& key, Lookup& look,
 void recordingRows(const std::vector<fs::path>& files, const BrowserRowInputs& in, Lookup& look,
                    std::vector<BrowserRow>& out) {
     for (size_t i = 0; i < files.size(); ++i) {
-        auto [track, key] = look.lookUp(files[i]);
         const auto entry = std::find_if(in.recordings.begin(), in.recordings.end(),
                                         [&](const RecordingEntry& e) { return e.url == files[i]; });
-        if (entry != in.recordings.end()) {
+        const bool inCollection = look.trackIndex(BrowserListing::pathKey(files[i].native())).has_value();
+        out.push_back(made(look, files[i], int64_t(i) + 1, {}, inCollection, [&](LibraryTrack& track) {
+            if (entry == in.recordings.end()) return;
             if (!entry->title.empty()) track.tagTitle = entry->title;
             if (!entry->artist.empty()) track.artist = entry->artist;
             if (!entry->album.empty()) track.album = entry->album;
-        }
-        TrackRecord r = look.recordOf(track, key);
-        const bool inCollection = look.trackIndex(key).has_value();
-        std::string id = r.id;
-        out.push_back({std::move(id), int64_t(i) + 1, std::move(track), std::move(r), inCollection});
+        }));
     }
 }
 
@@ -221,8 +227,7 @@ std::vector<BrowserRow> BrowserRows::build(const BrowserRowInputs& in, BrowserRo
         int64_t position = 0;
         for (size_t i = 0; i < look.trackCount(); ++i) {
             if (!LibraryStore::standardizedPath(look.track(i).url).starts_with(in.folderPrefix)) continue;
-            const TrackRecord& r = look.trackRecord(i);
-            rows.push_back({r.id, ++position, look.track(i), r, true});
+            rows.push_back({look.trackRecord(i).id, ++position, look.trackRef(i), look.recordRef(i), true});
         }
         break;
     }
@@ -236,10 +241,7 @@ std::vector<BrowserRow> BrowserRows::build(const BrowserRowInputs& in, BrowserRo
     }
     case K::history: {
         for (const auto& play : BrowserListing::history(source.payload, look.store())) {
-            auto [track, key] = look.lookUp(play.url);
-            TrackRecord r = look.recordOf(track, key);
-            std::string id = std::to_string(play.index) + '\x01' + r.id;
-            rows.push_back({std::move(id), play.index + 1, std::move(track), std::move(r), true});
+            rows.push_back(made(look, play.url, play.index + 1, std::to_string(play.index) + '\x01', true));
         }
         break;
     }
@@ -292,7 +294,7 @@ std::vector<BrowserRow> BrowserRows::build(const BrowserRowInputs& in, BrowserRo
         if (!everyTrack) {
             copies.reserve(rows.size());
             for (const auto& r : rows) {
-                copies.push_back(r.record);
+                copies.push_back(r.record());
                 copies.back().id = r.id;
             }
         }

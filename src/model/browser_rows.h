@@ -20,15 +20,22 @@
 
 namespace sorvane {
 
+// One row of a list. The track and record are shared with the snapshot they were made from, so a
+// list of 100,000 rows copies neither.
 struct BrowserRow {
     std::string id;        // identity within its list; the selection holds these
     int64_t position = 0;  // 1-based place in the source's listing before the query
-    LibraryTrack track;
-    TrackRecord record;  // its id is the file's path key even where the row id differs
+    std::shared_ptr<const LibraryTrack> trackRef;
+    std::shared_ptr<const TrackRecord> recordRef;  // its id is the file's path key even where the row id differs
     bool inCollection = true;
 
+    const LibraryTrack& track() const { return *trackRef; }
+    const TrackRecord& record() const { return *recordRef; }
     // Position and membership are not part of a row's identity.
-    bool operator==(const BrowserRow& o) const { return id == o.id && record == o.record && track == o.track; }
+    bool operator==(const BrowserRow& o) const {
+        return id == o.id && (recordRef == o.recordRef || *recordRef == *o.recordRef) &&
+               (trackRef == o.trackRef || *trackRef == *o.trackRef);
+    }
 };
 
 // The cell being edited in place.
@@ -65,6 +72,9 @@ public:
         return in.tracks == tracks_ && in.store == store_ && in.missing == missing_;
     }
     const LibraryTrack& track(size_t i) const { return (*tracks_)[i]; }
+    // Shared handles on a track of the snapshot and on its record.
+    std::shared_ptr<const LibraryTrack> trackRef(size_t i) const { return {tracks_, &(*tracks_)[i]}; }
+    std::shared_ptr<const TrackRecord> recordRef(size_t i);
     size_t trackCount() const { return tracks_->size(); }
     const LibraryStore& store() const { return *store_; }
     const StoredTrack* storedFor(const std::string& key) const;
@@ -82,7 +92,7 @@ private:
     std::vector<std::string> trackKeys_;
     std::unordered_map<std::string, size_t> byKey_;
     std::unordered_map<std::string, const StoredTrack*> stored_;
-    std::vector<TrackRecord> records_;
+    std::shared_ptr<std::vector<TrackRecord>> records_ = std::make_shared<std::vector<TrackRecord>>();
 };
 
 struct BrowserRows {

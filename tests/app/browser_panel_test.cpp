@@ -94,7 +94,7 @@ TEST(BrowserPanelTest, APlaylistChosenInTheTreeListsItsRowsAndADoubleClickLoadsT
     f.settle();
     const auto& rows = f.panel->mainPane().rows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].record.title, "Deep Shadow");
+    EXPECT_EQ(rows[0].record().title, "Deep Shadow");
     EXPECT_FALSE(f.panel->mainPane().status().text.empty());  // a playlist shows its count and time
 
     f.panel->toolbar()->searchBox()->field()->setText("deep");

@@ -56,7 +56,7 @@ TEST(BrowserRowsTest, HistoryDaysRepeatATrackUnderTheirEntryIndexes) {
     const auto rows = BrowserRows::build(in);
     EXPECT_EQ(ids(rows), (std::vector<std::string>{std::string("0\x01/m/k.mp3"), std::string("3\x01/m/k.mp3")}));
     EXPECT_EQ(positions(rows), (std::vector<int64_t>{1, 4}));
-    EXPECT_EQ(rows[0].record.id, "/m/k.mp3");
+    EXPECT_EQ(rows[0].record().id, "/m/k.mp3");
 
     // The year folder lists its days newest first.
     store.histories.push_back({"2024-02-01", {{"k", 9}}});
@@ -91,8 +91,8 @@ TEST(BrowserRowsTest, ListingsBySource) {
     // A playlist names a file twice: one row. A stored file outside the tracks gets a bare track.
     const auto list = BrowserRows::build(make(BrowserSource::playlist("p")));
     EXPECT_EQ(ids(list), (std::vector<std::string>{"/elsewhere/x.mp3", "/Music/Lib/a.mp3"}));
-    EXPECT_FALSE(list[0].track.tagTitle);
-    EXPECT_EQ(list[1].track.tagTitle, "A");
+    EXPECT_FALSE(list[0].track().tagTitle);
+    EXPECT_EQ(list[1].track().tagTitle, "A");
     EXPECT_TRUE(BrowserRows::build(make(BrowserSource::playlist("nope"))).empty());
     // Reversal only without a sort column.
     auto reversed = make(BrowserSource::collection());

@@ -193,6 +193,11 @@ std::vector<std::string> BrowserListing::playlist(const std::string& nodeID, con
     return out;
 }
 
+std::string BrowserListing::pathKey(std::string_view path) {
+    if (isPlainKey(path)) return std::string(path);
+    return LibraryStore::pathKey(fs::path(std::string(path)));
+}
+
 std::vector<BrowserListing::Play> BrowserListing::history(const std::string& day, const LibraryStore& store) {
     for (const auto& h : store.histories) {
         if (h.day != day) continue;
