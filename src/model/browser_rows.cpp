@@ -74,7 +74,15 @@ BrowserRowIndex::BrowserRowIndex(const BrowserRowInputs& in)
         byKey_[trackKeys_.back()] = i;  // a later track with the key replaces an earlier one
     }
     stored_.reserve(store_->tracks.size());
-    for (const auto& [id, s] : store_->tracks) stored_.emplace(BrowserListing::pathKey(s.path), &s);
+    for (const auto& [id, s] : store_->tracks) {
+        std::string key = BrowserListing::pathKey(s.path);
+        if (key == s.path) {
+            stored_.emplace(std::string_view(s.path), &s);
+        } else {
+            storedKeys_.push_back(std::move(key));
+            stored_.emplace(std::string_view(storedKeys_.back()), &s);
+        }
+    }
 }
 
 const StoredTrack* BrowserRowIndex::storedFor(const std::string& key) const {

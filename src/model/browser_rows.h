@@ -2,7 +2,9 @@
 // The rows of one browser list: a source and a query turned into rows over copies of the
 // application's tracks and the library store. Pure, so the pane builds them on a worker.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <string_view>
 #include <memory>
 #include <unordered_map>
 #include <optional>
@@ -68,6 +70,8 @@ struct BrowserRowInputs {
 class BrowserRowIndex {
 public:
     explicit BrowserRowIndex(const BrowserRowInputs& in);
+    BrowserRowIndex(const BrowserRowIndex&) = delete;  // its maps view its own strings
+    BrowserRowIndex& operator=(const BrowserRowIndex&) = delete;
     bool serves(const BrowserRowInputs& in) const {
         return in.tracks == tracks_ && in.store == store_ && in.missing == missing_;
     }
@@ -90,8 +94,10 @@ private:
     std::shared_ptr<const LibraryStore> store_;
     std::shared_ptr<const std::set<std::string>> missing_;
     std::vector<std::string> trackKeys_;
-    std::unordered_map<std::string, size_t> byKey_;
-    std::unordered_map<std::string, const StoredTrack*> stored_;
+    std::deque<std::string> storedKeys_;  // the keys of stored paths that are not their own keys
+    // Keys viewed in `trackKeys_`, the store's paths or `storedKeys_`, all kept by the index.
+    std::unordered_map<std::string_view, size_t> byKey_;
+    std::unordered_map<std::string_view, const StoredTrack*> stored_;
     std::shared_ptr<std::vector<TrackRecord>> records_ = std::make_shared<std::vector<TrackRecord>>();
 };
 
