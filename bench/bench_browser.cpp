@@ -21,7 +21,7 @@ using namespace sorvane;
 constexpr int kTracks = 100000;
 
 struct Collection {
-    std::vector<LibraryTrack> tracks;
+    std::vector<BrowseTrack> tracks;
     LibraryStore store;
     std::vector<TrackRecord> records;
 };
@@ -52,7 +52,7 @@ const Collection& collection() {
             std::string title = std::string(words[pick(24)]) + " " + words[pick(24)];
             if (i % 3 == 0) title += std::string(" ") + words[pick(24)];
             title += " (" + std::string(mixes[pick(6)]) + ")";
-            LibraryTrack t;
+            BrowseTrack t;
             char name[64];
             std::snprintf(name, sizeof name, "%02d - ", int(pick(20)) + 1);
             t.url = "/home/dj/Music/" + artist + "/Album " + std::to_string(i % 2500) + "/" + name + title + ".mp3";

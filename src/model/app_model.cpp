@@ -330,8 +330,10 @@ void AppModel::recordHistory(const DeckDisplays& decks) {
         const bool restarted = previous && (*previous)[2] != serials[2];
         const bool memoryCalled = previous && (*previous)[1] != serials[1];
         if (auto path = library_->recorder().update(d, trackID, library_->loadSerial(d), playing, restarted,
-                                                     memoryCalled, now))
+                                                     memoryCalled, now)) {
             library_->recordPlay(*path, now);
+            played_.historyAdded(*path);
+        }
     }
 }
 

@@ -32,6 +32,8 @@
 #include "control/track_load_plan.h"
 #include "library/related_reference.h"
 #include "model/app_mode.h"
+#include "model/browser_links.h"
+#include "model/played_tracks_state.h"
 #include "model/deck_display.h"
 #include "model/browser_preview.h"
 #include "model/display_choices.h"
@@ -116,6 +118,8 @@ public:
     DeckFeed& feed() { return feed_; }
     FxFeed& fxFeed() { return fxFeed_; }
     LibraryController& library() { return *library_; }
+    BrowserLinks& browser() { return browser_; }
+    PlayedTracksState& played() { return played_; }
     const Dirs& dirs() const { return dirs_; }
     Prompter& prompter() { return *prompter_; }
     // The application's dialogs, once its window exists; the caller keeps it alive.
@@ -503,6 +507,8 @@ private:
     Dirs dirs_;
 
     std::unique_ptr<LibraryController> library_;
+    BrowserLinks browser_{[this](const QString& notice) { setNotice(notice); }};
+    PlayedTracksState played_{defaults_};
     DeckFeed feed_;
     FxFeed fxFeed_;
     std::shared_ptr<EnginePort> engine_;

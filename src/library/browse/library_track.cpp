@@ -4,7 +4,7 @@
 
 namespace sorvane {
 
-TrackRecord makeRecord(const LibraryTrack& track, const StoredTrack* stored, bool missing) {
+TrackRecord makeRecord(const BrowseTrack& track, const StoredTrack* stored, bool missing) {
     static const TrackEdit noEdit;
     const TrackEdit& edit = stored != nullptr ? stored->edit : noEdit;
     TrackRecord r;

@@ -1,6 +1,7 @@
 #pragma once
-// What the application knows of an audio file from its tags and analysis, and the browser record
-// made from it together with the library's stored entry.
+// The facts of an audio file the browsing side reads (tags, analysis, file facts), and the browser
+// record made from it together with the library's stored entry. Named apart from the application
+// model's LibraryTrack: two classes of one name in one program break each other's code.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,7 +12,7 @@
 
 namespace sorvane {
 
-struct LibraryTrack {
+struct BrowseTrack {
     std::filesystem::path url;
     std::optional<std::string> title;  // tags; absent when the file has none
     std::optional<std::string> artist;
@@ -26,11 +27,11 @@ struct LibraryTrack {
     std::optional<int64_t> discNumber;
     TrackFileInfo info;
 
-    bool operator==(const LibraryTrack&) const = default;
+    bool operator==(const BrowseTrack&) const = default;
 };
 
 // The browser record of a track: tags and analysis with the stored entry's edits, play count and
 // tags laid over them (`LibraryController.makeRecord`).
-TrackRecord makeRecord(const LibraryTrack& track, const StoredTrack* stored, bool missing);
+TrackRecord makeRecord(const BrowseTrack& track, const StoredTrack* stored, bool missing);
 
 }  // namespace sorvane

@@ -143,7 +143,7 @@ TEST(TrackNumberTagTest, MP4Items) {
 }
 
 TEST(MakeRecordTest, TagsAnalysisAndStoredEditsMeet) {
-    LibraryTrack t;
+    BrowseTrack t;
     t.url = "/music/./A/Cafe\xCC\x81 Song.mp3";
     t.artist = "Tag Artist";
     t.bpm = 124;
