@@ -174,6 +174,7 @@ public:
     const MergeFxUnit& mergeForTesting(int unit) const { return merge_->unit(unit); }
     const BusColorFX& masterColorForTesting() const { return *masterColor_; }
     const FxUnit& micFxForTesting() const { return mic_->fx(); }
+    const FxUnit& smartEchoForTesting(int deck) const { return *smartEchoUnits_[deck == 2 ? 1 : 0]; }
     // Blocks rendered so far and the frame count of the last one.
     int64_t blocksRendered() const { return blocksRendered_.load(std::memory_order_relaxed); }
     int lastBlockFrames() const { return lastBlockFrames_.load(std::memory_order_relaxed); }
@@ -289,6 +290,7 @@ private:
     bool smartEchoArmed_[2] = {false, false};
     SmartEcho smartEcho_[2];
     PublishedBox<SmartEcho> smartEchoPublished_[2];
+    std::unique_ptr<FxUnit> smartEchoUnits_[2];
     std::vector<std::unique_ptr<DeckPerfPublished>> perfPublished_;
     std::atomic<uint64_t> smartFaderBits_{0};
     MixerSettings mixer_;

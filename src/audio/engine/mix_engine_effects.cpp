@@ -245,6 +245,13 @@ void MixEngine::deckEffects(int i, float* left, float* right, const float* level
     if (padFx_[size_t(i)]->isActive()) padFx_[size_t(i)]->process(left, right, n, bpm);
     // Slide unit 1 serves decks 1 and 3, unit 2 decks 2 and 4.
     if (i < 4) slide_[i % 2]->process(i / 2, left, right, n, bpm);
+    // The smart fader's echo swells on deck 1 or 2 while it is faded out, at the shared tempo.
+    if (i < 2) {
+        FxUnit& echo = *smartEchoUnits_[i];
+        echo.on = smartEcho_[i].on;
+        echo.depth = smartEcho_[i].depth;
+        if (echo.isActive()) echo.process(left, right, n, smartFaderTempo_ > 0 ? smartFaderTempo_ : bpm);
+    }
     processUnitsFor(i + 1, left, right, n);
     if (drumFx_[size_t(i)]->isActive()) drumFx_[size_t(i)]->process(left, right, n, bpm);
     for (int u = 1; u <= 2; ++u) {

@@ -19,6 +19,11 @@ void MixEngine::buildEffects() {
             slot->target = row + 1;
         }
     }
+    for (auto& unit : smartEchoUnits_) {
+        unit = std::make_unique<FxUnit>(sampleRate_, 6.0);
+        unit->effect = BeatEffect::echo;
+        unit->beatIndex = 3;
+    }
     masterColor_ = std::make_unique<BusColorFX>(sampleRate_);
     samplerColor_ = std::make_unique<BusColorFX>(sampleRate_);
     padHeld_.reset(new std::atomic<uint32_t>[size_t(deckCount_)]);

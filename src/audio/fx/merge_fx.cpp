@@ -420,8 +420,12 @@ bool MergeFxUnit::process(float* left, float* right, int frames, const float* le
                 left[i] -= dryL[i] * h;
                 right[i] -= dryR[i] * h;
             }
+        // A sample that is not finite is never quiet.
         float p = 0;
-        for (int i = 0; i < n; ++i) p = std::max(p, std::max(std::fabs(left[i]), std::fabs(right[i])));
+        for (int i = 0; i < n; ++i) {
+            const float m = std::max(std::fabs(left[i]), std::fabs(right[i]));
+            p = std::isfinite(left[i]) && std::isfinite(right[i]) ? std::max(p, m) : INFINITY;
+        }
         releaseFrames += n;
         quietFrames_ = std::isfinite(p) && p <= MergeFxRelease::endLevel ? quietFrames_ + n : 0;
         if (quietFrames_ >= MergeFxRelease::endHold * sampleRate_ || releaseFrames >= 60 * sampleRate_) {

@@ -71,12 +71,13 @@ void SmartCFXChannel::process(float* left, float* right, int frames, SmartCFXPre
     }
     if (!std::isfinite(knob)) knob = 0;
     const float Q = std::min(std::fabs(knob), 1.0f);
+    // At the centre the units switch off but keep their depth, so their tails ring out audibly.
     first_.on = Q > 0;
-    first_.depth = Q;
+    if (Q > 0) first_.depth = Q;
     first_.beatIndex = parts.beatIndex;
     if (parts.second) {
         second_.on = Q > 0;
-        second_.depth = 0.8f * Q;
+        if (Q > 0) second_.depth = 0.8f * Q;
         second_.beatIndex = parts.secondIndex;
     } else {
         second_.on = false;
