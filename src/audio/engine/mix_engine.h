@@ -53,7 +53,12 @@ public:
     static constexpr int commandCapacity = 4096;
     static constexpr int retirementCapacity = 256;
 
-    MixEngine(double sampleRate, int deckCount, const EngineTuning& tuning = EngineTuning());
+    // `performanceEffects`: the smart colour channels, pad, drum-stem, slide and merge effects and
+    // the smart fader's echo, several hundred megabytes of effect memory at 48 kHz; an engine
+    // without them (tests and tools that do not play them) ignores their commands.
+    MixEngine(double sampleRate, int deckCount, const EngineTuning& tuning = EngineTuning(),
+              bool performanceEffects = false);
+    bool hasPerformanceEffects() const { return performanceFx_; }
     ~MixEngine();
     MixEngine(const MixEngine&) = delete;
     MixEngine& operator=(const MixEngine&) = delete;
@@ -219,6 +224,7 @@ private:
 
     const double sampleRate_;
     const int deckCount_;
+    const bool performanceFx_;
     const EngineTuning tuning_;
 
     SPSCQueue<EngineCommand> commands_{commandCapacity};

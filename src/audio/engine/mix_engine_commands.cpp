@@ -52,7 +52,7 @@ void MixEngine::applyCommand(const EngineCommand& c) {
         retire(stemGraveyard_, v->detachStems());
         v->attach(track);
         deckLoaded(c.p.deckRef.deck);
-        for (int u = 1; u <= 2; ++u)
+        for (int u = 1; merge_ && u <= 2; ++u)
             if (merge_->unit(u).deck == c.p.deckRef.deck) merge_->unit(u).trackLoaded();
         masterLeaves(c.p.deckRef.deck - 1);
         mixPoint_->trackChanged(c.p.deckRef.deck);
@@ -324,7 +324,7 @@ void MixEngine::applyCommand(const EngineCommand& c) {
     case CommandKind::perf: forward(); return;
     case CommandKind::hotCue:
         if (c.p.deckSlot.flag)
-            for (int u = 1; u <= 2; ++u)
+            for (int u = 1; merge_ && u <= 2; ++u)
                 if (merge_->unit(u).deck == c.p.deckSlot.deck) merge_->unit(u).hotCue();
         forward();
         return;

@@ -21,7 +21,7 @@ SlideFxState MixEngine::slideFxState(int unit) const {
 }
 
 DrumFxState MixEngine::drumFxState(int deck) const {
-    if (deck < 1 || deck > deckCount_) return DrumFxState();
+    if (deck < 1 || deck > deckCount_ || !performanceFx_) return DrumFxState();
     return drumFx_[size_t(deck - 1)]->state();
 }
 
@@ -58,10 +58,12 @@ void MixEngine::applyEffect(const EngineCommand& c) {
     case EffectKind::merge:
     case EffectKind::mergePreset:
     case EffectKind::mergeSampleVolume:
-    case EffectKind::mergeSettings: applyMerge(c); break;
+    case EffectKind::mergeSettings:
+        if (performanceFx_) applyMerge(c);
+        break;
     case EffectKind::slideFx: {
         const auto& e = c.p.effect;
-        if (e.unit < 1 || e.unit > 2) break;
+        if (e.unit < 1 || e.unit > 2 || !performanceFx_) break;
         SlideFxControl s;
         s.kind = SlideFxControl::Kind(std::min<int>(e.control, int(SlideFxControl::Kind::effects)));
         s.value = e.a;
@@ -158,6 +160,7 @@ void MixEngine::endSlipLoopPad(int i) {
 }
 
 void MixEngine::applyPad(const EngineCommand& c) {
+    if (!performanceFx_) return;
     switch (c.kind) {
     case CommandKind::padFx: {
         const auto& s = c.p.deckSlot;
@@ -204,7 +207,7 @@ void MixEngine::applyPad(const EngineCommand& c) {
 bool MixEngine::applyGroove(const EngineCommand& c) {
     const auto& n = c.p.nested;
     if (n.sub < uint8_t(GrooveDrumKind::drumRoll) || n.sub > uint8_t(GrooveDrumKind::drumReleaseSelect)) return false;
-    if (n.deck < 1 || n.deck > deckCount_) return true;
+    if (n.deck < 1 || n.deck > deckCount_ || !performanceFx_) return true;
     DrumFxDeck& drum = *drumFx_[size_t(n.deck - 1)];
     switch (GrooveDrumKind(n.sub)) {
     case GrooveDrumKind::drumRoll: drum.roll(n.i0, n.i1 != 0, n.flag); break;
@@ -217,7 +220,7 @@ bool MixEngine::applyGroove(const EngineCommand& c) {
 }
 
 void MixEngine::deckLoaded(int deck) {
-    if (deck < 1 || deck > deckCount_) return;
+    if (deck < 1 || deck > deckCount_ || !performanceFx_) return;
     const int i = deck - 1;
     padFx_[size_t(i)]->endHeld(true);
     endSlipLoopPad(i);
@@ -230,12 +233,17 @@ double MixEngine::deckFxBPM(int i) const {
 }
 
 bool MixEngine::deckEffectsActive(int i) const {
+    if (!performanceFx_) return false;
     for (int u = 1; u <= 2; ++u)
         if (merge_->unit(u).deck == i + 1 && merge_->unit(u).isActive()) return true;
     return false;
 }
 
 void MixEngine::deckEffects(int i, float* left, float* right, const float* level, int n) {
+    if (!performanceFx_) {
+        processUnitsFor(i + 1, left, right, n);
+        return;
+    }
     DeckVoice& v = *decks_[size_t(i)];
     const double bpm = deckFxBPM(i);
     SmartCFXChannel& smart = *smartChannels_[size_t(i)];
@@ -263,6 +271,7 @@ void MixEngine::deckEffects(int i, float* left, float* right, const float* level
 }
 
 void MixEngine::smartDeckParts() {
+    if (!performanceFx_) return;
     const auto preset = SmartCFXPreset(std::clamp(smart_.preset, 0, kSmartCFXPresetCount - 1));
     for (int i = 0; i < deckCount_; ++i) {
         DeckVoice& v = *decks_[size_t(i)];

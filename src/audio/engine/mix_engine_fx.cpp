@@ -19,25 +19,28 @@ void MixEngine::buildEffects() {
             slot->target = row + 1;
         }
     }
-    for (auto& unit : smartEchoUnits_) {
-        unit = std::make_unique<FxUnit>(sampleRate_, 6.0);
-        unit->effect = BeatEffect::echo;
-        unit->beatIndex = 3;
-    }
     masterColor_ = std::make_unique<BusColorFX>(sampleRate_);
     samplerColor_ = std::make_unique<BusColorFX>(sampleRate_);
     padHeld_.reset(new std::atomic<uint32_t>[size_t(deckCount_)]);
-    for (int d = 0; d < deckCount_; ++d) {
-        smartChannels_.push_back(std::make_unique<SmartCFXChannel>(sampleRate_));
-        padFx_.push_back(std::make_unique<PadFxDeck>(sampleRate_));
-        drumFx_.push_back(std::make_unique<DrumFxDeck>(sampleRate_));
-        padHeld_[size_t(d)].store(0, std::memory_order_relaxed);
-    }
+    for (int d = 0; d < deckCount_; ++d) padHeld_[size_t(d)].store(0, std::memory_order_relaxed);
     padPresets_ = PadFxPreset::defaults();
     slipLoopPad_.assign(size_t(deckCount_), -1);
     smartRoll_.assign(size_t(deckCount_), 0.0);
     smartKeySet_.assign(size_t(deckCount_), INT_MIN);
     smartKeyBase_.assign(size_t(deckCount_), 0);
+    fxPartL_.reset(new float[maxBlock]());
+    fxPartR_.reset(new float[maxBlock]());
+    if (!performanceFx_) return;
+    for (auto& unit : smartEchoUnits_) {
+        unit = std::make_unique<FxUnit>(sampleRate_, 6.0);
+        unit->effect = BeatEffect::echo;
+        unit->beatIndex = 3;
+    }
+    for (int d = 0; d < deckCount_; ++d) {
+        smartChannels_.push_back(std::make_unique<SmartCFXChannel>(sampleRate_));
+        padFx_.push_back(std::make_unique<PadFxDeck>(sampleRate_));
+        drumFx_.push_back(std::make_unique<DrumFxDeck>(sampleRate_));
+    }
     merge_ = std::make_unique<MergeFxBank>(sampleRate_, maxBlock);
     for (int u = 0; u < 2; ++u) slide_[u] = std::make_unique<SlideFxUnit>(u + 1, sampleRate_);
     for (int u = 0; u < 2; ++u) {
@@ -45,8 +48,6 @@ void MixEngine::buildEffects() {
         (void)slidePublished_[u].tryPublish(slide_[u]->state());
     }
     (void)mergeSettingsPublished_.tryPublish(merge_->settings());
-    fxPartL_.reset(new float[maxBlock]());
-    fxPartR_.reset(new float[maxBlock]());
 }
 
 FxState MixEngine::fxState(int unit) const {

@@ -51,6 +51,7 @@ void MixEngine::publish() {
     (void)colorPublished_.tryPublish(colorRouting_.state());
     mixPoint_->publish();
     publishFx();
+    if (!performanceFx_) return;
     for (int u = 0; u < 2; ++u) {
         (void)mergePublished_[u].tryPublish(merge_->unit(u + 1).state());
         (void)slidePublished_[u].tryPublish(slide_[u]->state());
