@@ -323,7 +323,6 @@ int main(int argc, char** argv) {
     engine->collectGarbage();
     engine->send(EngineCommand::deckOnly(CommandKind::playPause, 1));
     if (effect && effect->kind == FxKind::beat) engine->send(EngineCommand::fx(1, FxControl::setOn(true)));
-    if (otherFx && fxLevel > 0 && effect->kind == FxKind::pad) engine->send(EngineCommand::padFx(1, 0, true));
     if (otherFx && fxLevel > 0 && effect->kind == FxKind::merge) {
         engine->send(EngineCommand::merge(1, MergeFxControl::on(true)));
         engine->send(EngineCommand::merge(1, MergeFxControl::knobAt(0.5f + 0.5f * float(fxLevel))));
@@ -336,7 +335,13 @@ int main(int argc, char** argv) {
     if (secondTrack) engine->send(EngineCommand::deckOnly(CommandKind::playPause, 2));
     capturing = true;
     const int64_t frames = int64_t(std::llround(seconds * rate));
-    if (otherFx && fxLevel > 0 && effect->kind == FxKind::merge) {
+    if (otherFx && fxLevel > 0 && effect->kind == FxKind::pad) {
+        // The pad goes down once the deck plays (a slip loop needs a playing deck).
+        const int64_t first = std::min<int64_t>(period, frames);
+        pump(first);
+        engine->send(EngineCommand::padFx(1, 0, true));
+        pump(frames - first);
+    } else if (otherFx && fxLevel > 0 && effect->kind == FxKind::merge) {
         // The build for two thirds, then the release.
         const int64_t build = frames * 2 / 3 / period * period;
         pump(build);
