@@ -115,7 +115,7 @@ AppModel::AppModel(Seams seams)
     EngineTuning tuning;
     const double rate = device && device->sampleRate > 0 ? device->sampleRate : 44100;
     engine_ = seams_.makeEngine ? seams_.makeEngine(rate, tuning)
-                                : std::make_shared<MixEnginePort>(std::make_shared<MixEngine>(rate, kDeckCount, tuning));
+                                : std::make_shared<MixEnginePort>(std::make_shared<MixEngine>(rate, kDeckCount, tuning, true));
     if (!device || !startAudio(*device)) runOnNullDevice();
     browserPreview_ = std::make_unique<BrowserPreview>(engine_->mixEngine(), *loadPool_);
 
