@@ -1,22 +1,20 @@
 #include <QApplication>
 
+#include "app/app_shell.h"
+#include "app/fonts.h"
 #include "app/main_window.h"
-#include "model/app_model.h"
 #include "model/quit_signals.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvane"));
-    // Closing the last window quits.
+    sorvane::loadBundledFonts();
+    // Closing the last window quits; the window asks first when something would be cut off.
     QApplication::setQuitOnLastWindowClosed(true);
-    // A termination signal quits the same orderly way.
+    // A termination signal quits the same orderly way (nobody is there to answer a question).
     sorvane::QuitSignals quitSignals([] { QApplication::quit(); });
 
-    // The model starts the engine, the output, the library and its timers before the window shows.
-    sorvane::AppModel model;
-    QObject::connect(&app, &QApplication::aboutToQuit, &model, [&model] { model.shutdown(); });
-
-    sorvane::MainWindow window;
-    window.show();
+    sorvane::AppShell shell({});
+    shell.window().show();
     return QApplication::exec();
 }

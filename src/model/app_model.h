@@ -37,9 +37,11 @@
 #include "model/display_choices.h"
 #include "model/export_screen_state.h"
 #include "model/vovi7_model.h"
+#include "model/layout_state.h"
 #include "model/library_controller.h"
 #include "model/model_seams.h"
 #include "model/prompter.h"
+#include "model/quit_flow.h"
 #include "platform/audio_backend.h"
 
 namespace sorvane {
@@ -98,6 +100,9 @@ public:
     DeckFeed& feed() { return feed_; }
     FxFeed& fxFeed() { return fxFeed_; }
     LibraryController& library() { return *library_; }
+    // The deck layouts of the performance screen; built first, kept for the run.
+    LayoutState& layout() { return *layout_; }
+    const LayoutState& layout() const { return *layout_; }
     const Dirs& dirs() const { return dirs_; }
     Prompter& prompter() { return *prompter_; }
     // The application's dialogs, once its window exists; the caller keeps it alive.
@@ -110,6 +115,10 @@ public:
     void setNotice(std::optional<QString> notice);
     const QString& audioStatus() const { return audioStatus_; }
     const QString& controllerStatus() const { return controllerStatus_; }
+    bool controllerConnected() const { return false; }  // no controller connects yet
+    // A short beat-grid status (empty when there is nothing to report) and its explanation.
+    const QString& gridStatus() const { return gridStatus_; }
+    const QString& gridStatusDetail() const { return gridStatusDetail_; }
     bool audioRunning() const { return audioRunning_; }
     const std::vector<AudioDeviceInfo>& audioDevices() const { return audioDevices_; }
     const std::optional<AudioDeviceInfo>& currentOutput() const { return currentOutput_; }
@@ -135,10 +144,30 @@ public:
     int freeDeck() const;
     // Loads the deck's source track onto another deck at the same state.
     void instantDoubles(int to, std::optional<int> from = std::nullopt);
-    // The decks the layout shows (the shell's layout state takes this over).
-    const std::vector<int>& shownDecks() const { return shownDecks_; }
-    void setShownDecks(std::vector<int> decks);
     LibraryTrack libraryTrack(const std::filesystem::path& file) const;
+
+    // ---- Deck and mixer actions ----
+    // The tempo slider position (-1...1) as last set from the interface; sent to the engine.
+    void setTempo(int deck, double position);
+    // A mixer control of a deck ("Gain", "EQLow", "EQMid", "EQHigh", "ChannelFader",
+    // "CFXParameterCH"): stored in the deck's record and sent; other names are only stored.
+    void setMixer(const std::string& name, int deck, float value);
+    // Keyboard handlers: true when the function is theirs.
+    bool keyboardMixerStep(const std::string& function, std::optional<int> channel);
+
+    // ---- The main window's vertical space ----
+    // The window's height: a plain store, 0 until the window reports it.
+    double windowHeight() const { return windowHeight_; }
+    void setWindowHeight(double h) { windowHeight_ = h; }
+    // The tools area's natural height (whole points) and the limit the fit puts on it.
+    double toolsHeight() const { return toolsHeight_; }
+    void setToolsHeight(double h) { toolsHeight_ = h; }
+    const std::optional<double>& toolsMaxHeight() const { return toolsMaxHeight_; }
+    // How far the window is squeezed to keep the browser visible (0 to 3).
+    int fitLevel() const { return fitLevel_; }
+
+    // What a quit would cut off: a recording, or sound that plays.
+    QuitActivity quitActivity() const;
 
     // ---- Cues ----
     CueStore::TrackCues currentCues(int deck) const;
@@ -373,6 +402,7 @@ private:
     TrackDecoder decode_;
     Dirs dirs_;
 
+    LayoutState* layout_ = nullptr;
     std::unique_ptr<LibraryController> library_;
     DeckFeed feed_;
     FxFeed fxFeed_;
@@ -389,7 +419,7 @@ private:
     // Published.
     std::vector<LibraryTrack> tracks_;
     std::optional<QString> notice_;
-    QString audioStatus_, controllerStatus_;
+    QString audioStatus_, controllerStatus_, gridStatus_, gridStatusDetail_;
     bool audioRunning_ = false;
     std::vector<AudioDeviceInfo> audioDevices_;
     std::optional<AudioDeviceInfo> currentOutput_;
@@ -442,16 +472,20 @@ private:
     // Per deck, the file whose outside vocal levels were last asked for.
     std::array<std::optional<std::filesystem::path>, kDeckCount> cratelineVocalRead_;
 
+    // The main window's space.
+    double windowHeight_ = 0, toolsHeight_ = 0;
+    std::optional<double> toolsMaxHeight_;
+    int fitLevel_ = 0;
+
     // Bookkeeping.
     int tick_ = 0;
     std::array<std::optional<std::filesystem::path>, kDeckCount> cueSaveArmed_;
     std::array<std::optional<CueStore::TrackCues>, kDeckCount> lastSavedCues_;
     std::array<std::optional<MusicalKey>, kDeckCount> sentKeys_;
-    std::array<int64_t, kDeckCount> refusalSerials_{};
+    std::array<std::optional<int64_t>, kDeckCount> refusalSerials_{};
     std::array<std::optional<size_t>, kDeckCount> deckTrackIndex_;
     std::array<std::vector<std::filesystem::path>, kDeckCount> deckLists_;
     std::array<bool, kDeckCount> endedSeen_{};
-    std::vector<int> shownDecks_{1, 2};
     uint64_t scanGeneration_ = 0;
     // The chosen output device that failed, and when it may be tried again.
     struct OutputRetry {

@@ -13,6 +13,7 @@
 #include "model/app_model.h"
 #include "platform/defaults.h"
 #include "platform/log.h"
+#include "control/keyboard_mixer_step.h"
 #include "platform/strings.h"
 
 namespace sorvane {
@@ -280,6 +281,48 @@ int AppModel::outputBufferFrames() const {
 
 double AppModel::outputSampleRate() const {
     return currentOutput_ ? DeviceOutput::currentRate(*backend_, currentOutput_->id) : 0;
+}
+
+void AppModel::setTempo(int deck, double position) {
+    if (!validDeck(deck) || !std::isfinite(position)) return;
+    position = std::clamp(position, -1.0, 1.0);
+    tempo_[size_t(deck - 1)] = position;
+    engine_->send(EngineCommand::deckFloat(CommandKind::tempo, deck, float(position)));
+    emit changed();
+}
+
+void AppModel::setMixer(const std::string& name, int deck, float value) {
+    if (!validDeck(deck) || !std::isfinite(value)) return;
+    changeDeck(deck, [&](DeckDisplay& d) { d.mixer[name] = value; });
+    if (name == "Gain") engine_->send(EngineCommand::deckFloat(CommandKind::gain, deck, value));
+    else if (name == "EQLow") engine_->send(EngineCommand::eq(deck, 0, value));
+    else if (name == "EQMid") engine_->send(EngineCommand::eq(deck, 1, value));
+    else if (name == "EQHigh") engine_->send(EngineCommand::eq(deck, 2, value));
+    else if (name == "ChannelFader") engine_->send(EngineCommand::deckFloat(CommandKind::fader, deck, value));
+    else if (name == "CFXParameterCH") engine_->send(EngineCommand::deckFloat(CommandKind::colorFX, deck, value));
+}
+
+bool AppModel::keyboardMixerStep(const std::string& function, std::optional<int> channel) {
+    const auto step = KeyboardMixerStep::step(function, channel);
+    if (!step) return false;
+    // A mixer key shows the mixer, even when the step then changes nothing.
+    if (!vovi7_.mixerShown()) vovi7_.setMixerShown(true);
+    using Kind = KeyboardMixerStep::Slider::Kind;
+    if (step->slider.kind == Kind::crossfader) {
+        const double v = crossfader_;
+        const double w = KeyboardMixerStep::apply(step->fraction, v, step->slider);
+        if (w != v) setCrossfader(w);
+        return true;
+    }
+    const int c = step->slider.channel;
+    const bool fader = step->slider.kind == Kind::fader;
+    const std::string name = fader ? "ChannelFader" : "Gain";
+    const auto& mixer = decks()[size_t(c - 1)].mixer;
+    const auto it = mixer.find(name);
+    const double v = it != mixer.end() ? double(it->second) : (fader ? 1.0 : 0.5);
+    const double w = KeyboardMixerStep::apply(step->fraction, v, step->slider);
+    if (w != v) setMixer(name, c, float(w));
+    return true;
 }
 
 void AppModel::setCrossfader(double position) {

@@ -36,13 +36,14 @@ TEST(DeckChoice, FreeDeckPrefersAnIdleOrEmptyShownDeck) {
     tickWith({});
     EXPECT_EQ(m.freeDeck(), 2);  // both loaded and stopped
 
-    m.setShownDecks({1, 2, 3, 4});
+    m.layout().setLayout(DeckLayout::fourHorizontal);
     tickWith({{1, true}, {3, true}});
     EXPECT_EQ(m.freeDeck(), 2);
     tickWith({{1, true}, {2, true}, {3, true}, {4, true}});
     EXPECT_EQ(m.freeDeck(), 1);
-    m.setShownDecks({3});
-    EXPECT_EQ(m.freeDeck(), 3);
+    // Back to two decks: the playing decks 3 and 4 are no longer offered.
+    m.layout().setLayout(DeckLayout::twoVertical);
+    EXPECT_EQ(m.freeDeck(), 1);
 }
 
 TEST(DeckChoice, ContinuousPlayLoadsAndPlaysTheNextTrackOfTheListOnce) {
