@@ -41,9 +41,9 @@ TEST(DeckChoice, FreeDeckPrefersAnIdleOrEmptyShownDeck) {
     EXPECT_EQ(m.freeDeck(), 2);
     tickWith({{1, true}, {2, true}, {3, true}, {4, true}});
     EXPECT_EQ(m.freeDeck(), 1);
-    // Back to two decks: the playing decks 3 and 4 are no longer offered.
+    // Back to two decks, both playing: the two-deck rule answers the second.
     m.layout().setLayout(DeckLayout::twoVertical);
-    EXPECT_EQ(m.freeDeck(), 1);
+    EXPECT_EQ(m.freeDeck(), 2);
 }
 
 TEST(DeckChoice, ContinuousPlayLoadsAndPlaysTheNextTrackOfTheListOnce) {
