@@ -150,6 +150,10 @@ CompactDeck::CompactDeck(AppModel& model, int deck, bool pads, QWidget* parent)
     refreshLive();
 }
 
+QSize CompactDeck::minimumSizeHint() const {
+    return {std::max(190, info_->minimumSizeHint().width()), info_->minimumSizeHint().height()};
+}
+
 bool CompactDeck::padsVisible() const { return padsPanel_ && !padsPanel_->isHidden(); }
 
 void CompactDeck::resizeEvent(QResizeEvent*) { fitPads(); }

@@ -45,6 +45,8 @@ public:
     bool padsVisible() const;
     DeckControlsRow* controls() const { return controls_; }
     QWidget* info() const { return info_; }
+    // The information block alone: the pads give way when the two do not fit.
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent*) override;

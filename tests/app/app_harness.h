@@ -7,6 +7,8 @@
 
 #include "app/app_shell.h"
 #include "app/battery.h"
+#include "app/content_view.h"
+#include "app/main_window.h"
 #include "model/model_harness.h"
 
 namespace sorvane::test {
