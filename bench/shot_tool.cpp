@@ -203,7 +203,11 @@ int main(int argc, char** argv) {
         QPainter p(&image);
         p.fillRect(image.rect(), QColor(0, 0, 0, 110));
         const QPixmap dialog = box->grab();
-        p.drawPixmap((image.width() - dialog.width()) / 2, (image.height() - dialog.height()) / 3, dialog);
+        const QPoint at((image.width() - dialog.width()) / 2, (image.height() - dialog.height()) / 3);
+        p.drawPixmap(at, dialog);
+        // The window manager's frame is not part of the grab; a thin line stands in for it.
+        p.setPen(QColor(255, 255, 255, 40));
+        p.drawRect(QRect(at, dialog.size()).adjusted(0, 0, -1, -1));
         p.end();
         ok &= save(image, out, "quit-question");
         box->reject();

@@ -64,7 +64,8 @@ AppMenus::AppMenus(QMenuBar& bar, AppModel& model, AppUpdater& updater, std::fun
             [this](bool on) { model_.layout().setPadsShown(on); });
     view->addSeparator();
     connect(add(*view, "view.panel.fx"), &QAction::triggered, this, [this](bool on) { model_.setFxPanelShown(on); });
-    add(*view, "view.panel.sampler");
+    connect(add(*view, "view.panel.sampler"), &QAction::triggered, this,
+            [this](bool on) { model_.wave4().setSamplerShown(on); });
     connect(add(*view, "view.panel.mixer"), &QAction::triggered, this,
             [this](bool on) { model_.vovi7().setMixerShown(on); });
     connect(add(*view, "view.panel.rec"), &QAction::triggered, this,

@@ -50,8 +50,8 @@ std::vector<MenuItemState> layoutCommandStates(AppModel& model) {
     for (DeckLayout l : kDeckLayouts) add(displayNameKey(l), true, l == layout.layout(), true);
     add("layout.padsPlatter", true, layout.padsShown(), horizontal);
     add("view.panel.fx", true, model.fxPanelShown(), true);
-    // The sampler, mix point link, video, lighting and groove panels come with their features.
-    add("view.panel.sampler", true, false, false);
+    add("view.panel.sampler", true, model.wave4().samplerShown(), true);
+    // The mix point link, video, lighting and groove panels come with their features.
     add("view.panel.mixer", true, model.vovi7().mixerShown(), true);
     add("view.panel.rec", true, model.vovi7().recPanelShown(), true);
     add("view.panel.mixPointLink", true, false, false);

@@ -41,6 +41,7 @@ AppModel::AppModel(Seams seams)
       vovi7_(defaults_) {
     // The layout state comes first: loading reads the decks it shows.
     layout_ = new LayoutState(defaults_, this);
+    wave4_ = new Wave4State(defaults_, this);
     // Seams, else the real things.
     if (seams_.backend) {
         backend_ = seams_.backend;

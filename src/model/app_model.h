@@ -37,6 +37,7 @@
 #include "model/display_choices.h"
 #include "model/export_screen_state.h"
 #include "model/vovi7_model.h"
+#include "model/feature_states.h"
 #include "model/layout_state.h"
 #include "model/library_controller.h"
 #include "model/model_seams.h"
@@ -103,6 +104,7 @@ public:
     // The deck layouts of the performance screen; built first, kept for the run.
     LayoutState& layout() { return *layout_; }
     const LayoutState& layout() const { return *layout_; }
+    Wave4State& wave4() { return *wave4_; }
     const Dirs& dirs() const { return dirs_; }
     Prompter& prompter() { return *prompter_; }
     // The application's dialogs, once its window exists; the caller keeps it alive.
@@ -154,6 +156,8 @@ public:
     void setMixer(const std::string& name, int deck, float value);
     // Keyboard handlers: true when the function is theirs.
     bool keyboardMixerStep(const std::string& function, std::optional<int> channel);
+    bool keyboardSequenceMode(const std::string& function);
+    bool keyboardDeckPanel21AI(const std::string& function, std::optional<int> deck, bool down);
 
     // ---- The main window's vertical space ----
     // The window's height: a plain store, 0 until the window reports it.
@@ -403,6 +407,7 @@ private:
     Dirs dirs_;
 
     LayoutState* layout_ = nullptr;
+    Wave4State* wave4_ = nullptr;
     std::unique_ptr<LibraryController> library_;
     DeckFeed feed_;
     FxFeed fxFeed_;

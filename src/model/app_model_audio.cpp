@@ -13,7 +13,9 @@
 #include "model/app_model.h"
 #include "platform/defaults.h"
 #include "platform/log.h"
+#include "control/keyboard_deck_panel.h"
 #include "control/keyboard_mixer_step.h"
+#include "model/deck_panel_requests.h"
 #include "platform/strings.h"
 
 namespace sorvane {
@@ -322,6 +324,37 @@ bool AppModel::keyboardMixerStep(const std::string& function, std::optional<int>
     const double v = it != mixer.end() ? double(it->second) : (fader ? 1.0 : 0.5);
     const double w = KeyboardMixerStep::apply(step->fraction, v, step->slider);
     if (w != v) setMixer(name, c, float(w));
+    return true;
+}
+
+bool AppModel::keyboardSequenceMode(const std::string& function) {
+    // The two modes are never on together.
+    if (function == "SequenceMuteMode") {
+        wave4_->setMuteMode(!wave4_->muteMode());
+        wave4_->setEraseMode(false);
+        return true;
+    }
+    if (function == "SequenceEraseMode") {
+        wave4_->setEraseMode(!wave4_->eraseMode());
+        wave4_->setMuteMode(false);
+        return true;
+    }
+    return false;
+}
+
+bool AppModel::keyboardDeckPanel21AI(const std::string& function, std::optional<int> deck, bool down) {
+    if (!KeyboardDeckPanel21AI::appFunctions().count(function)) return false;
+    if (!down || !deck) return true;
+    const int d = *deck;
+    if (d < 1 || d > int(gridEdit_.decks().size())) return true;
+    if (function == "EnterBpm") {
+        if (gridEdit_.decks()[size_t(d - 1)].shown) DeckPanelRequests21AI::shared().requestBpmField(d);
+        return true;
+    }
+    const auto outcome = KeyboardDeckPanel21AI::outcome(function, deck, down);
+    if (!outcome) return true;
+    if (outcome->gridShown != gridEdit_.decks()[size_t(d - 1)].shown) gridEdit_.setShown(d - 1, outcome->gridShown);
+    if (outcome->memoryPage.value_or(false)) DeckPanelRequests21AI::shared().requestMemoryPage(d);
     return true;
 }
 
