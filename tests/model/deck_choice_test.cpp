@@ -143,3 +143,24 @@ TEST(PlayHistory, ALoadPlayedPastTheThresholdCountsOnceInTheLibrary) {
     auto [saved, outcome] = LibraryStoreFile::load(m.library().folder());
     EXPECT_TRUE(saved.trackID(a));
 }
+
+namespace deck_choice_test_export {
+namespace {
+
+TEST(DeckChoice, TheExportScreenLoadsItsOneOrTwoPlayers) {
+    sorvane::test::Harness h;
+    sorvane::AppModel& m = h.start();
+    h.modes.setMode(sorvane::AppMode::exportMode);
+    h.exportScreen.setLayout(sorvane::ExportLayout::onePlayer);
+    EXPECT_EQ(m.loadDecks(), (std::vector<int>{1}));
+    h.exportScreen.setLayout(sorvane::ExportLayout::dualPlayer);
+    EXPECT_EQ(m.loadDecks(), (std::vector<int>{1, 2}));
+    h.exportScreen.setLayout(sorvane::ExportLayout::twoPlayer);
+    h.modes.setMode(sorvane::AppMode::performance);
+    m.layout().setLayout(sorvane::DeckLayout::fourVertical);
+    EXPECT_EQ(m.loadDecks(), (std::vector<int>{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace deck_choice_test_export
+
