@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/deck_load_buttons.h"
+
 #include "app/browser_widgets.h"
 #include "model/app_model.h"
 #include "model/browser_pane.h"
@@ -32,7 +34,18 @@ BrowserPanel::BrowserPanel(AppModel& model, QWidget* parent, BrowserPane::Seams 
     auto* right = new QVBoxLayout();
     right->setSpacing(6);
     toolbar_ = new BrowserToolbar(model_, *main_, this);
-    right->addWidget(toolbar_);
+    auto* top = new QHBoxLayout();
+    top->setSpacing(6);
+    top->addWidget(toolbar_, 1);
+    // The deck load buttons load the main list's selected track.
+    load_ = new DeckLoadButtons(
+        model_,
+        [this](int deck) {
+            if (const auto& file = model_.browser().selection()) model_.load(model_.libraryTrack(*file), deck);
+        },
+        this);
+    top->addWidget(load_);
+    right->addLayout(top);
 
     listRow_ = new QScrollArea(this);
     listRow_->setWidgetResizable(true);
@@ -52,6 +65,9 @@ BrowserPanel::BrowserPanel(AppModel& model, QWidget* parent, BrowserPane::Seams 
 
 BrowserPanel::~BrowserPanel() = default;
 
-void BrowserPanel::refresh() { toolbar_->refresh(); }
+void BrowserPanel::refresh() {
+    toolbar_->refresh();
+    load_->refresh();
+}
 
 }  // namespace sorvane

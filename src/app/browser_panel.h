@@ -17,6 +17,8 @@ class BrowserToolbar;
 class BrowserTrackList;
 class BrowserTree;
 
+class DeckLoadButtons;
+
 class BrowserPanel : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +37,7 @@ public:
     BrowserToolbar* toolbar() const { return toolbar_; }
     BrowserTrackList* trackList() const { return list_; }
     QScrollArea* listRow() const { return listRow_; }
+    DeckLoadButtons* loadButtons() const { return load_; }
 
 private:
     AppModel& model_;
@@ -44,6 +47,7 @@ private:
     BrowserToolbar* toolbar_;
     BrowserTrackList* list_;
     QScrollArea* listRow_;
+    DeckLoadButtons* load_;
 };
 
 }  // namespace sorvane

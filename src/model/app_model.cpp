@@ -38,7 +38,12 @@ int analysisWorkers() {
 AppModel::AppModel() : AppModel(Seams{}) {}
 
 AppModel::AppModel(Seams seams)
-    : seams_(std::move(seams)), defaults_(seams_.defaults ? *seams_.defaults : Defaults::standard()) {
+    : seams_(std::move(seams)),
+      defaults_(seams_.defaults ? *seams_.defaults : Defaults::standard()),
+      vovi7_(defaults_) {
+    // The layout state comes first: loading reads the decks it shows.
+    layout_ = new LayoutState(defaults_, this);
+    wave4_ = new Wave4State(defaults_, this);
     // Seams, else the real things.
     if (seams_.backend) {
         backend_ = seams_.backend;
@@ -337,11 +342,13 @@ void AppModel::recordHistory(const DeckDisplays& decks) {
     }
 }
 
-std::vector<int> AppModel::loadDecks() const { return shownDecks_; }
-
-void AppModel::setShownDecks(std::vector<int> decks) {
-    decks.erase(std::remove_if(decks.begin(), decks.end(), [this](int d) { return !validDeck(d); }), decks.end());
-    shownDecks_ = std::move(decks);
+std::vector<int> AppModel::loadDecks() const {
+    // The EXPORT screen loads its one or two players; elsewhere the layout's decks.
+    if (modeState_->mode() == AppMode::exportMode) {
+        const ExportLayout l = exportScreen_->layout();
+        return l == ExportLayout::twoPlayer || l == ExportLayout::dualPlayer ? std::vector<int>{1, 2} : std::vector<int>{1};
+    }
+    return layout_->shownDecks();
 }
 
 int AppModel::freeDeck() const {
@@ -404,11 +411,23 @@ void AppModel::noticeDeckRefusals(const DeckDisplays& decks) {
     for (size_t i = 0; i < kDeckCount; ++i) {
         if (!decks[i].snapshot) continue;
         const DeckSnapshot& s = *decks[i].snapshot;
-        if (s.refusalSerial == refusalSerials_[i]) continue;
+        if (refusalSerials_[i] == s.refusalSerial) continue;
+        // The first serial seen for a deck is where counting starts, not a new refusal.
+        const bool first = !refusalSerials_[i];
         refusalSerials_[i] = s.refusalSerial;
+        if (first) continue;
         const std::string key = refusalNoticeKey(s.refusal);
         if (!key.empty()) setNotice(text(key, {int64_t(i + 1)}));
     }
+}
+
+QuitActivity AppModel::quitActivity() const {
+    QuitActivity a;
+    a.recording = vovi7_.recording();
+    const int count = std::max(1, engine_->deckCount());
+    for (int d = 1; d <= count; ++d)
+        if (engine_->snapshot(d).playing) a.playing = true;
+    return a;
 }
 
 bool AppModel::anyDeckPlaying() const {

@@ -39,9 +39,12 @@
 #include "model/display_choices.h"
 #include "model/export_screen_state.h"
 #include "model/vovi7_model.h"
+#include "model/feature_states.h"
+#include "model/layout_state.h"
 #include "model/library_controller.h"
 #include "model/model_seams.h"
 #include "model/prompter.h"
+#include "model/quit_flow.h"
 #include "platform/audio_backend.h"
 #include "audio/deck/deck_settings.h"
 #include "control/app_functions.h"
@@ -120,6 +123,10 @@ public:
     LibraryController& library() { return *library_; }
     BrowserLinks& browser() { return browser_; }
     PlayedTracksState& played() { return played_; }
+    // The deck layouts of the performance screen; built first, kept for the run.
+    LayoutState& layout() { return *layout_; }
+    const LayoutState& layout() const { return *layout_; }
+    Wave4State& wave4() { return *wave4_; }
     const Dirs& dirs() const { return dirs_; }
     Prompter& prompter() { return *prompter_; }
     // The application's dialogs, once its window exists; the caller keeps it alive.
@@ -132,6 +139,9 @@ public:
     void setNotice(std::optional<QString> notice);
     const QString& audioStatus() const { return audioStatus_; }
     const QString& controllerStatus() const { return controllerStatus_; }
+    // A short beat-grid status (empty when there is nothing to report) and its explanation.
+    const QString& gridStatus() const { return gridStatus_; }
+    const QString& gridStatusDetail() const { return gridStatusDetail_; }
     bool audioRunning() const { return audioRunning_; }
     const std::vector<AudioDeviceInfo>& audioDevices() const { return audioDevices_; }
     const std::optional<AudioDeviceInfo>& currentOutput() const { return currentOutput_; }
@@ -157,10 +167,20 @@ public:
     int freeDeck() const;
     // Loads the deck's source track onto another deck at the same state.
     void instantDoubles(int to, std::optional<int> from = std::nullopt);
-    // The decks the layout shows (the shell's layout state takes this over).
-    const std::vector<int>& shownDecks() const { return shownDecks_; }
-    void setShownDecks(std::vector<int> decks);
     LibraryTrack libraryTrack(const std::filesystem::path& file) const;
+
+    // ---- Deck and mixer actions ----
+    // Keyboard handlers: true when the function is theirs.
+    bool keyboardMixerStep(const std::string& function, std::optional<int> channel);
+    bool keyboardSequenceMode(const std::string& function);
+    bool keyboardDeckPanel21AI(const std::string& function, std::optional<int> deck, bool down);
+
+    // ---- The main window's vertical space ----
+    // The window's height: a plain store, 0 until the window reports it.
+    double windowHeight() const { return windowHeight_; }
+
+    // What a quit would cut off: a recording, or sound that plays.
+    QuitActivity quitActivity() const;
 
     // ---- Cues ----
     CueStore::TrackCues currentCues(int deck) const;
@@ -506,6 +526,8 @@ private:
     TrackDecoder decode_;
     Dirs dirs_;
 
+    LayoutState* layout_ = nullptr;
+    Wave4State* wave4_ = nullptr;
     std::unique_ptr<LibraryController> library_;
     BrowserLinks browser_{[this](const QString& notice) { setNotice(notice); }};
     PlayedTracksState played_{defaults_};
@@ -524,7 +546,7 @@ private:
     // Published.
     std::vector<LibraryTrack> tracks_;
     std::optional<QString> notice_;
-    QString audioStatus_, controllerStatus_;
+    QString audioStatus_, controllerStatus_, gridStatus_, gridStatusDetail_;
     bool audioRunning_ = false;
     std::vector<AudioDeviceInfo> audioDevices_;
     std::optional<AudioDeviceInfo> currentOutput_;
@@ -577,16 +599,16 @@ private:
     // Per deck, the file whose outside vocal levels were last asked for.
     std::array<std::optional<std::filesystem::path>, kDeckCount> cratelineVocalRead_;
 
+
     // Bookkeeping.
     int tick_ = 0;
     std::array<std::optional<std::filesystem::path>, kDeckCount> cueSaveArmed_;
     std::array<std::optional<CueStore::TrackCues>, kDeckCount> lastSavedCues_;
     std::array<std::optional<MusicalKey>, kDeckCount> sentKeys_;
-    std::array<int64_t, kDeckCount> refusalSerials_{};
+    std::array<std::optional<int64_t>, kDeckCount> refusalSerials_{};
     std::array<std::optional<size_t>, kDeckCount> deckTrackIndex_;
     std::array<std::vector<std::filesystem::path>, kDeckCount> deckLists_;
     std::array<bool, kDeckCount> endedSeen_{};
-    std::vector<int> shownDecks_{1, 2};
     uint64_t scanGeneration_ = 0;
     // The chosen output device that failed, and when it may be tried again.
     struct OutputRetry {

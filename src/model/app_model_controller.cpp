@@ -453,7 +453,7 @@ void AppModel::unitReported(const ControlRouter::AppAction& a) {
         }
     }
     if (a.name == "deck select") {
-        if (a.deck && *a.deck >= 3 && shownDecks_.size() < size_t(*a.deck))
+        if (a.deck && *a.deck >= 3 && layout().shownDecks().size() < size_t(*a.deck))
             setNotice(text("layout.deckHidden", {int64_t(*a.deck)}));
         return;
     }
@@ -466,7 +466,7 @@ void AppModel::appCommand(const ControlRouter::AppAction& a) {
     }
     if (a.name == "InstDoubles.Shown") {
         // The other shown deck of the pair is the source.
-        for (int d : shownDecks_)
+        for (int d : layout().shownDecks())
             if (d != *a.deck && decks()[size_t(d - 1)].track) {
                 instantDoubles(*a.deck, d);
                 return;

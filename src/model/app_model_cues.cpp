@@ -367,23 +367,6 @@ void AppModel::pad(int index, int deck, bool down, bool shift) {
     performedPads_.emplace_back(name, down);
 }
 
-void AppModel::setMixer(const std::string& control, int deck, float value) {
-    if (!validDeck(deck)) return;
-    changeDeck(deck, [&](DeckDisplay& d) { d.mixer[control] = value; });
-    if (control == "Gain") engine_->send(EngineCommand::deckFloat(CommandKind::gain, deck, value));
-    else if (control == "EQLow") engine_->send(EngineCommand::eq(deck, 0, value));
-    else if (control == "EQMid") engine_->send(EngineCommand::eq(deck, 1, value));
-    else if (control == "EQHigh") engine_->send(EngineCommand::eq(deck, 2, value));
-    else if (control == "ChannelFader") engine_->send(EngineCommand::deckFloat(CommandKind::fader, deck, value));
-    else if (control == "CFXParameterCH") engine_->send(EngineCommand::deckFloat(CommandKind::colorFX, deck, value));
-}
-
-void AppModel::setTempo(int deck, double position) {
-    if (!validDeck(deck)) return;
-    tempo_[size_t(deck - 1)] = position;
-    engine_->send(EngineCommand::deckFloat(CommandKind::tempo, deck, float(position)));
-}
-
 void AppModel::seek(int deck, double fraction) {
     if (!validDeck(deck)) return;
     const auto& s = decks()[size_t(deck - 1)].snapshot;

@@ -86,7 +86,7 @@ void AppModel::perfLoadStep(int round, int decks) {
     const auto window = seams_.windowSize ? seams_.windowSize() : std::pair<int, int>{0, 0};
     auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
     print("perf demo: " + std::to_string(n) + " decks playing, layout " +
-          (shownDecks_.size() > 2 ? "fourHorizontal" : "twoHorizontal") + ", panels FX " + flag(fxPanelShown_) +
+          (layout().shownDecks().size() > 2 ? "fourHorizontal" : "twoHorizontal") + ", panels FX " + flag(fxPanelShown_) +
           " MIXER " + flag(mixerShown_) + " REC " + flag(false) + " SAMPLER " + flag(samplerShown_) + ", window " +
           std::to_string(window.first) + "\u00d7" + std::to_string(window.second));
     if (auto set = environment("SV_PERF_SET")) {
