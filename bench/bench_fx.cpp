@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/engine/mix_engine.h"
+#include "render_timing.h"
 #include "support/synth.h"
 
 namespace {
@@ -45,21 +46,7 @@ void BM_RenderFourDecksBeatFx256(benchmark::State& state) {
             engine.send(EngineCommand::fxSlot(unit, slot, FxControl::setOn(true)));
         }
     }
-    const int frames = 256;
-    std::vector<float> l(frames), r(frames);
-    float* channels[2] = {l.data(), r.data()};
-    engine.render(frames, channels, 2, nullptr);
-    int64_t calls = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        engine.render(frames, channels, 2, nullptr);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        benchmark::DoNotOptimize(l[0]);
-        ++calls;
-        if (calls % 4096 == 0) engine.collectGarbage();
-    }
-    if (calls > 0) state.counters["rt%"] = 100.0 * seconds / (double(calls) * frames / rate);
+    bench::timeRenderBlocks(state, engine, rate);
 }
 BENCHMARK(BM_RenderFourDecksBeatFx256);
 
@@ -80,21 +67,7 @@ void BM_RenderFourDecksColourPadFx256(benchmark::State& state) {
         engine.send(EngineCommand::deckOnly(CommandKind::playPause, d));
         engine.send(EngineCommand::padFx(d, pads[d - 1], true));
     }
-    const int frames = 256;
-    std::vector<float> l(frames), r(frames);
-    float* channels[2] = {l.data(), r.data()};
-    engine.render(frames, channels, 2, nullptr);
-    int64_t calls = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        engine.render(frames, channels, 2, nullptr);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        benchmark::DoNotOptimize(l[0]);
-        ++calls;
-        if (calls % 4096 == 0) engine.collectGarbage();
-    }
-    if (calls > 0) state.counters["rt%"] = 100.0 * seconds / (double(calls) * frames / rate);
+    bench::timeRenderBlocks(state, engine, rate);
 }
 BENCHMARK(BM_RenderFourDecksColourPadFx256);
 

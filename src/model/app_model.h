@@ -510,6 +510,9 @@ private:
     bool validDeck(int deck) const { return deck >= 1 && deck <= kDeckCount; }
     DeckLoading::Settings loadSettings() const;
 
+    template <typename T, typename V>
+    void changeMixerSetting(T MixerSettings::*field, const V& value);
+
     Seams seams_;
     Defaults& defaults_;
     std::unique_ptr<AudioBackend> ownBackend_;

@@ -374,6 +374,15 @@ void AppModel::seek(int deck, double fraction) {
     engine_->send(EngineCommand::deckDouble(CommandKind::seek, deck, fraction * s->duration));
 }
 
+// One mixer setting to a new value; sends the settings only when it changes.
+template <typename T, typename V>
+void AppModel::changeMixerSetting(T MixerSettings::*field, const V& value) {
+    if (mixerSettings_.*field == value) return;
+    MixerSettings m = mixerSettings_;
+    m.*field = value;
+    setMixerSettings(m);
+}
+
 void AppModel::remember(const AppFunctionChange& c) {
     using K = AppFunctionChange::Kind;
     switch (c.kind) {
@@ -389,27 +398,9 @@ void AppModel::remember(const AppFunctionChange& c) {
             setCrossfaderAssign(sides);
         }
         break;
-    case K::crossfaderCurve:
-        if (c.curve != mixerSettings_.crossfaderCurve) {
-            MixerSettings m = mixerSettings_;
-            m.crossfaderCurve = c.curve;
-            setMixerSettings(m);
-        }
-        break;
-    case K::isolator:
-        if (c.on != mixerSettings_.isolator) {
-            MixerSettings m = mixerSettings_;
-            m.isolator = c.on;
-            setMixerSettings(m);
-        }
-        break;
-    case K::channelFaderCurve:
-        if (c.faderCurve != mixerSettings_.channelFaderCurve) {
-            MixerSettings m = mixerSettings_;
-            m.channelFaderCurve = c.faderCurve;
-            setMixerSettings(m);
-        }
-        break;
+    case K::crossfaderCurve: changeMixerSetting(&MixerSettings::crossfaderCurve, c.curve); break;
+    case K::isolator: changeMixerSetting(&MixerSettings::isolator, c.on); break;
+    case K::channelFaderCurve: changeMixerSetting(&MixerSettings::channelFaderCurve, c.faderCurve); break;
     }
     emit changed();
 }
