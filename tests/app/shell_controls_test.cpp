@@ -237,11 +237,10 @@ TEST(GlobalBarView, ChipsNoticeAndFxButton) {
     // Without a grid status only two chips show; the audio chip's help is its text.
     EXPECT_TRUE(bar.chips()->chip(2)->isHidden());
     EXPECT_EQ(bar.chips()->chip(1)->toolTip(), s.model().audioStatus());
+    // A shown widget gets its resize event at once; checked before the bar's layout lays it out again.
     bar.chips()->resize(bar.chips()->minimumSizeHint());
-    QApplication::processEvents();
     EXPECT_TRUE(bar.chips()->compact());
     bar.chips()->resize(bar.chips()->sizeHint());
-    QApplication::processEvents();
     EXPECT_FALSE(bar.chips()->compact());
 
     const bool fx = s.model().fxPanelShown();
