@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
 #include <QApplication>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 
 #include "app/browser_panel.h"
+#include "app/deck_load_buttons.h"
 #include "app/browser_widgets.h"
 #include "model/model_harness.h"
 
@@ -117,6 +120,15 @@ TEST(BrowserPanelTest, APlaylistChosenInTheTreeListsItsRowsAndADoubleClickLoadsT
     ASSERT_EQ(f.h.engine->loads.size(), 1u);
     EXPECT_EQ(f.h.engine->loads[0].deck, 1);
     EXPECT_EQ(f.h.engine->loads[0].url, f.files[2]);
+
+    // The deck load buttons beside the toolbar load the selected row too.
+    const auto buttons = f.panel->loadButtons()->buttons();
+    ASSERT_GE(buttons.size(), 2u);
+    buttons[1]->click();
+    f.h.drain();
+    ASSERT_EQ(f.h.engine->loads.size(), 2u);
+    EXPECT_EQ(f.h.engine->loads[1].deck, 2);
+    EXPECT_EQ(f.h.engine->loads[1].url, f.files[2]);
 }
 
 TEST(BrowserPanelTest, TreeRowsFollowTheStoreAndClearingTheSelectionListsTheCollection) {
