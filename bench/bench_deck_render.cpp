@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/engine/mix_engine.h"
+#include "render_timing.h"
 #include "support/synth.h"
 
 namespace {
@@ -27,24 +28,11 @@ void BM_RenderFourDecksKeyLock256(benchmark::State& state) {
         engine.send(EngineCommand::deckFloat(CommandKind::tempo, d, 0.3f * float(d)));
         engine.send(EngineCommand::deckOnly(CommandKind::playPause, d));
     }
-    const int frames = 256;
-    std::vector<float> l(frames), r(frames);
-    float* channels[2] = {l.data(), r.data()};
-    engine.render(frames, channels, 2, nullptr);
-    int64_t calls = 0;
-    double seconds = 0;
-    for (auto _ : state) {
+    bench::timeRenderBlocks(state, engine, rate, [&](int64_t calls) {
         // The EQ moves: one knob per deck and call, sweeping.
         const float knob = 0.5f + 0.4f * float(std::sin(double(calls) * 0.05));
         for (int d = 1; d <= 4; ++d) engine.send(EngineCommand::eq(d, int(calls % 3), knob));
-        const auto t0 = std::chrono::steady_clock::now();
-        engine.render(frames, channels, 2, nullptr);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        benchmark::DoNotOptimize(l[0]);
-        ++calls;
-        if (calls % 4096 == 0) engine.collectGarbage();
-    }
-    if (calls > 0) state.counters["rt%"] = 100.0 * seconds / (double(calls) * frames / rate);
+    });
 }
 BENCHMARK(BM_RenderFourDecksKeyLock256);
 

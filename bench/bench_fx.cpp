@@ -2,6 +2,8 @@
 // frames with four decks playing through the key-lock stretcher and every beat effect unit the
 // engine owns running: both rows in multi mode, six units, six different effects, on decks 1 and
 // 2. The "rt%" counter is the call's share of the real time its 256 frames last.
+// BM_RenderFourDecksColourPadFx256: the same call with four decks each running its colour effect
+// (a different one per deck, knob turned) and one pad effect held.
 // BM_FxUnitMemory reports what the effect units hold at 44.1 and 48 kHz.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "audio/engine/mix_engine.h"
+#include "render_timing.h"
 #include "support/synth.h"
 
 namespace {
@@ -43,23 +46,30 @@ void BM_RenderFourDecksBeatFx256(benchmark::State& state) {
             engine.send(EngineCommand::fxSlot(unit, slot, FxControl::setOn(true)));
         }
     }
-    const int frames = 256;
-    std::vector<float> l(frames), r(frames);
-    float* channels[2] = {l.data(), r.data()};
-    engine.render(frames, channels, 2, nullptr);
-    int64_t calls = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        engine.render(frames, channels, 2, nullptr);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        benchmark::DoNotOptimize(l[0]);
-        ++calls;
-        if (calls % 4096 == 0) engine.collectGarbage();
-    }
-    if (calls > 0) state.counters["rt%"] = 100.0 * seconds / (double(calls) * frames / rate);
+    bench::timeRenderBlocks(state, engine, rate);
 }
 BENCHMARK(BM_RenderFourDecksBeatFx256);
+
+void BM_RenderFourDecksColourPadFx256(benchmark::State& state) {
+    const double rate = 44100;
+    MixEngine engine(rate, 4, EngineTuning(), true);
+    std::vector<Ref<TrackBuffer>> tracks;
+    engine.send(EngineCommand::colorMode(true));
+    const ColorEffect colours[4] = {ColorEffect::space, ColorEffect::dubEcho, ColorEffect::pitch, ColorEffect::jet};
+    const int pads[4] = {4, 6, 9, 2};  // factory pads: ECHO 1/4, REVERB, CRUSH, FLANGER 16
+    for (int d = 1; d <= 4; ++d) {
+        auto chord = test::chord({48 + d, 55 + d, 60 + d, 64 + d}, 60.0, rate);
+        tracks.push_back(TrackBuffer::copy("chord", "chord.wav", rate, chord.data(), chord.data(), int64_t(chord.size())));
+        engine.load(tracks.back(), d);
+        engine.send(EngineCommand::setGrid(d, 120 + d, 0, 0));
+        engine.send(EngineCommand::colorChannelType(d, int(colours[d - 1])));
+        engine.send(EngineCommand::deckFloat(CommandKind::colorFX, d, d % 2 ? 0.85f : 0.2f));
+        engine.send(EngineCommand::deckOnly(CommandKind::playPause, d));
+        engine.send(EngineCommand::padFx(d, pads[d - 1], true));
+    }
+    bench::timeRenderBlocks(state, engine, rate);
+}
+BENCHMARK(BM_RenderFourDecksColourPadFx256);
 
 void BM_FxUnitMemory(benchmark::State& state) {
     const double rate = double(state.range(0));

@@ -10,7 +10,13 @@
 // FILE2 on deck 2 at the same time with the crossfader centred; both decks get the beat grid of
 // their analysis. --sync makes deck 1 the master and syncs deck 2 to it; --only DECK lets only that
 // deck's channel reach the master. --fx runs deck 1's beat effect unit from the start at one beat
-// with wet/dry L (default 1); --fx-list prints the beat effect names, one a line.
+// with wet/dry L (default 1); it also takes a pad effect ("PAD BEAT ECHO", "PAD COLOR SPACE",
+// "PAD SCENE SLIP LOOP", "PAD RELEASE V.BRAKE": the catalogue entry held on deck 1 from the
+// start, its value scaled by L), a colour effect ("COLOR DUB ECHO": deck 1's colour knob turned
+// right by L) or a merge effect ("MERGE SNARE RISER": the type's preset built on deck 1 with the
+// knob turned right by L and released at two thirds of the render); for these an L of 0 leaves the
+// effect off. Pad and merge effects give deck 1 the grid of its analysis. --fx-list prints every
+// name, one a line: the beat effects first.
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -48,20 +54,43 @@ int usage() {
 }
 }  // namespace
 
-// A beat effect by its name, upper or lower case.
-std::optional<BeatEffect> effectNamed(std::string_view name) {
-    for (BeatEffect e : beatFxList()) {
-        const std::string_view n = beatEffectName(e);
+// An effect the render can run: a beat effect, a pad catalogue entry, a colour effect or a merge
+// effect type.
+struct FxChoice {
+    enum class Kind { beat, pad, colour, merge };
+    Kind kind;
+    int index;
+    std::string name;
+};
+
+std::vector<FxChoice> fxChoices() {
+    std::vector<FxChoice> out;
+    for (BeatEffect e : beatFxList()) out.push_back({FxChoice::Kind::beat, int(e), beatEffectName(e)});
+    static const char* const groups[] = {"BEAT", "COLOR", "SCENE", "RELEASE"};
+    for (const PadFxChoice& c : PadFxChoice::catalog())
+        if (c.available())
+            out.push_back({FxChoice::Kind::pad, c.type, std::string("PAD ") + groups[int(c.group)] + " " + c.name});
+    for (int e = 0; e < kColorEffectCount; ++e)
+        out.push_back({FxChoice::Kind::colour, e, std::string("COLOR ") + colorEffectName(ColorEffect(e))});
+    for (int t = 0; t < 8; ++t)
+        out.push_back({FxChoice::Kind::merge, t, std::string("MERGE ") + MergeFx::name(MergeFxType(t))});
+    return out;
+}
+
+// An effect by its name, upper or lower case.
+std::optional<FxChoice> effectNamed(std::string_view name) {
+    for (const FxChoice& c : fxChoices()) {
+        const std::string_view n = c.name;
         if (n.size() == name.size() &&
             std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return a == std::toupper((unsigned char)b); }))
-            return e;
+            return c;
     }
     return std::nullopt;
 }
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--fx-list") {
-        for (BeatEffect e : beatFxList()) std::printf("%s\n", beatEffectName(e));
+        for (const FxChoice& c : fxChoices()) std::printf("%s\n", c.name.c_str());
         return 0;
     }
     if (argc < 3) return usage();
@@ -70,7 +99,7 @@ int main(int argc, char** argv) {
     bool keyLock = false, sync = false;
     std::string micFile, second;
     double only = 0;
-    std::optional<BeatEffect> effect;
+    std::optional<FxChoice> effect;
     double fxLevel = 1;
     bool levelGiven = false;
     for (int i = 3; i < argc; i += 2) {
@@ -82,7 +111,7 @@ int main(int argc, char** argv) {
         }
         if (flag == "--fx") {
             if (i + 1 >= argc || !(effect = effectNamed(argv[i + 1]))) {
-                std::fprintf(stderr, "sorvane-render: no beat effect named \"%s\" (see --fx-list)\n",
+                std::fprintf(stderr, "sorvane-render: no effect named \"%s\" (see --fx-list)\n",
                              i + 1 < argc ? argv[i + 1] : "");
                 return 2;
             }
@@ -119,7 +148,7 @@ int main(int argc, char** argv) {
     if ((sync || only == 2) && second.empty()) return usage();
     if (levelGiven && !effect) return usage();
 
-    auto engine = std::make_shared<MixEngine>(rate, 4);
+    auto engine = std::make_shared<MixEngine>(rate, 4, EngineTuning(), true);
     auto loaded = TrackBuffer::load(file, rate);
     if (!loaded) {
         std::fprintf(stderr, "sorvane-render: %s\n", loaded.error().description().c_str());
@@ -223,18 +252,18 @@ int main(int argc, char** argv) {
     engine->send(EngineCommand::crossfader(secondTrack ? 0.5f : 0.0f));
     engine->send(EngineCommand::deckFloat(CommandKind::fader, 1, 1));
     engine->send(EngineCommand::deckDouble(CommandKind::seek, 1, start));
+    // Each deck gets the grid of its analysis, as a load from the library does.
+    const auto grid = [&](const TrackBuffer& t, int deck) {
+        const auto a = TrackAnalyzer::analyze(t.left(), t.right(), size_t(t.frames()), rate, false);
+        if (!a.bpm || !a.firstBeat) {
+            std::fprintf(stderr, "sorvane-render: deck %d has no beat grid\n", deck);
+            return;
+        }
+        std::fprintf(stderr, "sorvane-render: deck %d grid %.2f BPM, first beat %.4f s\n", deck, *a.bpm,
+                     *a.firstBeat);
+        engine->send(EngineCommand::setGrid(deck, *a.bpm, *a.firstBeat, a.firstDownbeat.value_or(*a.firstBeat)));
+    };
     if (secondTrack) {
-        // Each deck gets the grid of its analysis, as a load from the library does.
-        const auto grid = [&](const TrackBuffer& t, int deck) {
-            const auto a = TrackAnalyzer::analyze(t.left(), t.right(), size_t(t.frames()), rate, false);
-            if (!a.bpm || !a.firstBeat) {
-                std::fprintf(stderr, "sorvane-render: deck %d has no beat grid\n", deck);
-                return;
-            }
-            std::fprintf(stderr, "sorvane-render: deck %d grid %.2f BPM, first beat %.4f s\n", deck, *a.bpm,
-                         *a.firstBeat);
-            engine->send(EngineCommand::setGrid(deck, *a.bpm, *a.firstBeat, a.firstDownbeat.value_or(*a.firstBeat)));
-        };
         engine->load(secondTrack, 2);
         grid(*loaded.value(), 1);
         grid(*secondTrack, 2);
@@ -257,18 +286,47 @@ int main(int argc, char** argv) {
         engine->send(EngineCommand::deckFloat(CommandKind::tempo, 1, float(tempoPercent / 100 / range)));
     }
     if (keyLock) engine->send(EngineCommand::deckBool(CommandKind::keyLock, 1, true));
-    if (effect) {
+    using FxKind = FxChoice::Kind;
+    const bool otherFx = effect && effect->kind != FxKind::beat;
+    if (effect && effect->kind == FxKind::beat) {
         // Deck 1's row: the effect at one beat, wet/dry as asked, on from the start.
         engine->send(EngineCommand::fx(1, FxControl::target(1)));
-        engine->send(EngineCommand::fx(1, FxControl::select(int(*effect))));
+        engine->send(EngineCommand::fx(1, FxControl::select(effect->index)));
         engine->send(EngineCommand::fx(1, FxControl::beat(5)));
         engine->send(EngineCommand::fx(1, FxControl::depth(float(fxLevel))));
+    }
+    if (otherFx && (effect->kind == FxKind::pad || effect->kind == FxKind::merge) && !secondTrack)
+        grid(*loaded.value(), 1);
+    if (otherFx && fxLevel > 0) {
+        const float L = float(fxLevel);
+        switch (effect->kind) {
+        case FxKind::pad: {
+            PadFxPreset p = *PadFxChoice::catalog()[size_t(effect->index)].fresh();
+            if (p.kind == PadFxPreset::Kind::beat || p.kind == PadFxPreset::Kind::color) p.value *= L;
+            p.level *= L;
+            engine->send(EngineCommand::padFxPreset(0, p));
+            break;
+        }
+        case FxKind::colour:
+            engine->send(EngineCommand::globalInt(CommandKind::colorFXType, effect->index));
+            engine->send(EngineCommand::deckFloat(CommandKind::colorFX, 1, 0.5f + 0.5f * L));
+            break;
+        case FxKind::merge:
+            engine->send(EngineCommand::mergeSettings(true, false));
+            engine->send(EngineCommand::mergePreset(0, MergeFxPreset::defaultPreset(MergeFxType(effect->index))));
+            break;
+        case FxKind::beat: break;
+        }
     }
     // Let the smoothed crossfader (and the microphone's switch) settle before the deck starts.
     pump(int64_t(rate / 2) / period * period);
     engine->collectGarbage();
     engine->send(EngineCommand::deckOnly(CommandKind::playPause, 1));
-    if (effect) engine->send(EngineCommand::fx(1, FxControl::setOn(true)));
+    if (effect && effect->kind == FxKind::beat) engine->send(EngineCommand::fx(1, FxControl::setOn(true)));
+    if (otherFx && fxLevel > 0 && effect->kind == FxKind::merge) {
+        engine->send(EngineCommand::merge(1, MergeFxControl::on(true)));
+        engine->send(EngineCommand::merge(1, MergeFxControl::knobAt(0.5f + 0.5f * float(fxLevel))));
+    }
     if (!micFile.empty()) {
         // The microphone hears MICFILE from the first captured period on.
         testDevice.input = {mic};
@@ -277,7 +335,21 @@ int main(int argc, char** argv) {
     if (secondTrack) engine->send(EngineCommand::deckOnly(CommandKind::playPause, 2));
     capturing = true;
     const int64_t frames = int64_t(std::llround(seconds * rate));
-    pump(frames);
+    if (otherFx && fxLevel > 0 && effect->kind == FxKind::pad) {
+        // The pad goes down once the deck plays (a slip loop needs a playing deck).
+        const int64_t first = std::min<int64_t>(period, frames);
+        pump(first);
+        engine->send(EngineCommand::padFx(1, 0, true));
+        pump(frames - first);
+    } else if (otherFx && fxLevel > 0 && effect->kind == FxKind::merge) {
+        // The build for two thirds, then the release.
+        const int64_t build = frames * 2 / 3 / period * period;
+        pump(build);
+        engine->send(EngineCommand::merge(1, MergeFxControl::on(false)));
+        pump(frames - build);
+    } else {
+        pump(frames);
+    }
     (*output)->stop();
     if (micInput) micInput->stop();
     master.left.resize(size_t(frames));

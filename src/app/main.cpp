@@ -1,22 +1,31 @@
 #include <QApplication>
+#include <QWidget>
 
+#include "app/app_shell.h"
+#include "app/fonts.h"
 #include "app/main_window.h"
-#include "model/app_model.h"
 #include "model/quit_signals.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvane"));
-    // Closing the last window quits.
+    sorvane::loadBundledFonts();
+    // Closing the last window quits; the window asks first when something would be cut off.
     QApplication::setQuitOnLastWindowClosed(true);
-    // A termination signal quits the same orderly way.
+    // A termination signal quits the same orderly way (nobody is there to answer a question).
     sorvane::QuitSignals quitSignals([] { QApplication::quit(); });
 
-    // The model starts the engine, the output, the library and its timers before the window shows.
-    sorvane::AppModel model;
-    QObject::connect(&app, &QApplication::aboutToQuit, &model, [&model] { model.shutdown(); });
-
-    sorvane::MainWindow window;
-    window.show();
+    sorvane::AppShell::Options options;
+    sorvane::AppModel::Seams seams;
+    // The performance demo reports the size of the main window.
+    seams.windowSize = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->frameGeometry().width() > 1000)
+                return std::pair<int, int>{w->frameGeometry().width(), w->frameGeometry().height()};
+        return std::pair<int, int>{0, 0};
+    };
+    options.seams = std::move(seams);
+    sorvane::AppShell shell(std::move(options));
+    shell.window().show();
     return QApplication::exec();
 }

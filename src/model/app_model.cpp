@@ -14,6 +14,8 @@
 #include "control/crateline_deck_settings.h"
 #include "library/collection_import.h"
 #include "library/library_store_file.h"
+#include "model/app17_model.h"
+#include "model/app_model_controller.h"
 #include "platform/defaults.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -36,7 +38,12 @@ int analysisWorkers() {
 AppModel::AppModel() : AppModel(Seams{}) {}
 
 AppModel::AppModel(Seams seams)
-    : seams_(std::move(seams)), defaults_(seams_.defaults ? *seams_.defaults : Defaults::standard()) {
+    : seams_(std::move(seams)),
+      defaults_(seams_.defaults ? *seams_.defaults : Defaults::standard()),
+      vovi7_(defaults_) {
+    // The layout state comes first: loading reads the decks it shows.
+    layout_ = new LayoutState(defaults_, this);
+    wave4_ = new Wave4State(defaults_, this);
     // Seams, else the real things.
     if (seams_.backend) {
         backend_ = seams_.backend;
@@ -69,6 +76,20 @@ AppModel::AppModel(Seams seams)
         ownAnalysisPool_ = std::make_unique<PoolExecutor>(analysisWorkers());
         analysisPool_ = ownAnalysisPool_.get();
     }
+    if (seams_.midi) {
+        midi_ = seams_.midi;
+    } else {
+        ownMidi_ = makeAlsaMidiBackend();
+        midi_ = ownMidi_.get();
+    }
+    if (seams_.probePool) {
+        probePool_ = seams_.probePool;
+    } else {
+        ownProbePool_ = std::make_unique<PoolExecutor>(1);
+        probePool_ = ownProbePool_.get();
+    }
+    midiSwitch_ = std::make_unique<ControllerInputSwitch>();
+    app17_ = std::make_unique<App17Model>(defaults_);
     analysisLimit_ = analysisWorkers();
     decode_ = seams_.decode ? seams_.decode : fileDecoder();
     modeState_ = seams_.modeState ? seams_.modeState : &AppModeState::shared();
@@ -93,6 +114,8 @@ AppModel::AppModel(Seams seams)
 
     // The saved settings and the library folder.
     readSettings();
+    controllerUnit_ = loadControllerUnit(defaults_);
+    mixerShown_ = defaults_.boolValue("mixerShown").value_or(true);
     if (auto folder = defaults_.stringValue("libraryFolder")) libraryFolder_ = *folder;
     else libraryFolder_ = paths::userMusic();
 
@@ -105,11 +128,12 @@ AppModel::AppModel(Seams seams)
     EngineTuning tuning;
     const double rate = device && device->sampleRate > 0 ? device->sampleRate : 44100;
     engine_ = seams_.makeEngine ? seams_.makeEngine(rate, tuning)
-                                : std::make_shared<MixEnginePort>(std::make_shared<MixEngine>(rate, kDeckCount, tuning));
+                                : std::make_shared<MixEnginePort>(std::make_shared<MixEngine>(rate, kDeckCount, tuning, true));
     if (!device || !startAudio(*device)) runOnNullDevice();
     browserPreview_ = std::make_unique<BrowserPreview>(engine_->mixEngine(), *loadPool_);
 
     sendStartSettings();
+    sendUnitEngineCommands();
     restoreEffects();
     displayChoices_.onChange = [this] { displayChoicesChanged(); };
     gridEdit_.onShowVocalChange = [this] { loadCratelineVocalForDecks(); };
@@ -120,14 +144,22 @@ AppModel::AppModel(Seams seams)
     followModeForRouting(modeState_->mode());
     restoreRelatedReference(modeState_->mode());
     exportScreen_->layoutChanged = [self = QPointer<AppModel>(this)] {
-        if (self) self->relatedLayoutChanged();
+        if (!self) return;
+        self->relatedLayoutChanged();
+        self->exportLayoutPlayers();
     };
+    connectController(findController(*midi_, profileLibrary()));
+    exportLayoutPlayers();
 
     // The library.
     library_->setModel(this);
+    library_->onHistoryAdded = [this](const std::filesystem::path& file) { played_.historyAdded(file); };
     if (library_->readOnly()) setNotice(text("library.store.unreadable"));
     library_->refreshMissing();
     scanLibrary();
+
+    if (auto value = environment("SV_PERF_DEMO"))
+        if (auto decks = perfDemoDecks(*value)) perfDemo(*decks);
 
     if (seams_.startTimers) {
         auto* refreshTimer = new QTimer(this);
@@ -141,6 +173,7 @@ AppModel::AppModel(Seams seams)
 
 AppModel::~AppModel() {
     if (!shutDown_) shutdown();
+    if (ownProbePool_) ownProbePool_->waitForDone();
     // Background work ends before the objects it reaches go.
     if (ownLoadPool_) ownLoadPool_->waitForDone();
     if (ownAnalysisPool_) ownAnalysisPool_->waitForDone();
@@ -293,6 +326,7 @@ void AppModel::refresh() {
     recordHistory(copy);
     if (tick_ % 30 == 0) saveEffectsIfChanged(fx);
     noticeDeckRefusals(copy);
+    pushLights();
     if (tick_ % 15 == 0)
         for (int d = 1; d <= kDeckCount; ++d) saveCuesIfChanged(d);
     engine_->collectGarbage();
@@ -302,11 +336,13 @@ void AppModel::recordHistory(const DeckDisplays& decks) {
     library_->recordHistory(std::span<const DeckDisplay>(decks.data(), decks.size()), clock_->wallSince2001());
 }
 
-std::vector<int> AppModel::loadDecks() const { return shownDecks_; }
-
-void AppModel::setShownDecks(std::vector<int> decks) {
-    decks.erase(std::remove_if(decks.begin(), decks.end(), [this](int d) { return !validDeck(d); }), decks.end());
-    shownDecks_ = std::move(decks);
+std::vector<int> AppModel::loadDecks() const {
+    // The EXPORT screen loads its one or two players; elsewhere the layout's decks.
+    if (modeState_->mode() == AppMode::exportMode) {
+        const ExportLayout l = exportScreen_->layout();
+        return l == ExportLayout::twoPlayer || l == ExportLayout::dualPlayer ? std::vector<int>{1, 2} : std::vector<int>{1};
+    }
+    return layout_->shownDecks();
 }
 
 int AppModel::freeDeck() const {
@@ -369,11 +405,23 @@ void AppModel::noticeDeckRefusals(const DeckDisplays& decks) {
     for (size_t i = 0; i < kDeckCount; ++i) {
         if (!decks[i].snapshot) continue;
         const DeckSnapshot& s = *decks[i].snapshot;
-        if (s.refusalSerial == refusalSerials_[i]) continue;
+        if (refusalSerials_[i] == s.refusalSerial) continue;
+        // The first serial seen for a deck is where counting starts, not a new refusal.
+        const bool first = !refusalSerials_[i];
         refusalSerials_[i] = s.refusalSerial;
+        if (first) continue;
         const std::string key = refusalNoticeKey(s.refusal);
         if (!key.empty()) setNotice(text(key, {int64_t(i + 1)}));
     }
+}
+
+QuitActivity AppModel::quitActivity() const {
+    QuitActivity a;
+    a.recording = vovi7_.recording();
+    const int count = std::max(1, engine_->deckCount());
+    for (int d = 1; d <= count; ++d)
+        if (engine_->snapshot(d).playing) a.playing = true;
+    return a;
 }
 
 bool AppModel::anyDeckPlaying() const {
@@ -445,6 +493,8 @@ void AppModel::saveCuesIfChanged(int deck) {
     }
     if (auto r = CueStore(dirs_.cues).save(cues, *armed); !r) {
         log::error("library", "cue save failed: " + dirs_.cues.string());
+        // The deck stays armed and the last record kept: the next periodic save tries again.
+        setNotice(text("cues.saveFailed", {armed->filename().string()}));
         return;
     }
     lastSavedCues_[i] = cues;
@@ -512,6 +562,7 @@ void AppModel::shutdown() {
     saveEffects();
     library_->quittingTagList();
     library_->flush();
+    if (controller_) controller_->stop();
     if (output_) output_->stop();
     if (nullOutput_) nullOutput_->stop();
     audioRunning_ = false;

@@ -33,20 +33,30 @@
 #include "control/track_load_plan.h"
 #include "library/related_reference.h"
 #include "model/app_mode.h"
+#include "model/browser_links.h"
+#include "model/played_tracks_state.h"
 #include "model/deck_display.h"
 #include "model/browser_preview.h"
 #include "model/display_choices.h"
 #include "model/export_screen_state.h"
 #include "model/vovi7_model.h"
+#include "model/feature_states.h"
+#include "model/layout_state.h"
 #include "model/library_controller.h"
 #include "model/model_seams.h"
 #include "model/prompter.h"
+#include "model/quit_flow.h"
 #include "model/track_readers.h"
 #include "platform/audio_backend.h"
+#include "audio/deck/deck_settings.h"
+#include "control/app_functions.h"
+#include "control/control_router.h"
+#include "control/controller_unit_settings.h"
 
 namespace sorvane {
 
 class Defaults;
+class App17Model;
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -75,6 +85,19 @@ public:
         // software's analysis folder is not read, so no file has any.
         std::function<std::optional<VocalLevels>(const std::filesystem::path&, double duration)> cratelineVocal;
         bool startTimers = true;           // the refresh tick and the watchdog
+        // Controllers: the MIDI devices (none: the ALSA sequencer), the built-in profile folder
+        // (none: "Mappings" in the resources) and where the watchdog's device and MIDI probes
+        // run (none: a thread of their own), so the main thread never waits on a device.
+        MidiBackend* midi = nullptr;
+        std::optional<std::filesystem::path> profileDirectory;
+        Executor* probePool = nullptr;
+        // The performance demo: the environment it reads, where its report lines go, how it
+        // quits and the size of the main window (none: the process's own, standard output, the
+        // application's quit, no window).
+        std::function<std::optional<std::string>(const char*)> environment;
+        std::function<void(const std::string&)> print;
+        std::function<void()> quit;
+        std::function<std::pair<int, int>()> windowSize;
         // Reads one file's tags, numbers and facts for the background tag reading; none: the files.
         std::function<TrackReaders::All(const std::filesystem::path&)> readTrack;
     };
@@ -103,6 +126,12 @@ public:
     DeckFeed& feed() { return feed_; }
     FxFeed& fxFeed() { return fxFeed_; }
     LibraryController& library() { return *library_; }
+    BrowserLinks& browser() { return browser_; }
+    PlayedTracksState& played() { return played_; }
+    // The deck layouts of the performance screen; built first, kept for the run.
+    LayoutState& layout() { return *layout_; }
+    const LayoutState& layout() const { return *layout_; }
+    Wave4State& wave4() { return *wave4_; }
     const Dirs& dirs() const { return dirs_; }
     Prompter& prompter() { return *prompter_; }
     // The application's dialogs, once its window exists; the caller keeps it alive.
@@ -115,6 +144,9 @@ public:
     void setNotice(std::optional<QString> notice);
     const QString& audioStatus() const { return audioStatus_; }
     const QString& controllerStatus() const { return controllerStatus_; }
+    // A short beat-grid status (empty when there is nothing to report) and its explanation.
+    const QString& gridStatus() const { return gridStatus_; }
+    const QString& gridStatusDetail() const { return gridStatusDetail_; }
     bool audioRunning() const { return audioRunning_; }
     const std::vector<AudioDeviceInfo>& audioDevices() const { return audioDevices_; }
     const std::optional<AudioDeviceInfo>& currentOutput() const { return currentOutput_; }
@@ -140,10 +172,20 @@ public:
     int freeDeck() const;
     // Loads the deck's source track onto another deck at the same state.
     void instantDoubles(int to, std::optional<int> from = std::nullopt);
-    // The decks the layout shows (the shell's layout state takes this over).
-    const std::vector<int>& shownDecks() const { return shownDecks_; }
-    void setShownDecks(std::vector<int> decks);
     LibraryTrack libraryTrack(const std::filesystem::path& file) const;
+
+    // ---- Deck and mixer actions ----
+    // Keyboard handlers: true when the function is theirs.
+    bool keyboardMixerStep(const std::string& function, std::optional<int> channel);
+    bool keyboardSequenceMode(const std::string& function);
+    bool keyboardDeckPanel21AI(const std::string& function, std::optional<int> deck, bool down);
+
+    // ---- The main window's vertical space ----
+    // The window's height: a plain store, 0 until the window reports it.
+    double windowHeight() const { return windowHeight_; }
+
+    // What a quit would cut off: a recording, or sound that plays.
+    QuitActivity quitActivity() const;
 
     // ---- Cues ----
     CueStore::TrackCues currentCues(int deck) const;
@@ -305,6 +347,115 @@ public:
     // each loaded deck's track, once per track and deck.
     void loadCratelineVocalForDecks();
 
+    // The hub of the newer application commands.
+    App17Model& app17() { return *app17_; }
+
+    // ---- Controller (app_model_controller.cpp) ----
+    struct FoundController {
+        std::string name;  // the MIDI source's display name
+        ControllerProfile profile;
+    };
+    static std::optional<FoundController> findController(MidiBackend& midi, const ProfileLibrary& profiles);
+    std::filesystem::path profileDirectory() const;
+    ProfileLibrary profileLibrary() const;
+    void connectController(const std::optional<FoundController>& found);
+    void controllerReplied(const std::vector<uint8_t>& bytes);
+    void applyControllerProfile(const ControllerProfile& profile);
+    bool controllerConnected() const { return controllerConnected_; }
+    bool midiServerLost() const { return midiServerLost_; }
+    bool lookingForController() const { return lookingForController_; }
+    const std::optional<std::string>& endpoint() const { return endpoint_; }
+    ControlRouter* router() const { return router_.get(); }
+    MIDIHub* hub() const;
+    ControllerSession* session() const;
+    ControllerInputSwitch& midiSwitch() { return *midiSwitch_; }
+    bool mixerShown() const { return mixerShown_; }
+    void setMixerShown(bool shown);
+
+    // ---- Controller actions (app_model_controller.cpp) ----
+    // Carries out an application-level controller action; the router's callback queues it here.
+    void handle(const ControlRouter::AppAction& action);
+    enum class BrowserFocus { tree, tracks };
+    BrowserFocus browserFocus() const { return browserFocus_; }
+    void setBrowserFocus(BrowserFocus focus) { browserFocus_ = focus; }
+    const std::optional<std::filesystem::path>& selection() const { return selection_; }
+    void setSelection(std::optional<std::filesystem::path> selection);
+    void browse(int steps);
+    void zoom(int steps);
+    void applyLocks();
+    bool deckHasTrack(int deck) const;
+
+    // ---- Controller unit settings (app_model_controller.cpp) ----
+    const ControllerUnitSettings& controllerUnit() const { return controllerUnit_; }
+    void setControllerUnit(const ControllerUnitSettings& settings);
+    static ControllerUnitSettings loadControllerUnit(const Defaults& defaults);
+    void saveControllerUnit();
+    void unitReportedSetting(const std::string& row, int value);
+    void applyUnitSettings();
+    void sendUnitEngineCommands();
+
+    // ---- Cue editing (app_model_cues.cpp) ----
+    enum class MemoryAction { go, loop, remove, save };
+    void setHotCueColor(int deck, int slot, std::optional<CueColor> color);
+    void setMemoryCueColor(int deck, double seconds, std::optional<CueColor> color);
+    void editHotCueComment(int deck, int slot);
+    void editMemoryCueComment(int deck, double seconds);
+    void memoryPanel(MemoryAction action, int deck, double seconds = 0);
+    void armHotLoop(int deck, int slot);
+    void show(const CueStore::TrackCues& cues, int deck);
+    void autoCue(int deck);
+    // Rewrites a track's cues by a transformation: on the deck that holds it, else in the store.
+    // `doneKey` names the success notice; a transformation that gives none has no free hot cue.
+    using CueChange = std::function<std::optional<CueStore::TrackCues>(const CueStore::TrackCues&)>;
+    void rearrangeCues(const LibraryTrack& track, const std::string& doneKey, const CueChange& change);
+    static CueChange convertMemoryCuesToHotCues();
+    static CueChange sortHotCuesByTime();
+    std::vector<double> previewCuePoints(const LibraryTrack& track) const;
+
+    // ---- Pads and mixer (app_model_cues.cpp) ----
+    void setPadMode(const std::string& mode, int deck);
+    void setPadView(const PadView& view, int deck);
+    void pad(int index, int deck, bool down, bool shift);
+    void setMixer(const std::string& control, int deck, float value);
+    void setTempo(int deck, double position);
+    void seek(int deck, double fraction);
+    // Records a change an application function already made, sending nothing itself beyond what
+    // the changed setting sends.
+    void remember(const AppFunctionChange& change);
+    // The keyboard's Shift modifier at the moment of a screen pad press (set by the views).
+    void setShiftHeld(bool held) { shiftHeld_ = held; }
+    // Pad names that reach the pad performer, in order (the performer joins with the sampler).
+    const std::vector<std::pair<std::string, bool>>& performedPads() const { return performedPads_; }
+
+    // ---- Browser fitting (app_model_fit.cpp) ----
+    struct Frame {
+        double x = 0, y = 0, width = 0, height = 0;
+        double maxY() const { return y + height; }
+        bool operator==(const Frame&) const = default;
+    };
+    void fitBrowser(const Frame& browser);
+    int fitLevel() const { return fitLevel_; }
+    void setFitLevel(int level);
+    int fitChanges() const { return fitChanges_; }
+    void setWindowHeight(double height) { windowHeight_ = height; }
+    void setToolsHeight(double height) { toolsHeight_ = height; }
+    double toolsHeight() const { return toolsHeight_; }
+    std::optional<double> toolsMaxHeight() const { return toolsMaxHeight_; }
+    bool samplerShown() const { return samplerShown_; }
+    void setSamplerShown(bool shown) { samplerShown_ = shown; }
+
+    // ---- Export layout players (app_model_fit.cpp) ----
+    // In the EXPORT mode: two players restore their kept sync, one player pauses the others.
+    void exportLayoutPlayers();
+
+    // ---- Performance demo (app_model_perf.cpp) ----
+    // The deck count SV_PERF_DEMO asks for: an optional sign and digits only.
+    static std::optional<int> perfDemoDecks(const std::string& value);
+    void perfDemo(int decks);
+    void perfSet(double seconds, int decks);
+    // "model", "feed", ... with their change counts since the last report.
+    const std::map<std::string, int>& perfCounts() const { return perfCounts_; }
+
     // ---- Heartbeat and quit ----
     // One refresh tick: engine state into the deck records and feeds, refusal notices, periodic
     // cue saves, garbage collection. Called by the 1/30 s timer.
@@ -316,6 +467,8 @@ public:
 
 signals:
     void changed();
+    // The tree browser moves its selection by a number of rows.
+    void treeMove(int steps);
     void noticeChanged();
     void tracksChanged();
 
@@ -373,6 +526,9 @@ private:
     bool validDeck(int deck) const { return deck >= 1 && deck <= kDeckCount; }
     DeckLoading::Settings loadSettings() const;
 
+    template <typename T, typename V>
+    void changeMixerSetting(T MixerSettings::*field, const V& value);
+
     Seams seams_;
     Defaults& defaults_;
     std::unique_ptr<AudioBackend> ownBackend_;
@@ -389,7 +545,11 @@ private:
     TrackDecoder decode_;
     Dirs dirs_;
 
+    LayoutState* layout_ = nullptr;
+    Wave4State* wave4_ = nullptr;
     std::unique_ptr<LibraryController> library_;
+    BrowserLinks browser_{[this](const QString& notice) { setNotice(notice); }};
+    PlayedTracksState played_{defaults_};
     DeckFeed feed_;
     FxFeed fxFeed_;
     std::shared_ptr<EnginePort> engine_;
@@ -405,7 +565,7 @@ private:
     // Published.
     std::vector<LibraryTrack> tracks_;
     std::optional<QString> notice_;
-    QString audioStatus_, controllerStatus_;
+    QString audioStatus_, controllerStatus_, gridStatus_, gridStatusDetail_;
     bool audioRunning_ = false;
     std::vector<AudioDeviceInfo> audioDevices_;
     std::optional<AudioDeviceInfo> currentOutput_;
@@ -458,16 +618,16 @@ private:
     // Per deck, the file whose outside vocal levels were last asked for.
     std::array<std::optional<std::filesystem::path>, kDeckCount> cratelineVocalRead_;
 
+
     // Bookkeeping.
     int tick_ = 0;
     std::array<std::optional<std::filesystem::path>, kDeckCount> cueSaveArmed_;
     std::array<std::optional<CueStore::TrackCues>, kDeckCount> lastSavedCues_;
     std::array<std::optional<MusicalKey>, kDeckCount> sentKeys_;
-    std::array<int64_t, kDeckCount> refusalSerials_{};
+    std::array<std::optional<int64_t>, kDeckCount> refusalSerials_{};
     std::array<std::optional<size_t>, kDeckCount> deckTrackIndex_;
     std::array<std::vector<std::filesystem::path>, kDeckCount> deckLists_;
     std::array<bool, kDeckCount> endedSeen_{};
-    std::vector<int> shownDecks_{1, 2};
     uint64_t scanGeneration_ = 0;
     // Tag readings are numbered; per file, a reading asked for earlier never merges over a later one.
     uint64_t tagReadGeneration_ = 0;
@@ -479,6 +639,67 @@ private:
         double nextAttempt = 0;
     };
     std::optional<OutputRetry> outputRetry_;
+
+    // Controller (app_model_controller.cpp).
+    struct ControllerSet;
+    struct PreparedHub;
+    struct WatchPlan;
+    // The MIDI client, its source connections and the unit's other ports: device work, done off
+    // the main thread when the watchdog finds a controller.
+    static PreparedHub prepareHub(MidiBackend& midi, ControllerInputSwitch* input,
+                                  const std::filesystem::path& profiles, const std::string& name,
+                                  QPointer<AppModel> self);
+    void connectPrepared(const std::optional<FoundController>& found, PreparedHub prepared);
+    struct WatchFacts;
+    std::shared_ptr<ControlRouter> makeRouter(const ControllerProfile& profile);
+    void routerAction(const ControlRouter::AppAction& action);
+    void watchdogFollowUp(const WatchFacts& facts);
+    void controllerStep(const WatchFacts& facts);
+    void midiServerWentAway();
+    void setControllerConnected(bool connected);
+    void pushLights();
+    void loadPressed(int deck);
+    void unitReported(const ControlRouter::AppAction& action);
+    void appCommand(const ControlRouter::AppAction& action);
+    std::unique_ptr<App17Model> app17_;
+    std::unique_ptr<MidiBackend> ownMidi_;
+    MidiBackend* midi_ = nullptr;
+    std::unique_ptr<PoolExecutor> ownProbePool_;
+    Executor* probePool_ = nullptr;
+    std::unique_ptr<ControllerInputSwitch> midiSwitch_;
+    std::unique_ptr<ControllerSet> controller_;
+    std::shared_ptr<ControlRouter> router_;
+    std::optional<std::string> endpoint_;
+    std::map<uint16_t, int> midiOutPriority_;
+    bool controllerConnected_ = false, midiServerLost_ = false, lookingForController_ = false;
+    bool watchRunning_ = false, midiEverReachable_ = false, autoHidMixer_ = false, mixerShown_ = true;
+    int midiProbeFailures_ = 0;
+    double nextMidiProbe_ = 0;
+    ControllerUnitSettings controllerUnit_;
+    BrowserFocus browserFocus_ = BrowserFocus::tracks;
+    std::optional<std::filesystem::path> selection_;
+    std::array<double, kDeckCount> lastLoadPress_{-1, -1, -1, -1};
+    // Cues, pads (app_model_cues.cpp).
+    void marksUpdate(int deck, const std::function<void(DeckDisplay&, const DeckSnapshot&)>& rule);
+    bool shiftHeld_ = false;
+    std::map<int, bool> screenShift_;
+    std::vector<std::pair<std::string, bool>> performedPads_;
+    // Browser fitting (app_model_fit.cpp).
+    double windowHeight_ = 0, toolsHeight_ = 0, heightBeforeStep_ = 0;
+    int fitLevel_ = 0, fitChanges_ = 0;
+    std::optional<double> toolsMaxHeight_;
+    Frame lastBrowserFrame_;
+    std::map<int, double> stepGain_;
+    std::optional<int> gainPending_;
+    bool fitRecheckPending_ = false, samplerShown_ = false;
+    // Performance demo (app_model_perf.cpp).
+    void perfReport();
+    void perfLoadStep(int round, int decks);
+    void perfSetStep(std::shared_ptr<struct PerfSetRun> run);
+    std::optional<std::string> environment(const char* name) const;
+    void print(const std::string& line) const;
+    std::map<std::string, int> perfCounts_;
+    bool perfWatching_ = false;
 
     // Analysis queue state (main thread).
     AnalysisQueue<AnalysisJob> analysisQueue_;

@@ -13,6 +13,9 @@
 #include "model/app_model.h"
 #include "platform/defaults.h"
 #include "platform/log.h"
+#include "control/keyboard_deck_panel.h"
+#include "control/keyboard_mixer_step.h"
+#include "model/deck_panel_requests.h"
 #include "platform/strings.h"
 
 namespace sorvane {
@@ -239,15 +242,6 @@ void AppModel::runOnNullDevice() {
     }
 }
 
-void AppModel::watchdog() {
-    if (shutDown_ || !outputRetry_ || clock_->now() < outputRetry_->nextAttempt) return;
-    for (const auto& d : DeviceOutput::outputDevices(*backend_)) {
-        if (d.name != outputRetry_->device) continue;
-        if (startAudio(d)) setNotice(std::nullopt);
-        return;
-    }
-}
-
 void AppModel::selectOutput(const AudioDeviceInfo& device) {
     defaults_.set("audioOutput", device.name);
     outputRetry_.reset();
@@ -269,7 +263,10 @@ void AppModel::setRouting(const OutputRouting& routing) {
     const OutputRouting r = following(routing, *currentOutput_);
     saveRouting(defaults_, r, *currentOutput_, routingMode_);
     if (output_) output_->setRouting(r);
+    const bool wasExternal = outputRouting_.external;
     outputRouting_ = r;
+    // The controller mixes differently for an outside mixer.
+    if (r.external != wasExternal && router_) router_->setMixerInternalMode(!r.external);
     refreshMonoSplit();
     emit changed();
 }
@@ -280,6 +277,79 @@ int AppModel::outputBufferFrames() const {
 
 double AppModel::outputSampleRate() const {
     return currentOutput_ ? DeviceOutput::currentRate(*backend_, currentOutput_->id) : 0;
+}
+
+void AppModel::setTempo(int deck, double position) {
+    if (!validDeck(deck) || !std::isfinite(position)) return;
+    position = std::clamp(position, -1.0, 1.0);
+    tempo_[size_t(deck - 1)] = position;
+    engine_->send(EngineCommand::deckFloat(CommandKind::tempo, deck, float(position)));
+    emit changed();
+}
+
+void AppModel::setMixer(const std::string& name, int deck, float value) {
+    if (!validDeck(deck) || !std::isfinite(value)) return;
+    changeDeck(deck, [&](DeckDisplay& d) { d.mixer[name] = value; });
+    if (name == "Gain") engine_->send(EngineCommand::deckFloat(CommandKind::gain, deck, value));
+    else if (name == "EQLow") engine_->send(EngineCommand::eq(deck, 0, value));
+    else if (name == "EQMid") engine_->send(EngineCommand::eq(deck, 1, value));
+    else if (name == "EQHigh") engine_->send(EngineCommand::eq(deck, 2, value));
+    else if (name == "ChannelFader") engine_->send(EngineCommand::deckFloat(CommandKind::fader, deck, value));
+    else if (name == "CFXParameterCH") engine_->send(EngineCommand::deckFloat(CommandKind::colorFX, deck, value));
+}
+
+bool AppModel::keyboardMixerStep(const std::string& function, std::optional<int> channel) {
+    const auto step = KeyboardMixerStep::step(function, channel);
+    if (!step) return false;
+    // A mixer key shows the mixer, even when the step then changes nothing.
+    if (!vovi7_.mixerShown()) vovi7_.setMixerShown(true);
+    using Kind = KeyboardMixerStep::Slider::Kind;
+    if (step->slider.kind == Kind::crossfader) {
+        const double v = crossfader_;
+        const double w = KeyboardMixerStep::apply(step->fraction, v, step->slider);
+        if (w != v) setCrossfader(w);
+        return true;
+    }
+    const int c = step->slider.channel;
+    const bool fader = step->slider.kind == Kind::fader;
+    const std::string name = fader ? "ChannelFader" : "Gain";
+    const auto& mixer = decks()[size_t(c - 1)].mixer;
+    const auto it = mixer.find(name);
+    const double v = it != mixer.end() ? double(it->second) : (fader ? 1.0 : 0.5);
+    const double w = KeyboardMixerStep::apply(step->fraction, v, step->slider);
+    if (w != v) setMixer(name, c, float(w));
+    return true;
+}
+
+bool AppModel::keyboardSequenceMode(const std::string& function) {
+    // The two modes are never on together.
+    if (function == "SequenceMuteMode") {
+        wave4_->setMuteMode(!wave4_->muteMode());
+        wave4_->setEraseMode(false);
+        return true;
+    }
+    if (function == "SequenceEraseMode") {
+        wave4_->setEraseMode(!wave4_->eraseMode());
+        wave4_->setMuteMode(false);
+        return true;
+    }
+    return false;
+}
+
+bool AppModel::keyboardDeckPanel21AI(const std::string& function, std::optional<int> deck, bool down) {
+    if (!KeyboardDeckPanel21AI::appFunctions().count(function)) return false;
+    if (!down || !deck) return true;
+    const int d = *deck;
+    if (d < 1 || d > int(gridEdit_.decks().size())) return true;
+    if (function == "EnterBpm") {
+        if (gridEdit_.decks()[size_t(d - 1)].shown) DeckPanelRequests21AI::shared().requestBpmField(d);
+        return true;
+    }
+    const auto outcome = KeyboardDeckPanel21AI::outcome(function, deck, down);
+    if (!outcome) return true;
+    if (outcome->gridShown != gridEdit_.decks()[size_t(d - 1)].shown) gridEdit_.setShown(d - 1, outcome->gridShown);
+    if (outcome->memoryPage.value_or(false)) DeckPanelRequests21AI::shared().requestMemoryPage(d);
+    return true;
 }
 
 void AppModel::setCrossfader(double position) {

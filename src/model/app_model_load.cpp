@@ -16,6 +16,7 @@
 #include "analysis/track_analyzer.h"
 #include "audio/engine/mix_engine.h"
 #include "model/app_model.h"
+#include "model/analysis_progress_state.h"
 #include "platform/log.h"
 #include "platform/strings.h"
 
@@ -516,10 +517,18 @@ void AppModel::analysisQueueChanged() {
                 clock_->after(0.25, this, [this] { watchAnalyses(); });
             }
         }
-        analysisPool_->post([this, job, stop, decode = decode_, dirs = dirs_] {
-            auto analysis = analyze(job.url, job.vocal, stop.get(), decode, dirs);
+        // The track list shows how far the decoding has got; the job always ends its mark.
+        AnalysisProgressState::shared().began(job.url);
+        auto sink = AnalysisProgressState::sink(job.url);
+        analysisPool_->post([this, job, stop, sink, decode = decode_, dirs = dirs_] {
+            std::optional<TrackAnalysis> analysis;
+            {
+                AnalysisProgressSink::Binding bound(sink);
+                analysis = analyze(job.url, job.vocal, stop.get(), decode, dirs);
+            }
             const bool stopped = stop && stop->isStopped();
             onMain([this, job, stopped, analysis = std::move(analysis)]() mutable {
+                AnalysisProgressState::shared().ended(job.url);
                 analysisFinished(job, std::move(analysis), stopped);
             });
         });

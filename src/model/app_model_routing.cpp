@@ -27,6 +27,7 @@ void AppModel::followModeForRouting(AppMode mode) {
 void AppModel::modeChangedLater(AppMode mode) {
     followModeForRouting(mode);
     restoreRelatedReference(mode);
+    if (mode == AppMode::exportMode) exportLayoutPlayers();
 }
 
 void AppModel::setMonoSplitNamesForCheck(std::optional<std::string> controller, std::optional<std::string> audio) {
@@ -36,8 +37,11 @@ void AppModel::setMonoSplitNamesForCheck(std::optional<std::string> controller, 
 }
 
 void AppModel::refreshMonoSplit() {
-    // The connected controller's name joins here with the controller connection.
-    const std::optional<std::string> controller = monoSplitControllerForCheck_;
+    std::optional<std::string> controller = monoSplitControllerForCheck_;
+    if (!controller && controllerConnected_) {
+        if (router_) controller = router_->profile().name;
+        else controller = endpoint_;
+    }
     if (!currentOutput_) {
         changeMonoSplit(2);
         return;

@@ -177,10 +177,12 @@ void AppModel::setDeckLoadLock(bool on) {
 void AppModel::setNeedleLock(bool on) {
     needleLock_ = on;
     defaults_.set("needleLock", on);
+    applyLocks();
 }
 void AppModel::setMemoryCueCallLock(bool on) {
     memoryCueCallLock_ = on;
     defaults_.set("memoryCueCallLock", on);
+    applyLocks();
 }
 void AppModel::setAutoInstantDoubles(bool on) {
     autoInstantDoubles_ = on;
@@ -202,6 +204,7 @@ void AppModel::setSmartFaderFader(int fader) {
     SmartFaderSettings s = engine_->smartFaderSettings();
     s.fader = fader;
     engine_->send(EngineCommand::smartFader(s));
+    applyUnitSettings();
 }
 void AppModel::setSmartCue(bool on) {
     smartCue_ = on;
@@ -234,10 +237,12 @@ void AppModel::setContinuousPlaying(bool on) {
 void AppModel::setJogRotationSpeed(int speed) {
     jogRotationSpeed_ = speed == 2 ? 2 : 1;
     defaults_.set("jogRotationSpeed", jogRotationSpeed_);
+    applyLocks();
 }
 void AppModel::setTakeoverEqPartIso(bool on) {
     takeoverEqPartIso_ = on;
     defaults_.set("takeoverEqPartIso", on);
+    applyLocks();
 }
 void AppModel::setStemsEnabled(bool on) {
     if (on == stemsEnabled_) return;
@@ -258,6 +263,7 @@ void AppModel::setMixerSettings(const MixerSettings& m) {
                                                       {"mono", m.mono},
                                                       {"limiter", m.limiter}});
     engine_->send(EngineCommand::mixerSettings(m));
+    applyUnitSettings();
 }
 void AppModel::setMasterLevel(float level) {
     masterLevel_ = level;
@@ -438,6 +444,7 @@ void AppModel::setBeatCountMode(DeckDisplayMath::BeatCountMode m) {
 void AppModel::setJogDisplay(JogDisplay d) {
     jogDisplay_ = d;
     defaults_.set("jogDisplay", d == JogDisplay::hotCueCountdown ? "hotCueCountdown" : "cueSlip");
+    applyLocks();
 }
 void AppModel::saveDeckZoom() {
     for (int d = 1; d <= kDeckCount; ++d) defaults_.set("waveformZoomDeck" + std::to_string(d), deckZoom_[size_t(d - 1)]);

@@ -2,6 +2,7 @@
 // The user's display and analysis choices that the model follows: the key format, the outside
 // library's own keys, vocal analysis and the enlarged vocal display. Each change is saved under
 // "displayChoices11b", then `onChange` runs.
+#include <array>
 #include <functional>
 
 #include "analysis/intelligent_cues.h"
@@ -51,8 +52,18 @@ public:
     bool autoGainEnabled = true;
     IntelligentCueSettings cueSettings;
 
+    // Whether each deck's grid edit panel is open (deck d at index d - 1).
+    struct Deck {
+        bool shown = false;
+    };
+    const std::array<Deck, 4>& decks() const { return decks_; }
+    void setShown(int index, bool shown) {
+        if (index >= 0 && index < int(decks_.size())) decks_[size_t(index)].shown = shown;
+    }
+
 private:
     bool showVocalOnWaveform_ = false;
+    std::array<Deck, 4> decks_{};
 };
 
 }  // namespace sorvane

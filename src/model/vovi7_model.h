@@ -1,16 +1,41 @@
 #pragma once
-// The recorder and automix model's side that deck loading and the refresh tick reach: the
-// automix, and whether a load is the automix's own.
+// The recording, automix, MIDI-learn and key-mapping model. So far: the automix and whether a
+// load is the automix's own (deck loading and the refresh tick reach them), the panel switches the
+// shell shows, and whether the recorder records; the recorder and its panels join it later.
+#include <QObject>
+
 #include <memory>
 
 #include "control/automix.h"
 
 namespace sorvane {
 
-struct Vovi7Model {
+class Defaults;
+
+class Vovi7Model : public QObject {
+    Q_OBJECT
+public:
+    explicit Vovi7Model(Defaults& defaults, QObject* parent = nullptr);
+
     std::shared_ptr<Automix> automix;
     bool automixOwnLoad = false;  // true while the automix itself loads a deck
     bool automixRunning() const { return automix && automix->running(); }
+
+    bool mixerShown() const { return mixerShown_; }
+    void setMixerShown(bool shown);  // stored under "mixerPanelShown"
+    bool recPanelShown() const { return recPanelShown_; }
+    void setRecPanelShown(bool shown);  // stored under "recPanelShown"
+    // True while the recorder records (no recorder runs yet).
+    bool recording() const { return recording_; }
+
+signals:
+    void changed();
+
+private:
+    Defaults& defaults_;
+    bool mixerShown_ = true;
+    bool recPanelShown_ = false;
+    bool recording_ = false;
 };
 
 }  // namespace sorvane

@@ -4,18 +4,24 @@
 #include <QTimer>
 
 #include "app/main_window.h"
+#include "app_harness.h"
+
+namespace main_window_test {
+namespace {
 
 TEST(MainWindow, OpensTitledAtItsMinimumSizeAndQuitsCleanly) {
-    int argc = 1;
-    char name[] = "app_tests";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    sorvane::test::application();
     sorvane::MainWindow window;
     window.show();
     EXPECT_EQ(window.windowTitle().toStdString(), "Sorvane");
-    EXPECT_GE(window.minimumWidth(), 1360);
-    EXPECT_GE(window.minimumHeight(), 780);
+    EXPECT_EQ(window.objectName().toStdString(), "svWindow");
+    window.resize(800, 600);
+    EXPECT_EQ(window.width(), 1360);
+    EXPECT_EQ(window.height(), 780);
     QTimer::singleShot(0, &window, [&] { window.close(); });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(window.isVisible());
 }
+
+}  // namespace
+}  // namespace main_window_test

@@ -124,7 +124,7 @@ TEST(EngineFx, ColourRoutingReachesTheDecks) {
     renderFrames(engine, 256);
     EXPECT_TRUE(engine.voiceForTesting(1).cfxBypass);
     EXPECT_FALSE(engine.voiceForTesting(3).cfxBypass);
-    EXPECT_EQ(engine.colorFXState().channelMask, 0xFE);
+    EXPECT_EQ(engine.colorFXState().channelOnMask, 0xFE);
     engine.send(EngineCommand::globalBool(CommandKind::smartCFX, true));
     engine.send(EngineCommand::masterColor(0.3f));
     engine.send(EngineCommand::samplerColor(NAN));

@@ -292,9 +292,9 @@ TEST(CommandApplication, ColourAndSmartEffectStatesArePublished) {
     renderOnce(engine);
     EXPECT_EQ(engine.smartCFXState(), (MixEngine::SmartCFXState{true, 5}));
     const auto c = engine.colorFXState();
-    EXPECT_EQ(c.singleType, 3);
+    EXPECT_EQ(c.singleType, ColorEffect::noise);
     EXPECT_FLOAT_EQ(c.param, 1);
-    EXPECT_EQ(c.channelMask, 255);
+    EXPECT_EQ(c.channelOnMask, 255);
 }
 
 TEST(CommandApplication, ReferencesAreCheckedBeforeTheRenderThreadUsesThem) {

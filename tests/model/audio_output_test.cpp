@@ -84,6 +84,8 @@ TEST(AudioOutput, ADeviceThatFailsToOpenNeverCostsTheWorkingOutput) {
     s.loadPool = &h.loads;
     s.analysisPool = &h.analyses;
     s.startTimers = false;
+    s.midi = &h.midi;
+    s.probePool = &h.probes;
     AppModel m(s);
     ASSERT_TRUE(m.audioRunning());
     ASSERT_EQ(m.currentOutput()->name, "Built-in");
@@ -102,17 +104,22 @@ TEST(AudioOutput, ADeviceThatFailsToOpenNeverCostsTheWorkingOutput) {
     EXPECT_EQ(m.notice()->toStdString(), L("notice.audio.fallback", {std::string("Broken"), std::string("Built-in")}));
 
     // Retries back off: none at once, one after 3 s, the next only after 6 s more.
-    m.watchdog();
+    // The watchdog's device calls run on the probe executor, off the main thread.
+    auto watch = [&] {
+        m.watchdog();
+        h.drain();
+    };
+    watch();
     EXPECT_EQ(backend.opens, before + 1);
     h.clock.advance(3.1);
-    m.watchdog();
+    watch();
     EXPECT_EQ(backend.opens, before + 2);
     h.clock.advance(3.1);
-    m.watchdog();
+    watch();
     EXPECT_EQ(backend.opens, before + 2);
     h.clock.advance(3.1);
     backend.failDevice.reset();  // plugged in properly now
-    m.watchdog();
+    watch();
     EXPECT_EQ(backend.opens, before + 3);
     EXPECT_EQ(m.currentOutput()->name, "Broken");
     EXPECT_FALSE(m.notice());

@@ -36,13 +36,14 @@ TEST(DeckChoice, FreeDeckPrefersAnIdleOrEmptyShownDeck) {
     tickWith({});
     EXPECT_EQ(m.freeDeck(), 2);  // both loaded and stopped
 
-    m.setShownDecks({1, 2, 3, 4});
+    m.layout().setLayout(DeckLayout::fourHorizontal);
     tickWith({{1, true}, {3, true}});
     EXPECT_EQ(m.freeDeck(), 2);
     tickWith({{1, true}, {2, true}, {3, true}, {4, true}});
     EXPECT_EQ(m.freeDeck(), 1);
-    m.setShownDecks({3});
-    EXPECT_EQ(m.freeDeck(), 3);
+    // Back to two decks, both playing: the two-deck rule answers the second.
+    m.layout().setLayout(DeckLayout::twoVertical);
+    EXPECT_EQ(m.freeDeck(), 2);
 }
 
 TEST(DeckChoice, ContinuousPlayLoadsAndPlaysTheNextTrackOfTheListOnce) {
@@ -146,3 +147,24 @@ TEST(PlayHistory, ALoadPlayedPastTheThresholdCountsOnceInTheLibrary) {
     auto [saved, outcome] = LibraryStoreFile::load(m.library().folder());
     EXPECT_TRUE(saved.trackID(a));
 }
+
+namespace deck_choice_test_export {
+namespace {
+
+TEST(DeckChoice, TheExportScreenLoadsItsOneOrTwoPlayers) {
+    sorvane::test::Harness h;
+    sorvane::AppModel& m = h.start();
+    h.modes.setMode(sorvane::AppMode::exportMode);
+    h.exportScreen.setLayout(sorvane::ExportLayout::onePlayer);
+    EXPECT_EQ(m.loadDecks(), (std::vector<int>{1}));
+    h.exportScreen.setLayout(sorvane::ExportLayout::dualPlayer);
+    EXPECT_EQ(m.loadDecks(), (std::vector<int>{1, 2}));
+    h.exportScreen.setLayout(sorvane::ExportLayout::twoPlayer);
+    h.modes.setMode(sorvane::AppMode::performance);
+    m.layout().setLayout(sorvane::DeckLayout::fourVertical);
+    EXPECT_EQ(m.loadDecks(), (std::vector<int>{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace deck_choice_test_export
+

@@ -14,6 +14,7 @@
 #include "audio/engine/mix_engine.h"
 #include "model/app_model.h"
 #include "platform/defaults.h"
+#include "platform/midi_backend.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "support/synth.h"
@@ -164,6 +165,16 @@ public:
         s.modeState = &modes;
         s.exportScreen = &exportScreen;
         s.cratelineVocal = cratelineVocal;
+        s.midi = &midi;
+        s.probePool = &probes;
+        s.profileDirectory = home.path() / "Mappings";
+        s.environment = [this](const char* name) -> std::optional<std::string> {
+            auto it = environment.find(name);
+            return it == environment.end() ? std::nullopt : std::optional(it->second);
+        };
+        s.print = [this](const std::string& line) { printed.push_back(line); };
+        s.quit = [this] { ++quits; };
+        s.prompter = &prompter;
         s.readTrack = readTrack;
         if (!realBackend) {
             s.makeEngine = [this](double rate, const EngineTuning&) {
@@ -194,10 +205,10 @@ public:
     void drain() {
         for (int idle = 0; idle < 3;) {
             bool worked = false;
-            while (loads.runOne() || analyses.runOne()) worked = true;
+            while (loads.runOne() || analyses.runOne() || probes.runOne()) worked = true;
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
-            if (loads.pending() || analyses.pending()) worked = true;
+            if (loads.pending() || analyses.pending() || probes.pending()) worked = true;
             idle = worked ? 0 : idle + 1;
         }
     }
@@ -213,7 +224,12 @@ public:
     AppModeState modes;
     ExportScreenState exportScreen;
     std::function<std::optional<VocalLevels>(const std::filesystem::path&, double)> cratelineVocal;
-    QueueExecutor loads, analyses;
+    QueueExecutor loads, analyses, probes;
+    MemoryMidiBackend midi;
+    ScriptedPrompter prompter;
+    std::map<std::string, std::string> environment;
+    std::vector<std::string> printed;
+    int quits = 0;
     RecordingEngine* engine = nullptr;
     std::map<std::filesystem::path, int> decodes;
     std::set<std::filesystem::path> failing;

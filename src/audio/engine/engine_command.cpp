@@ -4,6 +4,9 @@
 
 #include "audio/deck/deck_units.h"
 #include "audio/engine/ref_counted.h"
+#include "audio/fx/merge_fx.h"
+#include "audio/fx/pad_fx.h"
+#include "audio/fx/slide_fx.h"
 
 namespace sorvane {
 
@@ -348,5 +351,69 @@ EngineCommand EngineCommand::masterColor(float knob) {
     c.p.nested.f0 = knob;
     return c;
 }
+
+
+namespace {
+EngineCommand effectArgs(EffectKind sub, int unit, int control, bool flag, int a, int b, int c, float f) {
+    EngineCommand e;
+    e.kind = CommandKind::effect;
+    e.p.effect = {unit, uint8_t(sub), uint8_t(control), flag, a, b, c, f};
+    return e;
+}
+}  // namespace
+
+EngineCommand EngineCommand::merge(int unit, const MergeFxControl& m) {
+    return effectArgs(EffectKind::merge, unit, int(m.kind), m.flag, m.value, 0, 0, m.knob);
+}
+EngineCommand EngineCommand::mergePreset(int slot, const MergeFxPreset& p) {
+    return effectArgs(EffectKind::mergePreset, slot, 0, false, p.typeRaw | p.buildRaw << 8 | p.sampleRaw << 16,
+                      p.releaseRaw | p.dropRaw << 8, p.buildSlotRaw | p.dropSlotRaw << 8, 0);
+}
+EngineCommand EngineCommand::mergeSampleVolume(float volume) {
+    return effectArgs(EffectKind::mergeSampleVolume, 0, 0, false, 0, 0, 0, volume);
+}
+EngineCommand EngineCommand::mergeSettings(bool enabled, bool stopAfter) {
+    return effectArgs(EffectKind::mergeSettings, 0, 0, enabled, stopAfter ? 1 : 0, 0, 0, 0);
+}
+EngineCommand EngineCommand::slideFx(int unit, const SlideFxControl& s) {
+    return effectArgs(EffectKind::slideFx, unit, int(s.kind), s.flag, s.value, s.b, s.c, s.x);
+}
+EngineCommand EngineCommand::smartCFX(bool on) { return globalBool(CommandKind::smartCFX, on); }
+EngineCommand EngineCommand::smartCFXPreset(int preset) { return globalInt(CommandKind::smartCFXPreset, preset); }
+EngineCommand EngineCommand::padFx(int deck, int slot, bool down) { return deckSlot(CommandKind::padFx, deck, slot, down); }
+EngineCommand EngineCommand::padFxPreset(int slot, const PadFxPreset& p) {
+    EngineCommand c;
+    c.kind = CommandKind::padFxPreset;
+    c.p.padPreset = {slot, uint8_t(p.kind), p.toggle, p.effect, p.value, p.level, p.beats};
+    return c;
+}
+EngineCommand EngineCommand::padFxBeat(int deck, int delta) { return deckInt(CommandKind::padFxBeat, deck, delta); }
+EngineCommand EngineCommand::padFxEnd(int deck, bool latched) { return deckBool(CommandKind::padFxEnd, deck, latched); }
+EngineCommand EngineCommand::drumRoll(int deck, int beatIndex, bool trans, bool down) {
+    EngineCommand c = nested(CommandKind::groove, deck, uint8_t(GrooveDrumKind::drumRoll));
+    c.p.nested.i0 = beatIndex;
+    c.p.nested.i1 = trans ? 1 : 0;
+    c.p.nested.flag = down;
+    return c;
+}
+EngineCommand EngineCommand::drumRelease(int deck, bool down) {
+    EngineCommand c = nested(CommandKind::groove, deck, uint8_t(GrooveDrumKind::drumRelease));
+    c.p.nested.flag = down;
+    return c;
+}
+EngineCommand EngineCommand::drumReleaseType(int deck, int type) {
+    EngineCommand c = nested(CommandKind::groove, deck, uint8_t(GrooveDrumKind::drumReleaseType));
+    c.p.nested.i0 = type;
+    return c;
+}
+EngineCommand EngineCommand::drumReleaseBeat(int deck, int delta) {
+    EngineCommand c = nested(CommandKind::groove, deck, uint8_t(GrooveDrumKind::drumReleaseBeat));
+    c.p.nested.i0 = delta;
+    return c;
+}
+EngineCommand EngineCommand::drumReleaseSelect(int deck) {
+    return nested(CommandKind::groove, deck, uint8_t(GrooveDrumKind::drumReleaseSelect));
+}
+EngineCommand EngineCommand::stemFx(int mask) { return globalInt(CommandKind::stemFx, mask); }
 
 }  // namespace sorvane

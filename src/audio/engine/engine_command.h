@@ -13,6 +13,10 @@ namespace sorvane {
 class RefCounted;
 class TrackBuffer;
 class BeatMap;
+struct PadFxPreset;
+struct MergeFxPreset;
+struct MergeFxControl;
+struct SlideFxControl;
 
 #define SORVANE_ENGINE_COMMANDS(X)                                                                              \
     X(load) X(unload) X(loadCue) X(loadLoop) X(playPause) X(cue) X(stutter) X(jumpToStart) X(hotCue)            \
@@ -51,8 +55,13 @@ enum class AudioPrefsKind : uint8_t { metronome, preview };
 // in `carriesReference`.
 inline constexpr uint8_t kSamplerLoad = 0;
 // Cases of the effect command family (`effect`), in their order; merge and slide cases follow.
-enum class EffectKind : uint8_t { colorMode, colorOn, colorChannelType, samplerColor = 7, masterColor = 8 };
+enum class EffectKind : uint8_t {
+    colorMode, colorOn, colorChannelType, merge, mergePreset, mergeSampleVolume, mergeSettings, samplerColor,
+    masterColor, slideFx
+};
 inline constexpr uint8_t kGrooveLoad = 0;
+// The drum-stem effect cases of the groove command.
+enum class GrooveDrumKind : uint8_t { drumRoll = 20, drumRelease, drumReleaseType, drumReleaseBeat, drumReleaseSelect };
 
 struct EngineCommand {
     struct DeckOnly { int32_t deck; };
@@ -89,7 +98,29 @@ struct EngineCommand {
         int32_t beat;
         double start, end;
     };
+    // A merge or slide unit's control (deck and sub sit where they sit in `Nested`): the
+    // control's case, a flag, three integers and a number.
+    struct EffectArgs {
+        int32_t unit;
+        uint8_t sub;
+        uint8_t control;
+        bool flag;
+        int32_t a, b, c;
+        float f;
+    };
+    // One pad's effect assignment for the engine's pad table.
+    struct PadPreset {
+        int32_t slot;
+        uint8_t kind;
+        bool toggle;
+        int32_t effect;
+        float value;
+        float level;
+        double beats;
+    };
     union Payload {
+        EffectArgs effect;
+        PadPreset padPreset;
         DeckOnly deckOnly;
         DeckRef deckRef;
         DeckDouble deckDouble;
@@ -187,6 +218,25 @@ struct EngineCommand {
     static EngineCommand colorChannelType(int deck, int type);
     static EngineCommand samplerColor(float knob);
     static EngineCommand masterColor(float knob);
+    static EngineCommand merge(int unit, const MergeFxControl& control);
+    static EngineCommand mergePreset(int slot, const MergeFxPreset& preset);
+    static EngineCommand mergeSampleVolume(float volume);
+    static EngineCommand mergeSettings(bool enabled, bool stopAfter);
+    static EngineCommand slideFx(int unit, const SlideFxControl& control);
+    static EngineCommand smartCFX(bool on);
+    static EngineCommand smartCFXPreset(int preset);
+    // Pad effects: a pad (0 ... 31) pressed or released, the pad table, beat steps, held ends.
+    static EngineCommand padFx(int deck, int slot, bool down);
+    static EngineCommand padFxPreset(int slot, const PadFxPreset& preset);
+    static EngineCommand padFxBeat(int deck, int delta);
+    static EngineCommand padFxEnd(int deck, bool latched);
+    // Drum-stem effects and the stem effect mask.
+    static EngineCommand drumRoll(int deck, int beatIndex, bool trans, bool down);
+    static EngineCommand drumRelease(int deck, bool down);
+    static EngineCommand drumReleaseType(int deck, int type);
+    static EngineCommand drumReleaseBeat(int deck, int delta);
+    static EngineCommand drumReleaseSelect(int deck);
+    static EngineCommand stemFx(int mask);
 };
 
 static_assert(sizeof(EngineCommand) == 48, "an engine command fills one 48-byte slot");

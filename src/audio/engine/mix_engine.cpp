@@ -17,9 +17,10 @@ double uptimeSeconds() {
 std::unique_ptr<float[]> block() { return std::unique_ptr<float[]>(new float[MixEngine::maxBlock]()); }
 }  // namespace
 
-MixEngine::MixEngine(double sampleRate, int deckCount, const EngineTuning& tuning)
+MixEngine::MixEngine(double sampleRate, int deckCount, const EngineTuning& tuning, bool performanceEffects)
     : sampleRate_(sampleRate > 0 && std::isfinite(sampleRate) ? sampleRate : 44100),
       deckCount_(std::max(1, deckCount)),
+      performanceFx_(performanceEffects),
       tuning_(tuning),
       recordTap_(int64_t(sampleRate_ * 20)),
       masterLimiter_(sampleRate_),

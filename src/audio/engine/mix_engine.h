@@ -1,6 +1,7 @@
 #pragma once
 // The real-time mixing engine: deck voices, mixer state and buses, built once at a sample rate.
 // Any thread controls it through commands; the render thread runs `render` and publishes state.
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -30,8 +31,14 @@
 #include "audio/engine/spsc_queue.h"
 #include "audio/deck/track_buffer.h"
 #include "audio/engine/transport_unit.h"
+#include "audio/fx/color_routing.h"
+#include "audio/fx/drum_fx.h"
 #include "audio/fx/fx_unit.h"
 #include "audio/sampler/performance_unit.h"
+#include "audio/fx/merge_fx.h"
+#include "audio/fx/pad_fx.h"
+#include "audio/fx/slide_fx.h"
+#include "audio/fx/smart_cfx.h"
 
 namespace sorvane {
 
@@ -46,7 +53,12 @@ public:
     static constexpr int commandCapacity = 4096;
     static constexpr int retirementCapacity = 256;
 
-    MixEngine(double sampleRate, int deckCount, const EngineTuning& tuning = EngineTuning());
+    // `performanceEffects`: the smart colour channels, pad, drum-stem, slide and merge effects and
+    // the smart fader's echo, several hundred megabytes of effect memory at 48 kHz; an engine
+    // without them (tests and tools that do not play them) ignores their commands.
+    MixEngine(double sampleRate, int deckCount, const EngineTuning& tuning = EngineTuning(),
+              bool performanceEffects = false);
+    bool hasPerformanceEffects() const { return performanceFx_; }
     ~MixEngine();
     MixEngine(const MixEngine&) = delete;
     MixEngine& operator=(const MixEngine&) = delete;
@@ -91,19 +103,18 @@ public:
         int preset = 0;
         bool operator==(const SmartCFXState&) const = default;
     };
-    struct ColorFXState {
-        bool multi = false;
-        int singleType = 0;  // ColorEffect raw value; 0 = filter
-        bool singleOn = true;
-        int channelTypes[4] = {0, 0, 0, 0};
-        int channelMask = 255;
-        float param = 0.5f;
-        float samplerKnob = 0.5f;
-        float masterKnob = 0.5f;
-        bool operator==(const ColorFXState&) const = default;
-    };
     SmartCFXState smartCFXState() const { return smartPublished_.read(); }
     ColorFXState colorFXState() const { return colorPublished_.read(); }
+    // Merge effect unit 1 or 2 (a new state for any other unit) and the merge settings.
+    MergeFxState mergeFxState(int unit) const;
+    MergeFxSettings mergeFxSettings() const { return mergeSettingsPublished_.read(); }
+    // Slide effect unit 1 or 2 (a new state for any other unit).
+    SlideFxState slideFxState(int unit) const;
+    // A deck's drum effect section (a new state for a deck out of range) and the stem effect mask.
+    DrumFxState drumFxState(int deck) const;
+    StemFxState stemFxState() const { return StemFxState::fromWord(stemFxPublished_.load(std::memory_order_relaxed)); }
+    // The pads held on a deck's pad effects (0 for a deck out of range).
+    uint32_t padFxHeld(int deck) const;
     struct MetronomeSettings {
         float volume = 1;
         int sound = 0;
@@ -163,6 +174,12 @@ public:
     const PerformanceUnit& samplerForTesting() const { return sampler_; }
     // Beat effect unit `unit` (1 or 2), slot 0 for the row's unit, 2 or 3 for its extra units.
     const FxUnit& fxUnitForTesting(int unit, int slot = 0) const;
+    const PadFxDeck& padFxForTesting(int deck) const { return *padFx_[size_t(deck - 1)]; }
+    const SmartCFXChannel& smartForTesting(int deck) const { return *smartChannels_[size_t(deck - 1)]; }
+    const MergeFxUnit& mergeForTesting(int unit) const { return merge_->unit(unit); }
+    const BusColorFX& masterColorForTesting() const { return *masterColor_; }
+    const FxUnit& micFxForTesting() const { return mic_->fx(); }
+    const FxUnit& smartEchoForTesting(int deck) const { return *smartEchoUnits_[deck == 2 ? 1 : 0]; }
     // Blocks rendered so far and the frame count of the last one.
     int64_t blocksRendered() const { return blocksRendered_.load(std::memory_order_relaxed); }
     int lastBlockFrames() const { return lastBlockFrames_.load(std::memory_order_relaxed); }
@@ -192,10 +209,22 @@ private:
     void processUnit(int row, float* left, float* right, int frames);
     void processUnitsFor(int target, float* left, float* right, int frames);
     void publishFx();
+    // The deck chain after the channel fader: smart colour, pad, slide, beat, drum and merge
+    // effects (mix_engine_fx.cpp).
+    void deckEffects(int index, float* left, float* right, const float* level, int frames);
+    bool deckEffectsActive(int index) const;
+    void smartDeckParts();
+    void applyMerge(const EngineCommand& command);
+    void applyPad(const EngineCommand& command);
+    bool applyGroove(const EngineCommand& command);
+    void deckLoaded(int deck);
+    void endSlipLoopPad(int index);
+    double deckFxBPM(int index) const;
     DeckVoice* voice(int deck) { return deck >= 1 && deck <= deckCount_ ? decks_[size_t(deck - 1)].get() : nullptr; }
 
     const double sampleRate_;
     const int deckCount_;
+    const bool performanceFx_;
     const EngineTuning tuning_;
 
     SPSCQueue<EngineCommand> commands_{commandCapacity};
@@ -218,10 +247,28 @@ private:
     std::vector<std::unique_ptr<float[]>> clickBuffers_;
     MetronomeSettings metronome_;
     SmartCFXState smart_;
-    ColorFXState colorRouting_;
+    ColorFXRouting colorRouting_;
     PublishedBox<SmartCFXState> smartPublished_;
     PublishedBox<ColorFXState> colorPublished_;
-    bool colorChannelsChosen_ = false;
+    std::unique_ptr<BusColorFX> masterColor_, samplerColor_;
+    std::vector<std::unique_ptr<SmartCFXChannel>> smartChannels_;
+    std::vector<std::unique_ptr<PadFxDeck>> padFx_;
+    std::unique_ptr<std::atomic<uint32_t>[]> padHeld_;
+    std::array<PadFxPreset, PadFxDeck::pads> padPresets_;
+    std::vector<int> slipLoopPad_;
+    std::vector<double> smartRoll_;
+    std::vector<int> smartKeySet_;  // the key shift the smart effect set, INT_MIN when none
+    std::vector<int> smartKeyBase_;
+    std::unique_ptr<MergeFxBank> merge_;
+    PublishedBox<MergeFxState> mergePublished_[2];
+    PublishedBox<MergeFxSettings> mergeSettingsPublished_;
+    std::unique_ptr<SlideFxUnit> slide_[2];
+    PublishedBox<SlideFxState> slidePublished_[2];
+    std::vector<std::unique_ptr<DrumFxDeck>> drumFx_;
+    int stemFxMask_ = 0;
+    int stemFxInForce_ = 0;
+    std::atomic<int> stemFxPublished_{0};
+    std::unique_ptr<float[]> fxPartL_, fxPartR_;
 
     std::unique_ptr<FxUnit> fxUnits_[fxRows];
     std::unique_ptr<FxUnit> fxSlots_[fxRows][2];
@@ -249,6 +296,7 @@ private:
     bool smartEchoArmed_[2] = {false, false};
     SmartEcho smartEcho_[2];
     PublishedBox<SmartEcho> smartEchoPublished_[2];
+    std::unique_ptr<FxUnit> smartEchoUnits_[2];
     std::vector<std::unique_ptr<DeckPerfPublished>> perfPublished_;
     std::atomic<uint64_t> smartFaderBits_{0};
     MixerSettings mixer_;

@@ -51,6 +51,9 @@ void MixEngine::applyCommand(const EngineCommand& c) {
         retire(mapGraveyard_, v->detachMap());
         retire(stemGraveyard_, v->detachStems());
         v->attach(track);
+        deckLoaded(c.p.deckRef.deck);
+        for (int u = 1; merge_ && u <= 2; ++u)
+            if (merge_->unit(u).deck == c.p.deckRef.deck) merge_->unit(u).trackLoaded();
         masterLeaves(c.p.deckRef.deck - 1);
         mixPoint_->trackChanged(c.p.deckRef.deck);
         return;
@@ -62,6 +65,7 @@ void MixEngine::applyCommand(const EngineCommand& c) {
         retire(stemGraveyard_, v->detachStems());
         const TrackBuffer* t = v->detach();
         retire(graveyard_, t);
+        deckLoaded(c.p.deckOnly.deck);
         if (t) masterLeaves(c.p.deckOnly.deck - 1);
         mixPoint_->trackChanged(c.p.deckOnly.deck);
         return;
@@ -318,7 +322,12 @@ void MixEngine::applyCommand(const EngineCommand& c) {
     }
     case CommandKind::deckAnalysis:
     case CommandKind::perf: forward(); return;
-    case CommandKind::hotCue: forward(); return;
+    case CommandKind::hotCue:
+        if (c.p.deckSlot.flag)
+            for (int u = 1; merge_ && u <= 2; ++u)
+                if (merge_->unit(u).deck == c.p.deckSlot.deck) merge_->unit(u).hotCue();
+        forward();
+        return;
     case CommandKind::smartCFX:
         smart_.on = c.p.b;
         refreshColorRouting();
@@ -328,19 +337,18 @@ void MixEngine::applyCommand(const EngineCommand& c) {
         return;
     case CommandKind::colorFXType:
         // The decks take the type through the colour routing of the effect units.
-        if (c.p.i >= 0 && c.p.i <= 8) colorRouting_.singleType = c.p.i;
+        if (auto e = colorEffectFromRaw(c.p.i)) colorRouting_.singleType = *e;
         refreshColorRouting();
         return;
     case CommandKind::fx:
     case CommandKind::fxMode:
     case CommandKind::fxSlot: applyFxCommand(c); return;
     case CommandKind::effect: applyEffect(c); return;
-    // Units that are not part of this engine yet take their commands without effect.
     case CommandKind::padFx:
     case CommandKind::padFxPreset:
     case CommandKind::padFxBeat:
-    case CommandKind::padFxEnd:
-    case CommandKind::stemFx: return;
+    case CommandKind::padFxEnd: applyPad(c); return;
+    case CommandKind::stemFx: stemFxMask_ = c.p.i & 15; return;
     case CommandKind::mixPoint:
         mixPoint_->apply(MixPointControl::from(c), deckPointers_.data(), tuning_);
         return;
@@ -365,6 +373,7 @@ void MixEngine::applyCommand(const EngineCommand& c) {
         retire(graveyard_, c.reference());
         return;
     case CommandKind::groove:
+        if (applyGroove(c)) return;
         // Sounds these carry go back for release off the render thread.
         retire(graveyard_, c.reference());
         return;

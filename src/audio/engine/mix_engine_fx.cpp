@@ -2,6 +2,7 @@
 // the tempo each follows, where they run in the render chain and what they publish; and the
 // colour effect routing of the decks.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "audio/engine/mix_engine.h"
@@ -18,6 +19,35 @@ void MixEngine::buildEffects() {
             slot->target = row + 1;
         }
     }
+    masterColor_ = std::make_unique<BusColorFX>(sampleRate_);
+    samplerColor_ = std::make_unique<BusColorFX>(sampleRate_);
+    padHeld_.reset(new std::atomic<uint32_t>[size_t(deckCount_)]);
+    for (int d = 0; d < deckCount_; ++d) padHeld_[size_t(d)].store(0, std::memory_order_relaxed);
+    padPresets_ = PadFxPreset::defaults();
+    slipLoopPad_.assign(size_t(deckCount_), -1);
+    smartRoll_.assign(size_t(deckCount_), 0.0);
+    smartKeySet_.assign(size_t(deckCount_), INT_MIN);
+    smartKeyBase_.assign(size_t(deckCount_), 0);
+    fxPartL_.reset(new float[maxBlock]());
+    fxPartR_.reset(new float[maxBlock]());
+    if (!performanceFx_) return;
+    for (auto& unit : smartEchoUnits_) {
+        unit = std::make_unique<FxUnit>(sampleRate_, 6.0);
+        unit->effect = BeatEffect::echo;
+        unit->beatIndex = 3;
+    }
+    for (int d = 0; d < deckCount_; ++d) {
+        smartChannels_.push_back(std::make_unique<SmartCFXChannel>(sampleRate_));
+        padFx_.push_back(std::make_unique<PadFxDeck>(sampleRate_));
+        drumFx_.push_back(std::make_unique<DrumFxDeck>(sampleRate_));
+    }
+    merge_ = std::make_unique<MergeFxBank>(sampleRate_, maxBlock);
+    for (int u = 0; u < 2; ++u) slide_[u] = std::make_unique<SlideFxUnit>(u + 1, sampleRate_);
+    for (int u = 0; u < 2; ++u) {
+        (void)mergePublished_[u].tryPublish(merge_->unit(u + 1).state());
+        (void)slidePublished_[u].tryPublish(slide_[u]->state());
+    }
+    (void)mergeSettingsPublished_.tryPublish(merge_->settings());
 }
 
 FxState MixEngine::fxState(int unit) const {
@@ -114,58 +144,6 @@ void MixEngine::applyFxCommand(const EngineCommand& c) {
         else if (auto e = beatEffectFromRaw(control.value)) fxOtherEffect_[row] = *e;
         return;
     default: unit.apply(control, context); return;
-    }
-}
-
-void MixEngine::applyEffect(const EngineCommand& c) {
-    const auto& n = c.p.nested;
-    auto& r = colorRouting_;
-    switch (EffectKind(n.sub)) {
-    case EffectKind::colorMode:
-        if (n.flag && !r.multi) {
-            // Seeds the channels from the single-mode choice: types only the first time.
-            const int count = std::min(deckCount_, 4);
-            for (int ch = 0; ch < count; ++ch) {
-                if (!colorChannelsChosen_) r.channelTypes[ch] = r.singleType;
-                r.channelMask = r.singleOn ? r.channelMask | (1 << ch) : r.channelMask & ~(1 << ch);
-            }
-            if (count > 0) colorChannelsChosen_ = true;
-        }
-        r.multi = n.flag;
-        break;
-    case EffectKind::colorOn:
-        if (n.deck == 0) r.singleOn = n.flag;
-        else if (n.deck >= 1 && n.deck <= deckCount_ && n.deck <= 8)
-            r.channelMask = n.flag ? r.channelMask | (1 << (n.deck - 1)) : r.channelMask & ~(1 << (n.deck - 1));
-        else return;
-        break;
-    case EffectKind::colorChannelType:
-        if (n.deck < 1 || n.deck > deckCount_ || n.deck > 4 || !colorEffectFromRaw(n.i0)) return;
-        r.channelTypes[n.deck - 1] = n.i0;
-        colorChannelsChosen_ = true;
-        break;
-    case EffectKind::samplerColor:
-        if (!std::isfinite(n.f0)) return;
-        r.samplerKnob = std::clamp(n.f0, 0.0f, 1.0f);
-        break;
-    case EffectKind::masterColor:
-        if (!std::isfinite(n.f0)) return;
-        r.masterKnob = std::clamp(n.f0, 0.0f, 1.0f);
-        break;
-    default: return;  // merge and slide units are not part of this engine yet
-    }
-    refreshColorRouting();
-}
-
-void MixEngine::refreshColorRouting() {
-    const auto& r = colorRouting_;
-    for (int i = 0; i < deckCount_; ++i) {
-        DeckVoice& v = *decks_[size_t(i)];
-        int type = r.singleType;
-        if (r.multi) type = i < 4 && colorEffectFromRaw(r.channelTypes[i]) ? r.channelTypes[i] : 0;
-        v.cfxType = type;
-        const bool on = r.multi && i < 8 ? ((r.channelMask >> i) & 1) != 0 : r.singleOn;
-        v.cfxBypass = smart_.on || !on;
     }
 }
 

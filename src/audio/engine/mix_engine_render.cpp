@@ -48,9 +48,17 @@ void MixEngine::publish() {
     for (int d = 0; d < deckCount_; ++d) perfPublished_[size_t(d)]->publish(*decks_[size_t(d)]);
     // Skipped while a reader holds the box; the next callback writes again.
     (void)smartPublished_.tryPublish(smart_);
-    (void)colorPublished_.tryPublish(colorRouting_);
+    (void)colorPublished_.tryPublish(colorRouting_.state());
     mixPoint_->publish();
     publishFx();
+    if (!performanceFx_) return;
+    for (int u = 0; u < 2; ++u) {
+        (void)mergePublished_[u].tryPublish(merge_->unit(u + 1).state());
+        (void)slidePublished_[u].tryPublish(slide_[u]->state());
+    }
+    (void)mergeSettingsPublished_.tryPublish(merge_->settings());
+    for (int d = 0; d < deckCount_; ++d)
+        padHeld_[size_t(d)].store(padFx_[size_t(d)]->held(), std::memory_order_relaxed);
 }
 
 void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int offset, float* const* deckOutputs) {
@@ -62,6 +70,13 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
     if (deckOutputs)
         for (int k = 2 * deckCount_; k < 2 * deckCount_ + 4; ++k)
             if (deckOutputs[k]) std::memset(deckOutputs[k] + offset, 0, size_t(n) * sizeof(float));
+
+    // The stem effect mask in force: the drums while any deck's drum section is engaged.
+    bool forced = false;
+    for (const auto& drum : drumFx_) forced = forced || drum->engaged();
+    stemFxInForce_ = forced ? StemFxMask::drums : stemFxMask_;
+    stemFxPublished_.store((forced ? 256 : 0) | (stemFxInForce_ & 15) << 4 | (stemFxMask_ & 15),
+                           std::memory_order_relaxed);
 
     // 2. Local beat length of decks with a beat map.
     for (auto& v : decks_) {
@@ -123,7 +138,11 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
             std::memset(click, 0, size_t(n) * sizeof(float));
         }
         mixPoint_->prepareSilence(d, v.position);
-        v.render(n, sl, sr, click, nullptr, nullptr, 0);
+        // A deck a merge effect serves is never split: the merge acts on the whole deck.
+        const int fxMask = deckEffectsActive(d) ? 0 : stemFxInForce_;
+        float* partL = fxPartL_.get();
+        float* partR = fxPartR_.get();
+        const bool split = v.render(n, sl, sr, click, fxMask ? partL : nullptr, fxMask ? partR : nullptr, fxMask);
         mixPoint_->applySilence(d, sl, sr, n, nullptr, nullptr);
 
         // Mute ramp.
@@ -199,8 +218,23 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
         }
         v.peak = std::max(v.peak * 0.8f, peakPost);
         v.prePeak = std::max(v.prePeak * 0.8f, peakPre);
-        // Channel effects: the beat effect units aimed at this deck.
-        processUnitsFor(d + 1, outL, outR, n);
+        // Channel effects; with a stem split they act on the chosen stems and the rest is added
+        // back unprocessed.
+        if (split) {
+            for (int i = 0; i < n; ++i) {
+                partL[i] *= L * level[i];
+                partR[i] *= L * level[i];
+                outL[i] -= partL[i];
+                outR[i] -= partR[i];
+            }
+            deckEffects(d, partL, partR, level, n);
+            for (int i = 0; i < n; ++i) {
+                outL[i] += partL[i];
+                outR[i] += partR[i];
+            }
+        } else {
+            deckEffects(d, outL, outR, level, n);
+        }
         for (int i = 0; i < n; ++i) {
             masterL[i] += outL[i];
             masterR[i] += outR[i];
@@ -219,8 +253,12 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
         sampler_.advance(n, masterBPM, masterPhase);
     }
 
-    // 13. Beat effect units aimed at the master.
+    smartDeckParts();
+
+    // 13. Beat effect units aimed at the master, then the master's colour effect.
     processUnitsFor(0, masterL, masterR, n);
+    masterColor_->process(masterL, masterR, n, colorRouting_.singleType, colorRouting_.singleOn && !smart_.on,
+                          colorRouting_.param, currentMasterBPM());
 
     // 15. Pre-listen.
     if (preview_.hasTrack()) {

@@ -103,6 +103,27 @@ void ColorFXProcessor::design(ColorEffect type, float P, bool left, float param)
     }
 }
 
+void ColorFXProcessor::jetSweep(float* left, float* right, int frames, float c) {
+    if (lastType_ != C::jet) {
+        reset();
+        lastType_ = C::jet;
+    }
+    const float e = std::min(std::fabs(c), 1.0f);
+    const float out = 1 - 0.3f * e;
+    for (int i = 0; i < frames; ++i) {
+        ++setCounter_;
+        lfo_ += 1 / (4 * sampleRate_);
+        if (lfo_ >= 1) lfo_ -= 1;
+        const double s = c < 0 ? 1 - lfo_ : lfo_;
+        const double d = std::clamp(sampleRate_ * (s * 6 * e + 0.2) / 1000, 1.0, double(line_.capacity() - 2));
+        const StereoSample y = line_.read(d);
+        const float l = left[i], r = right[i];
+        line_.write(l + 0.42f * y.l, r + 0.42f * y.r);
+        left[i] = out * (l + e * y.l);
+        right[i] = out * (r + e * y.r);
+    }
+}
+
 void ColorFXProcessor::gate(float& l, float& r, float k, float P) {
     const float m = std::max(std::fabs(l), std::fabs(r));
     envelope_ = std::max(0.9995f * envelope_, m);

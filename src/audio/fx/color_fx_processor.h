@@ -32,6 +32,9 @@ public:
 
     // One stereo frame in place: knob −1 ... 1 (negative on the left side), param 0 ... 1, tempo.
     void process(float& l, float& r, ColorEffect type, float knob, float param, double bpm);
+    // The merge build's jet sweep over a block through this processor's line and sweep phase:
+    // c is the signed sweep amount (−0.5 ... 0.5), with a fixed feedback of 0.42.
+    void jetSweep(float* left, float* right, int frames, float c);
     double sampleRate() const { return sampleRate_; }
     size_t bytes() const;
 

@@ -285,6 +285,15 @@ void FxUnit::resetEffectState() {
     offFade_ = 0;
 }
 
+void FxUnit::makeFresh() {
+    on = false;
+    releaseHeld = false;
+    resetEffectState();
+    releaseActive = false;
+    wasOn_ = false;
+    gateGain_ = 1;
+}
+
 void FxUnit::start(double period) {
     lfoPhase_ = 0;
     const int length = int(std::min(double(rollCapacity_), std::max(period, 64.0)));

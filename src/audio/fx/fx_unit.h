@@ -36,6 +36,10 @@ public:
     // Applies one control (the engine handles what belongs to the row: multi mode and its units).
     void apply(const FxControl& c, const FxControlContext& context);
 
+    // A fresh start for an owner that drives the unit itself: off, no release, effect state and
+    // tail cleared, so nothing of the previous use sounds on.
+    void makeFresh();
+
     void saveSnapshot();
     void storeSnapshot(BeatEffect e, const FxSnapshot& s);
     void recallSnapshot();

@@ -21,6 +21,15 @@ double TalkoverLevel::nearest(double v) {
     return best;
 }
 
+BeatEffect micBeatEffect(MicEffect e) {
+    switch (e) {
+    case MicEffect::reverb: return BeatEffect::reverb;
+    case MicEffect::pitch: return BeatEffect::pitch;
+    case MicEffect::robot: return BeatEffect::robot;
+    default: return BeatEffect::echo;
+    }
+}
+
 int micStartIndex(MicEffect e) {
     switch (e) {
     case MicEffect::reverb: return 3;
@@ -63,8 +72,10 @@ int roundedSamples(double seconds, double rate) { return std::max(1, int(std::ri
 MicChannel::MicChannel(double sampleRate, int maxBlock)
     : sampleRate_(sampleRate > 0 && std::isfinite(sampleRate) ? sampleRate : 44100),
       maxBlock_(std::max(maxBlock, 1)),
+      fx_(std::make_unique<FxUnit>(sampleRate_, 4.0)),
       limiterMaster_(sampleRate_),
       limiterBooth_(sampleRate_) {
+    fx_->effect = BeatEffect::echo;
     micL_ = floats(maxBlock_);
     micR_ = floats(maxBlock_);
     toMasterL_ = floats(maxBlock_);
@@ -122,11 +133,16 @@ void MicChannel::apply(const MicControl& c) {
         eqKnob_[c.value] = std::clamp(c.level, 0.0f, 1.0f);
         eqDirty_ = true;
         return;
-    // The beat effect arrives with the effects engine's effect unit; until then these controls
-    // have nothing to act on.
-    case MicControlKind::fxOn:
+    case MicControlKind::fxOn: fx_->on = c.flag; return;
     case MicControlKind::fxType:
-    case MicControlKind::fxLevel: return;
+        if (c.value < 0 || c.value > 3 || MicEffect(c.value) == fxType_) return;
+        fxType_ = MicEffect(c.value);
+        fx_->effect = micBeatEffect(fxType_);
+        fx_->beatIndex = micStartIndex(fxType_);
+        return;
+    case MicControlKind::fxLevel:
+        if (std::isfinite(c.level)) fx_->depth = std::clamp(c.level, 0.0f, 1.0f);
+        return;
     case MicControlKind::talkover: talkover_ = c.flag; return;
     case MicControlKind::talkoverMode:
         if (c.value == 0 || c.value == 1) talkoverMode_ = TalkoverMode(c.value);
@@ -159,7 +175,7 @@ void MicChannel::apply(const MicControl& c) {
 }
 
 bool MicChannel::isActive() const {
-    return on_ || onSmoothed_ > 1e-5f || duck_ < 0.9999f || limiterMaster_.gain != 1 || limiterMaster_.limiting ||
+    return on_ || onSmoothed_ > 1e-5f || fx_->isActive() || duck_ < 0.9999f || limiterMaster_.gain != 1 || limiterMaster_.limiting ||
            limiterBooth_.gain != 1 || limiterBooth_.limiting;
 }
 
@@ -238,7 +254,6 @@ void MicChannel::sendLimiter(CratelineLimiter& lim, float* left, float* right, i
 
 void MicChannel::render(int frames, float* outL, float* outR, float* boothL, float* boothR, LiveRing& ring,
                         double bpm) {
-    (void)bpm;  // the tempo of the beat effect
     const int n = std::clamp(frames, 0, maxBlock_);
     if (n == 0) return;
     float* micL = micL_.get();
@@ -325,6 +340,9 @@ void MicChannel::render(int frames, float* outL, float* outR, float* boothL, flo
         else if (duck_ > g) duck_ = std::max(g, duck_ * duckFall_);
         duckGain[k] = duck_;
     }
+
+    // 7. The beat effect, while on or ringing out.
+    if (fx_->isActive()) fx_->process(micL_.get(), micR_.get(), n, bpm);
 
     // 8. Ducking the music.
     if (!talkover_ || talkoverMode_ == TalkoverMode::normal) {

@@ -11,6 +11,7 @@
 #include "audio/dsp/biquad.h"
 #include "audio/dsp/crateline_eq.h"
 #include "audio/engine/rt_lock.h"
+#include "audio/fx/fx_unit.h"
 #include "audio/output/output_stage.h"
 
 namespace sorvane {
@@ -31,7 +32,8 @@ double dB(int setting);
 double nearest(double dB);
 }  // namespace TalkoverLevel
 
-// The start step of the microphone's beat effect.
+// The beat effect a microphone effect runs, and its start step.
+BeatEffect micBeatEffect(MicEffect effect);
 int micStartIndex(MicEffect effect);
 
 struct MicMeter {
@@ -97,6 +99,7 @@ public:
     };
     Analysis lastAnalysis() const { return analysis_; }
     double duckForTesting() const { return duck_; }
+    const FxUnit& fx() const { return *fx_; }
 
 private:
     void detect();
@@ -122,6 +125,8 @@ private:
     bool stereo_ = false;
     bool toBooth_ = true;
     float onSmoothed_ = 0;
+    MicEffect fxType_ = MicEffect::echo;
+    std::unique_ptr<FxUnit> fx_;
 
     ClCoeffs lowCutCoeffs_;
     ClState lowCutState_;

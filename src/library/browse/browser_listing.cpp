@@ -82,6 +82,47 @@ private:
     std::vector<std::string_view> views_;
 };
 
+// The stored tracks by identifier in one block of memory, each with a mark for "listed already":
+// a long list looks every identifier up once here instead of walking the store's tree.
+class StoredIndex {
+public:
+    explicit StoredIndex(const LibraryStore& store) {
+        size_t capacity = 16;
+        while (capacity < store.tracks.size() * 2) capacity *= 2;
+        slots_.assign(capacity, 0);
+        entries_.reserve(store.tracks.size());
+        const size_t mask = capacity - 1;
+        for (const auto& [id, track] : store.tracks) {
+            entries_.push_back({id, &track.path, false});
+            size_t i = std::hash<std::string_view>{}(id) & mask;
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = uint32_t(entries_.size());
+        }
+    }
+    // The path of the identifier's track the first time it is asked for; none after that or
+    // when no track has the identifier.
+    const std::string* takeFirst(std::string_view id) {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = std::hash<std::string_view>{}(id) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+            Entry& e = entries_[slots_[i] - 1];
+            if (e.id != id) continue;
+            if (e.taken) return nullptr;
+            e.taken = true;
+            return e.path;
+        }
+        return nullptr;
+    }
+
+private:
+    struct Entry {
+        std::string_view id;
+        const std::string* path;
+        bool taken;
+    };
+    std::vector<uint32_t> slots_;
+    std::vector<Entry> entries_;
+};
+
 }  // namespace
 
 std::vector<std::string> BrowserListing::playlist(const std::string& nodeID, const LibraryStore& store,
@@ -108,12 +149,19 @@ std::vector<std::string> BrowserListing::playlist(const std::string& nodeID, con
     // Repeated identifiers are dropped first, then repeated files (by path key), first places kept.
     std::vector<const std::string*> ids;
     collectIDs(*node, ids);
-    ViewSet seenIDs(ids.size());
     std::vector<std::string_view> paths;
     paths.reserve(ids.size());
-    for (const std::string* id : ids) {
-        if (!seenIDs.insert(*id)) continue;
-        if (const auto it = store.tracks.find(*id); it != store.tracks.end()) paths.push_back(it->second.path);
+    if (ids.size() < 64) {
+        ViewSet seenIDs(ids.size());
+        for (const std::string* id : ids) {
+            if (!seenIDs.insert(*id)) continue;
+            if (const auto it = store.tracks.find(*id); it != store.tracks.end()) paths.push_back(it->second.path);
+        }
+    } else {
+        StoredIndex index(store);
+        for (const std::string* id : ids) {
+            if (const std::string* path = index.takeFirst(*id)) paths.push_back(*path);
+        }
     }
     std::vector<std::string> smartPaths;
     if (node->kind == PlaylistNode::Kind::folder) {
@@ -143,6 +191,11 @@ std::vector<std::string> BrowserListing::playlist(const std::string& nodeID, con
         if (seen.insert(key)) out.emplace_back(p);
     }
     return out;
+}
+
+std::string BrowserListing::pathKey(std::string_view path) {
+    if (isPlainKey(path)) return std::string(path);
+    return LibraryStore::pathKey(fs::path(std::string(path)));
 }
 
 std::vector<BrowserListing::Play> BrowserListing::history(const std::string& day, const LibraryStore& store) {

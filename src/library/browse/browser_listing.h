@@ -34,6 +34,9 @@ struct BrowserListing {
         bool operator==(const Play&) const = default;
     };
     static std::vector<Play> history(const std::string& day, const LibraryStore& store);
+    // The path key of a path (`LibraryStore::pathKey`), without the work for a path that is
+    // already its own key (absolute, no "." or ".." parts, NFC), as library paths are.
+    static std::string pathKey(std::string_view path);
 };
 
 struct BrowserFolderCount {

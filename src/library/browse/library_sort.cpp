@@ -399,7 +399,6 @@ std::vector<TrackRecord> LibrarySort::sorted(const std::vector<TrackRecord>& rec
 
 struct LibrarySortCache::Cell {
     std::string source;
-    bool made = false;
     bool empty = true;
     bool fits = true;
     uint32_t headBytes = 0;  // where the rest of the source begins
@@ -408,11 +407,15 @@ struct LibrarySortCache::Cell {
     std::string rest;
 };
 
-// The cells of one text field, and the rank of each cell's text among all cells of the field: two
-// records compare by their ranks until a cell changes, so a re-sort compares integers only.
+// The distinct texts of one text field with their keys, which text each slot holds, and the rank
+// of each text among all texts of the field. Records share a text's key (many records carry the
+// same artist, album or title), and two records compare by their texts' ranks until a new text
+// arrives, so a re-sort compares integers only.
 struct LibrarySortCache::FieldStore {
-    std::vector<Cell> cells;
-    std::vector<uint32_t> rank;
+    std::deque<Cell> texts;  // stable addresses: `byText` views their sources
+    std::unordered_map<std::string_view, uint32_t> byText;
+    std::vector<uint32_t> slotText;  // text index + 1; 0 while the slot holds none
+    std::vector<uint32_t> textRank;
     bool ranksValid = false;
 };
 
@@ -428,9 +431,8 @@ void LibrarySortCache::clear() {
 
 namespace {
 
-void makeCell(LibrarySortCache::Cell& c, const std::string& text, size_t limit, const ICUCollator& collator) {
-    c.source = text;
-    c.made = true;
+void makeCell(LibrarySortCache::Cell& c, std::string_view text, size_t limit, const ICUCollator& collator) {
+    c.source = std::string(text);
     c.empty = text.empty();
     c.rest.clear();
     const auto* p = reinterpret_cast<const uint8_t*>(text.data());
@@ -444,7 +446,7 @@ void makeCell(LibrarySortCache::Cell& c, const std::string& text, size_t limit, 
     }
     c.headBytes = uint32_t(i);
     c.fits = i == n;
-    c.head = c.empty ? std::string() : collator.sortKey(std::string_view(text).substr(0, size_t(i)));
+    c.head = c.empty ? std::string() : collator.sortKey(text.substr(0, size_t(i)));
     c.restMade = c.fits;
 }
 
@@ -476,16 +478,23 @@ struct KeyForm {
 
 }  // namespace
 
-const LibrarySortCache::Cell& LibrarySortCache::cell(Field field, uint32_t slot, const std::string& text) {
+void LibrarySortCache::cell(Field field, uint32_t slot, std::string_view text) {
     auto& store = stores_[size_t(textIndex(field))];
     if (!store) store = std::make_unique<FieldStore>();
-    if (store->cells.size() <= slot) store->cells.resize(std::max<size_t>(slot + 1, slots_.size()));
-    Cell& c = store->cells[slot];
-    if (!c.made || c.source != text) {
-        makeCell(c, text, LibrarySort::headLimit(field), collator_);
-        store->ranksValid = false;
+    FieldStore& s = *store;
+    if (s.slotText.size() <= slot) s.slotText.resize(std::max<size_t>(slot + 1, slots_.size()), 0);
+    uint32_t& held = s.slotText[slot];
+    if (held != 0 && s.texts[held - 1].source == text) return;
+    if (const auto it = s.byText.find(text); it != s.byText.end()) {
+        held = it->second + 1;
+        return;
     }
-    return c;
+    Cell& c = s.texts.emplace_back();
+    makeCell(c, text, LibrarySort::headLimit(field), collator_);
+    const auto index = uint32_t(s.texts.size() - 1);
+    s.byText.emplace(std::string_view(c.source), index);
+    held = index + 1;
+    s.ranksValid = false;
 }
 
 void LibrarySortCache::rank(Field field) {
@@ -496,34 +505,36 @@ void LibrarySortCache::rank(Field field) {
         uint64_t prefix;
         uint32_t offset;
         uint32_t length;
-        uint32_t slot;
+        uint32_t text;
     };
     std::vector<Entry> entries;
-    entries.reserve(store.cells.size());
+    entries.reserve(store.texts.size());
+    size_t arenaSize = 0;
+    for (const Cell& c : store.texts) arenaSize += c.head.size();
     std::string arena;
-    for (size_t slot = 0; slot < store.cells.size(); ++slot) {
-        const Cell& c = store.cells[slot];
-        if (!c.made) continue;
+    arena.reserve(arenaSize);
+    for (size_t t = 0; t < store.texts.size(); ++t) {
+        const Cell& c = store.texts[t];
         uint64_t prefix = 0;
         for (size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < c.head.size() ? uint8_t(c.head[i]) : 0u);
-        entries.push_back({prefix, uint32_t(arena.size()), uint32_t(c.head.size()), uint32_t(slot)});
+        entries.push_back({prefix, uint32_t(arena.size()), uint32_t(c.head.size()), uint32_t(t)});
         arena += c.head;
     }
     const ICUCollator& collator = collator_;
     auto compare = [&](const Entry& x, const Entry& y) {
-        const Cell& a = store.cells[x.slot];
-        const Cell& b = store.cells[y.slot];
+        const Cell& a = store.texts[x.text];
+        const Cell& b = store.texts[y.text];
         if (a.empty || b.empty) return a.empty == b.empty ? 0 : (a.empty ? -1 : 1);
         if (x.prefix != y.prefix) return x.prefix < y.prefix ? -1 : 1;
         return compareCells(a, std::string_view(arena).substr(x.offset, x.length), b,
                             std::string_view(arena).substr(y.offset, y.length), collator);
     };
     std::sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) { return compare(x, y) < 0; });
-    store.rank.assign(store.cells.size(), 0);
+    store.textRank.assign(store.texts.size(), 0);
     uint32_t r = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i > 0 && compare(entries[i - 1], entries[i]) != 0) ++r;
-        store.rank[entries[i].slot] = r;
+        store.textRank[entries[i].text] = r;
     }
     store.ranksValid = true;
 }
@@ -544,11 +555,32 @@ std::vector<uint32_t> LibrarySortCache::order(const std::vector<TrackRecord>& re
     return order(refs, column, ascending, zone);
 }
 
+namespace {
+
+// A quick 64-bit hash of an identifier, eight bytes a step: every re-sort hashes every identifier
+// of the list, so this is most of what a re-sort costs.
+uint64_t idHash(std::string_view s) {
+    uint64_t h = 0x9e3779b97f4a7c15ULL ^ uint64_t(s.size());
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ w) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    if (i < s.size()) std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 29);
+}
+
+}  // namespace
+
 const std::vector<uint32_t>& LibrarySortCache::slotsFor(const std::vector<const TrackRecord*>& records) {
     // Slots are found by a 64-bit hash of the identifier. Should two identifiers ever share one,
     // the cells still check their texts, so the order stays right and only keys are made again.
     std::vector<uint64_t> hashes(records.size());
-    for (size_t i = 0; i < records.size(); ++i) hashes[i] = std::hash<std::string_view>{}(records[i]->id);
+    for (size_t i = 0; i < records.size(); ++i) hashes[i] = idHash(records[i]->id);
     if (hashes == lastHashes_) return lastSlots_;  // the same list as last time: the usual re-sort
     lastHashes_ = std::move(hashes);
     lastSlots_.clear();
@@ -597,6 +629,11 @@ std::vector<uint32_t> LibrarySortCache::order(const std::vector<const TrackRecor
         if (f == Field::id) {
             p.kind = 4;
         } else if (LibrarySort::isText(f)) {
+            // Texts no slot holds any more are dropped once they outnumber the live ones.
+            if (auto& store = stores_[size_t(textIndex(f))];
+                store && store->texts.size() > 2 * std::max(n, slots_.size()) + 4096) {
+                store.reset();
+            }
             std::string derived;
             for (size_t i = 0; i < n; ++i) {
                 // Most text fields are read in place; the derived ones are made.
@@ -623,9 +660,9 @@ std::vector<uint32_t> LibrarySortCache::order(const std::vector<const TrackRecor
                 cell(f, slotOf[i], *text);
             }
             rank(f);
-            const auto& ranks = stores_[size_t(textIndex(f))]->rank;
+            const FieldStore& store = *stores_[size_t(textIndex(f))];
             p.numbers.resize(n);
-            for (size_t i = 0; i < n; ++i) p.numbers[i] = ranks[slotOf[i]];
+            for (size_t i = 0; i < n; ++i) p.numbers[i] = store.textRank[store.slotText[slotOf[i]] - 1];
         } else if (f == Field::key) {
             p.kind = 2;
             p.keys.resize(n);

@@ -86,7 +86,8 @@ struct LibrarySort {
 };
 
 // The collation keys of one list's records, kept between sorts (one browser list holds one). A key
-// is made again only when the text of its field changed. For use by one thread at a time.
+// is made once per distinct text of a field and again only for a text not seen before. For use by
+// one thread at a time.
 class LibrarySortCache {
 public:
     LibrarySortCache();
@@ -106,11 +107,11 @@ public:
     void clear();
     size_t recordCount() const { return slots_.size(); }
 
-    struct Cell;  // a TextCell with its source text
+    struct Cell;  // the keys of one distinct text of a field
 
 private:
     struct FieldStore;
-    const Cell& cell(LibrarySort::Field field, uint32_t slot, const std::string& text);
+    void cell(LibrarySort::Field field, uint32_t slot, std::string_view text);
     void rank(LibrarySort::Field field);
     const std::vector<uint32_t>& slotsFor(const std::vector<const TrackRecord*>& records);
 

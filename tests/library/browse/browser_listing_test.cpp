@@ -51,6 +51,27 @@ bool byGenre(const SmartPlaylist& rules, const TrackRecord& r, double) {
     return !rules.rules.empty() && rules.rules[0].get<std::string>() == r.genre;
 }
 
+// Long lists look identifiers up through an index of their own: the same answer as short ones.
+TEST(BrowserListingTest, LongListsKeepFirstPlacesAndSkipUnknownAndSameFile) {
+    auto s = store();
+    std::vector<std::string> ids;
+    Paths expected;
+    for (int i = 0; i < 100; ++i) {
+        const std::string id = "T" + std::to_string(i);
+        s.tracks[id].id = id;
+        s.tracks[id].path = "/m/t" + std::to_string(i) + ".mp3";
+    }
+    s.tracks["T99"].path = "/m/./t0.mp3";  // the same file as T0
+    for (int i = 0; i < 100; ++i) {
+        ids.push_back("T" + std::to_string(i));
+        if (i % 10 == 0) ids.push_back("T" + std::to_string(i / 2));  // repeats
+        if (i % 7 == 0) ids.push_back("unknown" + std::to_string(i));
+        if (i < 99) expected.push_back("/m/t" + std::to_string(i) + ".mp3");
+    }
+    s.playlists.push_back(list("long", ids));
+    EXPECT_EQ(BrowserListing::playlist("long", s, nullptr, nullptr, 0), expected);
+}
+
 TEST(BrowserListingTest, PlaylistsFoldersAndSmartLists) {
     auto s = store();
     PlaylistNode folder("F", PlaylistNode::Kind::folder, {}, std::nullopt, "f");

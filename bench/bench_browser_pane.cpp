@@ -1,0 +1,76 @@
+// A rebuild of the collection pane over 100,000 tracks, as its worker runs it off the main
+// thread: the row index of a new snapshot (tracks and store by path key, every record) and the
+// rows. Target: under 150 ms. The counter "republished" tells whether the main thread would reset
+// the list's model afterwards: an equal result must not.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <random>
+#include <memory>
+#include <string>
+
+#include "model/browser_rows.h"
+
+namespace {
+
+using namespace sorvane;
+
+BrowserRowInputs collectionInputs() {
+    constexpr int kTracks = 100000;
+    std::mt19937 rng(7);
+    auto pick = [&](size_t n) { return size_t(rng() % uint32_t(n)); };
+    const std::array<const char*, 16> words = {"Love", "Night", "Deep", "Sun", "Fire", "Dream", "Heart", "Soul",
+                                               "Light", "Rain", "Summer", "Dance", "Lost", "Ocean", "Gold", "Echo"};
+    const std::array<const char*, 10> names = {"Anna Berg", "Max Sol", "Kölsch", "Lena Nova", "Nils Moreau",
+                                               "Oscar Lind", "Zoë Ramos", "Iris Kato", "Karl Weiss", "Nora Vogel"};
+    std::vector<LibraryTrack> tracks;
+    LibraryStore store;
+    tracks.reserve(kTracks);
+    for (int i = 0; i < kTracks; ++i) {
+        LibraryTrack t;
+        const std::string artist = names[pick(10)];
+        t.tagTitle = std::string(words[pick(16)]) + " " + words[pick(16)] + " (Original Mix)";
+        t.artist = artist;
+        t.album = "Album " + std::to_string(i % 2500);
+        t.genre = "House";
+        t.url = "/home/dj/Music/" + artist + "/Album " + std::to_string(i % 2500) + "/" + std::to_string(i) + " " +
+                *t.tagTitle + ".mp3";
+        TrackAnalysis a;
+        a.duration = 180 + double(pick(300));
+        a.bpm = 90 + double(pick(8000)) / 100;
+        a.key = MusicalKey(int64_t(pick(12)), pick(2) == 0);
+        t.analysis = a;
+        StoredTrack s;
+        s.id = "T" + std::to_string(i);
+        s.path = t.url.string();
+        s.inCollection = true;
+        s.added = 700000000.0 + i;
+        if (i % 4 == 0) s.edit.rating = int64_t(pick(6));
+        store.tracks.emplace(s.id, std::move(s));
+        tracks.push_back(std::move(t));
+    }
+    auto in = BrowserRowInputs::of(std::move(tracks), std::move(store));
+    in.source = BrowserSource::collection();
+    return in;
+}
+
+void BM_PaneRebuild100k(benchmark::State& state) {
+    static const BrowserRowInputs in = collectionInputs();
+    const std::vector<BrowserRow> shown = BrowserRows::build(in);
+    bool republished = false;
+    for (auto _ : state) {
+        auto index = std::make_unique<BrowserRowIndex>(in);  // a new snapshot: nothing kept from before
+        auto rows = BrowserRows::build(in, index.get());
+        benchmark::DoNotOptimize(rows.data());
+        state.PauseTiming();  // the main thread's check, and freeing, are not the worker's part
+        republished = rows != shown;
+        rows.clear();
+        index.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(shown.size());
+    state.counters["republished"] = republished ? 1 : 0;
+}
+BENCHMARK(BM_PaneRebuild100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

@@ -1,0 +1,220 @@
+// sorvane-shot OUTDIR [--size WxH]: runs the real application offscreen on a temporary profile
+// (its own home, settings and music folder, so no real settings or library are touched), imports
+// a few generated tracks, loads and plays them, and writes one PNG per deck layout, per open menu
+// and for the quit question into OUTDIR.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/app_menus.h"
+#include "app/app_shell.h"
+#include "app/content_view.h"
+#include "app/fonts.h"
+#include "app/global_bar.h"
+#include "app/main_window.h"
+#include "support/synth.h"
+
+namespace {
+
+using namespace sorvane;
+
+// Runs the event loop until `done` holds or the time runs out.
+bool waitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+void settle(int ms) {
+    waitFor([] { return false; }, ms);
+}
+
+void writeTracks(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const double rate = 44100;
+    struct Spec {
+        const char* name;
+        double bpm;
+        int tonic;
+        bool minor;
+    } specs[] = {{"Northern Lights - Deep Current.wav", 124, 9, true},
+                 {"Kaito Mori - Harbour Lines.wav", 128, 0, false},
+                 {"Ines Vale - Night Ferry.wav", 122, 2, true},
+                 {"Rue Kestrel - Second Wind.wav", 126, 7, false}};
+    for (const Spec& s : specs) {
+        test::ClickOptions click;
+        click.bpm = s.bpm;
+        click.seconds = 40;
+        click.rate = rate;
+        std::vector<float> audio = test::clickTrack(click);
+        test::mixInto(audio, test::progression(s.tonic, s.minor, 40, rate), 0.6);
+        test::writeWav(folder / s.name, test::toStereo(audio, rate));
+    }
+}
+
+bool save(const QImage& image, const QString& dir, const char* name) {
+    const QString path = QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+    const bool ok = image.save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.toUtf8().constData());
+    return ok;
+}
+
+QImage grabWindow(MainWindow& w) {
+    settle(250);
+    w.refresh();
+    settle(100);
+    return w.grab().toImage();
+}
+
+// The window with an open menu drawn over it where the menu stands.
+QImage withPopup(MainWindow& w, QMenu& menu, QPoint at) {
+    menu.popup(w.mapToGlobal(at));
+    settle(200);
+    QImage image = w.grab().toImage();
+    QPainter p(&image);
+    p.drawPixmap(w.mapFromGlobal(menu.pos()), menu.grab());
+    // An open submenu (the vinyl mode) is drawn too.
+    for (QAction* a : menu.actions())
+        if (a->menu() && a->menu()->isVisible()) p.drawPixmap(w.mapFromGlobal(a->menu()->pos()), a->menu()->grab());
+    p.end();
+    menu.hide();
+    return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: sorvane-shot OUTDIR [--size WxH]\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    int width = MainWindow::kMinimumWidth, height = MainWindow::kMinimumHeight;
+    for (int i = 2; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--size" && std::sscanf(argv[i + 1], "%dx%d", &width, &height) != 2) {
+            std::fprintf(stderr, "--size takes WxH\n");
+            return 2;
+        }
+
+    // The isolated profile: a temporary home with its own settings, data and music folders, a
+    // fixed scale and no self-check or store redirections from outside.
+    QTemporaryDir profile;
+    if (!profile.isValid()) return 1;
+    const std::string home = profile.path().toStdString();
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_SCALE_FACTOR", "1", 1);
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    for (const char* v : {"SORVANE_LIBRARY_STORE", "SORVANE_ANALYSIS_CACHE", "SORVANE_CUE_STORE", "SORVANE_TRACK_EDITS",
+                          "SV_LAYOUT_CHECK", "SV_LAYOUT_ONLY", "SV_PERF_DEMO", "XDG_MUSIC_DIR"})
+        unsetenv(v);
+    writeTracks(std::filesystem::path(home) / "Music");
+    QDir().mkpath(out);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sorvane"));
+    loadBundledFonts();
+    AppShell shell({});
+    MainWindow& window = shell.window();
+    window.resize(width, height);
+    window.show();
+    AppModel& model = shell.model();
+
+    // The folder scan finds the generated tracks; two decks load and play.
+    if (!waitFor([&] { return model.tracks().size() >= 4; }, 30000)) {
+        std::fprintf(stderr, "the library scan found no tracks\n");
+        return 1;
+    }
+    for (int d = 1; d <= 4; ++d) model.load(model.tracks()[size_t(d - 1)], d, d <= 2);
+    auto ready = [&] {
+        for (int d = 1; d <= 4; ++d) {
+            const auto& s = model.feed().decks()[size_t(d - 1)].snapshot;
+            if (!s || !s->loaded || !model.feed().decks()[size_t(d - 1)].track ||
+                !model.feed().decks()[size_t(d - 1)].track->analysis)
+                return false;
+        }
+        return true;
+    };
+    if (!waitFor(ready, 90000)) std::fprintf(stderr, "not every deck loaded in time\n");
+    settle(1000);  // a second of play on the null device
+
+    bool ok = true;
+    const std::pair<DeckLayout, const char*> layouts[] = {
+        {DeckLayout::twoHorizontal, "layout-two-horizontal"}, {DeckLayout::fourHorizontal, "layout-four-horizontal"},
+        {DeckLayout::twoVertical, "layout-two-vertical"},     {DeckLayout::fourVertical, "layout-four-vertical"},
+        {DeckLayout::browse, "layout-browse-four"},
+    };
+    for (const auto& [layout, name] : layouts) {
+        model.layout().setLayout(layout);
+        ok &= save(grabWindow(window), out, name);
+    }
+    model.layout().setLayout(DeckLayout::twoHorizontal);
+    model.layout().setLayout(DeckLayout::browse);
+    ok &= save(grabWindow(window), out, "layout-browse-two");
+    model.layout().setLayout(DeckLayout::twoHorizontal);
+    model.setNotice(QStringLiteral("Deck 2: the key can be reset only with MASTER TEMPO on."));
+    model.setFxPanelShown(true);
+    ok &= save(grabWindow(window), out, "notice-and-fx-panel");
+    model.setNotice(std::nullopt);
+    model.setFxPanelShown(false);
+    grabWindow(window);
+
+    // The menus, open.
+    QMenuBar* bar = window.menuBar();
+    for (const auto& [key, name] : {std::pair<const char*, const char*>{"menu.file", "menu-file"},
+                                    {"menu.view", "menu-view"}, {"menu.help", "menu-help"}}) {
+        QMenu* menu = window.menus()->menu(key);
+        const QRect r = bar->actionGeometry(menu->menuAction());
+        ok &= save(withPopup(window, *menu, bar->mapTo(&window, r.bottomLeft())), out, name);
+    }
+    {
+        LayoutMenuButton* button = window.content()->globalBar()->layoutButton();
+        ok &= save(withPopup(window, *button->popup(), button->mapTo(&window, QPoint(0, button->height()))), out,
+                   "menu-layout");
+    }
+
+    // The quit question while two decks play.
+    shell.requestQuit();
+    settle(300);
+    QMessageBox* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+    if (box) {
+        QImage image = window.grab().toImage();
+        QPainter p(&image);
+        p.fillRect(image.rect(), QColor(0, 0, 0, 110));
+        const QPixmap dialog = box->grab();
+        const QPoint at((image.width() - dialog.width()) / 2, (image.height() - dialog.height()) / 3);
+        p.drawPixmap(at, dialog);
+        // The window manager's frame is not part of the grab; a thin line stands in for it.
+        p.setPen(QColor(255, 255, 255, 40));
+        p.drawRect(QRect(at, dialog.size()).adjusted(0, 0, -1, -1));
+        p.end();
+        ok &= save(image, out, "quit-question");
+        box->reject();
+        settle(100);
+    } else {
+        std::fprintf(stderr, "the quit question did not open\n");
+        ok = false;
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The menu bar: File (library file commands, quit), View (layouts, pads and platter, panels,
+// vinyl mode), Track, Playlist and Help (check for updates). Item states follow the model each
+// time a menu opens and at every refresh tick.
+#include <QAction>
+#include <QMenuBar>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace sorvane {
+
+class AppModel;
+class AppUpdater;
+
+class AppMenus : public QObject {
+public:
+    AppMenus(QMenuBar& bar, AppModel& model, AppUpdater& updater, std::function<void()> quit);
+    void refresh();
+    // The action of a menu item by its label key (vinyl items: "deck.vinyl.deck" + deck number).
+    QAction* action(const std::string& key) const;
+    QMenu* menu(const std::string& key) const;
+
+private:
+    QAction* add(QMenu& menu, const std::string& key, const std::string& id = {});
+
+    AppModel& model_;
+    AppUpdater& updater_;
+    std::map<std::string, QAction*> actions_;
+    std::map<std::string, QMenu*> menus_;
+};
+
+}  // namespace sorvane

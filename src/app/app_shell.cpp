@@ -1,0 +1,51 @@
+#include "app/app_shell.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include "app/app_delegate.h"
+#include "app/app_updater.h"
+#include "app/battery.h"
+#include "app/dialog_prompter.h"
+#include "app/main_window.h"
+
+namespace sorvane {
+
+AppShell::AppShell(Options options) {
+    // The model exists before any window shows content.
+    model_ = options.seams ? std::make_unique<AppModel>(std::move(*options.seams)) : std::make_unique<AppModel>();
+    updater_ = std::make_unique<AppUpdater>();
+    BatteryMonitor& battery = options.battery ? *options.battery : BatteryMonitor::shared();
+    window_ = std::make_unique<MainWindow>(*model_, *updater_, battery);
+    dialogs_ = std::make_unique<DialogPrompter>(window_.get());
+    prompter_ = options.prompter ? options.prompter : dialogs_.get();
+    model_->setPrompter(prompter_);
+    delegate_ = std::make_unique<AppDelegate>(*prompter_, std::move(options.environment));
+
+    window_->firstShown = [this] {
+        // The services that need the model attach once its content shows.
+        delegate_->setModel(model_.get());
+        updater_->setModel(model_.get());
+    };
+    window_->closeRequested = [this] { return requestQuit(); };
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { terminate(); });
+}
+
+AppShell::~AppShell() {
+    terminate();
+    window_.reset();
+}
+
+bool AppShell::requestQuit() {
+    if (approved_) return true;
+    delegate_->shouldTerminate([this] {
+        approved_ = true;
+        // An answer that comes later closes the window itself.
+        QTimer::singleShot(0, window_.get(), [this] { window_->close(); });
+    });
+    return approved_;
+}
+
+void AppShell::terminate() { delegate_->willTerminate(); }
+
+}  // namespace sorvane

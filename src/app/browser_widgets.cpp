@@ -1,0 +1,458 @@
+#include "app/browser_widgets.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <QPalette>
+#include <QStyledItemDelegate>
+
+#include <cmath>
+
+#include "library/browse/library_tree_rows.h"
+#include "model/app_model.h"
+#include "model/browser_pane.h"
+#include "platform/strings.h"
+
+namespace sorvane {
+
+namespace {
+
+QString tr8(const std::string& s) { return QString::fromStdString(s); }
+QString T(std::string_view key) { return tr8(L(key)); }
+QString T(std::string_view key, const std::vector<FormatArg>& args) { return tr8(L(key, args)); }
+
+constexpr int kSourceRole = Qt::UserRole;
+constexpr int kOpenKeyRole = Qt::UserRole + 1;
+
+QString clock(std::optional<double> seconds) {
+    if (!seconds || !std::isfinite(*seconds)) return {};
+    const auto s = int64_t(std::max(0.0, std::min(*seconds, 1e9)));
+    return QString::asprintf("%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
+}
+
+class RowHeightDelegate : public QStyledItemDelegate {
+public:
+    RowHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(std::max(s.height(), height_));
+        return s;
+    }
+
+private:
+    int height_;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ colours
+
+namespace BrowserColors {
+QColor text() { return QColor::fromRgbF(1, 1, 1, 0.92f); }
+QColor muted() { return QColor::fromRgbF(1, 1, 1, 0.5f); }
+QColor faint() { return QColor::fromRgbF(1, 1, 1, 0.14f); }
+QColor loop() { return QColor::fromRgbF(0.3f, 0.88f, 0.48f); }
+QColor cue() { return QColor::fromRgbF(1.0f, 0.72f, 0.2f); }
+QColor panel() { return QColor::fromRgbF(0.09f, 0.094f, 0.106f); }
+QColor panelHigh() { return QColor::fromRgbF(0.14f, 0.145f, 0.165f); }
+
+void apply(QWidget& root) {
+    QPalette p = root.palette();
+    p.setColor(QPalette::Window, panel());
+    p.setColor(QPalette::Base, QColor::fromRgbF(0.07f, 0.072f, 0.08f));
+    p.setColor(QPalette::AlternateBase, QColor::fromRgbF(0.1f, 0.104f, 0.116f));
+    p.setColor(QPalette::Button, panelHigh());
+    p.setColor(QPalette::WindowText, text());
+    p.setColor(QPalette::Text, text());
+    p.setColor(QPalette::ButtonText, text());
+    p.setColor(QPalette::PlaceholderText, muted());
+    p.setColor(QPalette::Highlight, QColor::fromRgbF(0.3f, 0.88f, 0.48f, 0.35f));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Mid, faint());
+    p.setColor(QPalette::Dark, QColor::fromRgbF(0.04f, 0.04f, 0.05f));
+    root.setPalette(p);
+    root.setAutoFillBackground(true);
+}
+}  // namespace BrowserColors
+
+// ------------------------------------------------------------------ search box and toggles
+
+SearchBox::SearchBox(BrowserPane& pane, QWidget* parent) : QWidget(parent), pane_(pane) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    columns_ = new QToolButton(this);
+    columns_->setText(QStringLiteral("\u2315"));  // a magnifying glass
+    columns_->setToolTip(T("search.column.help"));
+    columns_->setPopupMode(QToolButton::InstantPopup);
+    columns_->setAutoRaise(true);
+    auto* menu = new QMenu(columns_);
+    menu->addAction(T("search.allColumns"), this, [this] {
+        BrowserQuery q = pane_.query();
+        q.search.column.reset();
+        pane_.setQuery(q);
+    });
+    menu->addSeparator();
+    for (LibraryColumn c : SearchFilter::searchable) {
+        const std::string key = "library.col." + std::string(libraryColumnName(c));
+        menu->addAction(T(key), this, [this, c] {
+            BrowserQuery q = pane_.query();
+            q.search.column = c;
+            pane_.setQuery(q);
+        });
+    }
+    columns_->setMenu(menu);
+    field_ = new QLineEdit(this);
+    field_->setMaximumWidth(220);
+    field_->setMinimumWidth(140);
+    clear_ = new QToolButton(this);
+    clear_->setText(QStringLiteral("\u2715"));
+    clear_->setAutoRaise(true);
+    clear_->setToolTip(T("search.clear"));
+    row->addWidget(columns_);
+    row->addWidget(field_);
+    row->addWidget(clear_);
+    // Every edit is one write of the query; the pane waits before it lists again.
+    connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        BrowserQuery q = pane_.query();
+        q.search.text = text.toStdString();
+        pane_.setQuery(q);
+    });
+    connect(clear_, &QToolButton::clicked, this, [this] {
+        BrowserQuery q = pane_.query();
+        q.search.text.clear();
+        pane_.setQuery(q);
+    });
+    connect(&pane_, &BrowserPane::queryChanged, this, &SearchBox::refresh);
+    refresh();
+}
+
+void SearchBox::refresh() {
+    const SearchFilter& s = pane_.query().search;
+    const QString text = tr8(s.text);
+    if (field_->text() != text) field_->setText(text);
+    field_->setPlaceholderText(
+        s.column ? T("search.in", {T("library.col." + std::string(libraryColumnName(*s.column))).toStdString()})
+                 : T("browser.search"));
+    clear_->setVisible(s.isActive());
+}
+
+ToggleIcon::ToggleIcon(const QString& symbol, const QString& help, QWidget* parent) : QToolButton(parent) {
+    setText(symbol);
+    setToolTip(help);
+    setAutoRaise(true);
+    setOn(false);
+}
+
+void ToggleIcon::setOn(bool on) {
+    on_ = on;
+    QPalette p = palette();
+    p.setColor(QPalette::ButtonText, on ? BrowserColors::loop() : BrowserColors::muted());
+    setPalette(p);
+}
+
+// ------------------------------------------------------------------ tree
+
+BrowserTree::BrowserTree(AppModel& model, BrowserPane& pane, QWidget* parent)
+    : QTreeWidget(parent), model_(model), pane_(pane) {
+    setHeaderHidden(true);
+    setColumnCount(2);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setIndentation(14);
+    setUniformRowHeights(true);
+    // Rows a little taller than the font: the sidebar is read at a glance.
+    setItemDelegate(new RowHeightDelegate(20, this));
+    setFrameShape(QFrame::NoFrame);
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &BrowserTree::selectPaneSource);
+    // Disclosure follows the model's open folders and writes them only when they change.
+    auto write = [this](QTreeWidgetItem* item, bool open) {
+        if (rebuilding_) return;
+        const QString key = item->data(0, kOpenKeyRole).toString();
+        if (key.isEmpty()) return;
+        TreeFolders f = model_.browser().folders();
+        if (f.isOpen(key.toStdString()) == open) return;
+        f.set(key.toStdString(), open);
+        model_.browser().setFolders(std::move(f));
+    };
+    connect(this, &QTreeWidget::itemExpanded, this, [write](QTreeWidgetItem* i) { write(i, true); });
+    connect(this, &QTreeWidget::itemCollapsed, this, [write](QTreeWidgetItem* i) { write(i, false); });
+    connect(&model_.browser(), &BrowserLinks::foldersChanged, this, &BrowserTree::rebuild);
+    connect(&model_, &AppModel::tracksChanged, this, &BrowserTree::rebuild);
+    connect(&model_.library(), &LibraryController::storeChanged, this, &BrowserTree::rebuild);
+    connect(&pane_, &BrowserPane::sourceChanged, this, [this] {
+        if (rebuilding_) return;
+        QTreeWidgetItem* item = itemFor(pane_.source());
+        if (item != nullptr && !item->isSelected()) setCurrentItem(item);
+    });
+    rebuild();
+}
+
+QString BrowserTree::openKey(const BrowserSource& s) {
+    switch (s.kind) {
+    case BrowserSource::Kind::treeFolder: return tr8(s.payload);
+    case BrowserSource::Kind::playlist: return tr8("p:" + s.payload);
+    default: return {};
+    }
+}
+
+QTreeWidgetItem* BrowserTree::itemFor(const BrowserSource& source) const {
+    for (QTreeWidgetItemIterator it(const_cast<BrowserTree*>(this)); *it; ++it) {
+        const int i = (*it)->data(0, kSourceRole).toInt();
+        if (i > 0 && size_t(i) <= sources_.size() && sources_[size_t(i - 1)] == source) return *it;
+    }
+    return nullptr;
+}
+
+void BrowserTree::rebuild() {
+    rebuilding_ = true;
+    clear();
+    sources_.clear();
+    const LibraryStore& store = model_.library().store();
+    const TreeFolders& folders = model_.browser().folders();
+    auto add = [&](QTreeWidgetItem* parent, const QString& label, const BrowserSource& source,
+                   const QString& key = {}) {
+        auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+        item->setText(0, label);
+        sources_.push_back(source);
+        item->setData(0, kSourceRole, int(sources_.size()));  // sources travel as their place + 1
+        if (!key.isEmpty()) item->setData(0, kOpenKeyRole, key);
+        return item;
+    };
+    auto section = [&](const QString& title) {
+        auto* item = new QTreeWidgetItem(this);
+        item->setText(0, title.toUpper());
+        item->setFlags(Qt::ItemIsEnabled);
+        QFont f = font();
+        f.setPointSizeF(f.pointSizeF() * 0.85);
+        f.setBold(true);
+        item->setFont(0, f);
+        item->setForeground(0, BrowserColors::muted());
+        return item;
+    };
+    auto count = [&](QTreeWidgetItem* item, int64_t n) {
+        item->setText(1, QString::number(n));
+        item->setForeground(1, BrowserColors::muted());
+    };
+
+    auto* collection = add(nullptr, T("browser.collection"), BrowserSource::collection());
+    count(collection, int64_t(model_.tracks().size()));
+    auto* filters = add(nullptr, T("browser.collectionFilter"), BrowserSource::treeFolder("cf"), "cf");
+    for (auto kind : BrowserSource::allCategoryKinds) {
+        const std::string name(BrowserSource::categoryName(kind));
+        add(filters, T("library.col." + name), BrowserSource::treeFolder("cf:" + name), tr8("cf:" + name))
+            ->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
+    const std::string folderName = model_.libraryFolder().filename().string();
+    add(nullptr, tr8(folderName.empty() ? model_.libraryFolder().string() : folderName), BrowserSource::folder());
+    add(nullptr, T("browser.related"), BrowserSource::related());
+    count(add(nullptr, T("r21ce.allTracks"), BrowserSource::playlistsAllTracks()), int64_t(model_.tracks().size()));
+
+    section(T("browser.playlists"));
+    std::function<void(QTreeWidgetItem*, const std::vector<PlaylistNode>&)> nodes =
+        [&](QTreeWidgetItem* parent, const std::vector<PlaylistNode>& list) {
+            for (const auto& n : list) {
+                const BrowserSource s = BrowserSource::playlist(n.id);
+                const bool folder = n.kind == PlaylistNode::Kind::folder;
+                const QString mark = folder                                ? QString()
+                                     : n.kind == PlaylistNode::Kind::smart ? QStringLiteral("\u2726 ")
+                                                                           : QStringLiteral("\u266A ");
+                auto* item = add(parent, mark + tr8(n.name), s, folder ? openKey(s) : QString());
+                if (folder && n.children) {
+                    nodes(item, *n.children);
+                } else if (n.kind == PlaylistNode::Kind::playlist) {
+                    count(item, int64_t(n.trackIDs.size()));
+                }
+            }
+        };
+    auto* top = static_cast<QTreeWidgetItem*>(nullptr);
+    nodes(top, store.playlists);
+
+    if (!store.histories.empty()) {
+        section(T("browser.histories"));
+        std::function<void(QTreeWidgetItem*, const std::vector<HistoryTree>&)> days =
+            [&](QTreeWidgetItem* parent, const std::vector<HistoryTree>& list) {
+                for (const auto& h : list) {
+                    if (h.day) {
+                        count(add(parent, tr8(h.name), BrowserSource::history(*h.day)), h.count);
+                    } else {
+                        const BrowserSource s = BrowserSource::treeFolder("h:" + h.id);
+                        auto* item = add(parent, tr8(h.name), s, openKey(s));
+                        if (h.children) days(item, *h.children);
+                    }
+                }
+            };
+        days(nullptr, HistoryTree::build(store.histories));
+    }
+
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        const QString key = (*it)->data(0, kOpenKeyRole).toString();
+        if (!key.isEmpty()) (*it)->setExpanded(folders.isOpen(key.toStdString()));
+    }
+    if (QTreeWidgetItem* item = itemFor(pane_.source())) setCurrentItem(item);
+    rebuilding_ = false;
+}
+
+void BrowserTree::selectPaneSource() {
+    if (rebuilding_) return;
+    const auto items = selectedItems();
+    // Nothing selected lists the collection.
+    BrowserSource source = BrowserSource::collection();
+    if (!items.isEmpty()) {
+        const int i = items.front()->data(0, kSourceRole).toInt();
+        if (i <= 0 || size_t(i) > sources_.size()) return;  // a section title
+        source = sources_[size_t(i - 1)];
+    }
+    if (!(source == pane_.source())) pane_.setSource(source);
+}
+
+// ------------------------------------------------------------------ rows and list
+
+BrowserRowsModel::BrowserRowsModel(BrowserPane& pane, QObject* parent) : QAbstractTableModel(parent), pane_(pane) {
+    connect(&pane_, &BrowserPane::rowsChanged, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+}
+
+int BrowserRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(pane_.rows().size());
+}
+int BrowserRowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 6; }
+
+QVariant BrowserRowsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= pane_.rows().size()) return {};
+    const TrackRecord& r = pane_.rows()[size_t(index.row())].record();
+    if (role == Qt::TextAlignmentRole) {
+        const bool number = index.column() == 0 || index.column() >= 3;
+        return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
+    if (role == Qt::ForegroundRole && index.column() == 0) return BrowserColors::muted();
+    if (role != Qt::DisplayRole) return {};
+    switch (index.column()) {
+    case 0: return qlonglong(pane_.rows()[size_t(index.row())].position);
+    case 1: return tr8(r.title);
+    case 2: return tr8(r.artist);
+    case 3: return r.bpm ? QString::number(*r.bpm, 'f', 2) : QString();
+    case 4: return tr8(r.key);
+    case 5: return clock(r.duration);
+    default: return {};
+    }
+}
+
+QVariant BrowserRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const char* keys[] = {"library.col.position", "library.col.title", "library.col.artist",
+                                 "library.col.bpm",      "library.col.key",   "library.col.time"};
+    return section >= 0 && section < 6 ? T(keys[section]) : QVariant();
+}
+
+BrowserTrackList::BrowserTrackList(AppModel& model, BrowserPane& pane, QWidget* parent)
+    : QTableView(parent), model_(model), pane_(pane), rows_(new BrowserRowsModel(pane, this)) {
+    setModel(rows_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setAlternatingRowColors(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setFrameShape(QFrame::NoFrame);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(22);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setMinimumSectionSize(36);
+    setColumnWidth(0, 40);
+    setColumnWidth(2, 200);
+    setColumnWidth(3, 64);
+    setColumnWidth(4, 48);
+    setColumnWidth(5, 56);
+    horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    setMinimumWidth(360);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (syncing_) return;
+        std::set<std::string> ids;
+        for (const QModelIndex& i : selectionModel()->selectedRows()) {
+            if (i.row() >= 0 && size_t(i.row()) < pane_.rows().size()) ids.insert(pane_.rows()[size_t(i.row())].id);
+        }
+        pane_.setSelection(std::move(ids));
+    });
+    connect(&pane_, &BrowserPane::selectionChanged, this, &BrowserTrackList::selectionFromPane);
+    connect(&pane_, &BrowserPane::rowsChanged, this, &BrowserTrackList::selectionFromPane);
+    connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { loadRow(i.row()); });
+}
+
+void BrowserTrackList::selectionFromPane() {
+    syncing_ = true;
+    QItemSelection sel;
+    const auto& rows = pane_.rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (pane_.selection().contains(rows[i].id)) sel.select(rows_->index(int(i), 0), rows_->index(int(i), 5));
+    }
+    selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+    syncing_ = false;
+}
+
+void BrowserTrackList::loadRow(int row) {
+    const auto& rows = pane_.rows();
+    if (row < 0 || size_t(row) >= rows.size()) return;
+    std::vector<std::filesystem::path> from;
+    from.reserve(rows.size());
+    for (const auto& r : rows) from.push_back(r.track().url);
+    model_.load(rows[size_t(row)].track(), model_.freeDeck(), false, std::move(from));
+}
+
+// ------------------------------------------------------------------ toolbar
+
+BrowserToolbar::BrowserToolbar(AppModel& model, BrowserPane& pane, QWidget* parent)
+    : QWidget(parent), model_(model), pane_(pane) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    filter_ = new ToggleIcon(QStringLiteral("\u25BD"), T("browser.filter.help"), this);
+    category_ = new ToggleIcon(QStringLiteral("\u25A5"), T("browser.category.help"), this);
+    search_ = new SearchBox(pane_, this);
+    activity_ = new QLabel(this);
+    status_ = new QLabel(this);
+    QFont small = status_->font();
+    small.setPointSizeF(std::max(7.0, small.pointSizeF() * 0.85));
+    status_->setFont(small);
+    activity_->setFont(small);
+    QPalette muted = status_->palette();
+    muted.setColor(QPalette::WindowText, BrowserColors::muted());
+    status_->setPalette(muted);
+    activity_->setPalette(muted);
+    status_->setTextFormat(Qt::PlainText);
+    row->addWidget(filter_);
+    row->addWidget(category_);
+    row->addWidget(search_);
+    row->addWidget(activity_);
+    row->addStretch(1);
+    row->addWidget(status_);
+    connect(filter_, &QToolButton::clicked, this, [this] { pane_.setTrackFilterShown(!pane_.trackFilterShown()); });
+    connect(category_, &QToolButton::clicked, this, [this] { pane_.setCategoryShown(!pane_.categoryShown()); });
+    connect(&pane_, &BrowserPane::panelsChanged, this, &BrowserToolbar::refresh);
+    connect(&pane_, &BrowserPane::queryChanged, this, &BrowserToolbar::refresh);
+    connect(&pane_, &BrowserPane::statusChanged, this, &BrowserToolbar::refresh);
+    refresh();
+}
+
+void BrowserToolbar::refresh() {
+    const BrowserQuery& q = pane_.query();
+    // A filter or a category still set keeps its icon lit while its bar is hidden.
+    filter_->setOn(pane_.trackFilterShown() || q.trackFilter.isActive());
+    category_->setOn(pane_.categoryShown() || q.category.isActive());
+    QStringList activity;
+    if (model_.scanning()) activity << T("browser.scanning");
+    if (model_.analyzingCount() > 0) activity << T("browser.analyzing", {int64_t(model_.analyzingCount())});
+    activity_->setText(activity.join(QStringLiteral("  ")));
+    activity_->setVisible(!activity.isEmpty());
+    status_->setText(tr8(pane_.status().text));
+    status_->setVisible(!pane_.status().text.empty());
+}
+
+}  // namespace sorvane

@@ -1,0 +1,136 @@
+#pragma once
+// The browser's parts: the search box and toggle icons of its toolbars, the sidebar tree, the
+// toolbar and the list of rows. Each reads its pane (or the model) and writes through it; none
+// sorts or filters rows itself.
+#include <QAbstractTableModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "library/browse/browser_source.h"
+
+namespace sorvane {
+
+class AppModel;
+class BrowserPane;
+
+// The colours the browser draws with (the shell's theme values).
+namespace BrowserColors {
+QColor text();
+QColor muted();
+QColor faint();
+QColor loop();
+QColor cue();
+QColor panel();
+QColor panelHigh();
+void apply(QWidget& root);  // a dark palette for the browser's widgets
+}  // namespace BrowserColors
+
+// The search field of one pane: a column menu, the text and a clear button.
+class SearchBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit SearchBox(BrowserPane& pane, QWidget* parent = nullptr);
+    QLineEdit* field() const { return field_; }
+    QToolButton* clearButton() const { return clear_; }
+    QToolButton* columnMenu() const { return columns_; }
+    void refresh();
+
+private:
+    BrowserPane& pane_;
+    QToolButton* columns_;
+    QLineEdit* field_;
+    QToolButton* clear_;
+};
+
+// An icon button coloured by whether its option is on.
+class ToggleIcon : public QToolButton {
+public:
+    ToggleIcon(const QString& symbol, const QString& help, QWidget* parent = nullptr);
+    void setOn(bool on);
+    bool isOn() const { return on_; }
+
+private:
+    bool on_ = false;
+};
+
+// The sidebar: every place the browser lists from. Its selection is the main pane's source; the
+// open groups are the model's open folders, both ways.
+class BrowserTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    BrowserTree(AppModel& model, BrowserPane& pane, QWidget* parent = nullptr);
+    // Rebuilds the rows from the model (tracks, store, open folders).
+    void rebuild();
+    // The row that selects a source, if shown.
+    QTreeWidgetItem* itemFor(const BrowserSource& source) const;
+
+private:
+    void selectPaneSource();
+    static QString openKey(const BrowserSource& source);
+
+    AppModel& model_;
+    BrowserPane& pane_;
+    std::vector<BrowserSource> sources_;  // of the rows, by their place in the build
+    bool rebuilding_ = false;
+};
+
+// The rows of a pane as a table (position, title, artist, BPM, key, time).
+class BrowserRowsModel : public QAbstractTableModel {
+public:
+    explicit BrowserRowsModel(BrowserPane& pane, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    BrowserPane& pane_;
+};
+
+// The main list: selecting rows selects them in the pane; a double-click loads the row onto the
+// free deck through the model.
+class BrowserTrackList : public QTableView {
+    Q_OBJECT
+public:
+    BrowserTrackList(AppModel& model, BrowserPane& pane, QWidget* parent = nullptr);
+    // Loads a row onto the free deck, with the list as the deck's source list.
+    void loadRow(int row);
+
+private:
+    void selectionFromPane();
+
+    AppModel& model_;
+    BrowserPane& pane_;
+    BrowserRowsModel* rows_;
+    bool syncing_ = false;
+};
+
+// The line above the list: the filter toggles, the search box, the library's activity and the
+// pane's status line.
+class BrowserToolbar : public QWidget {
+    Q_OBJECT
+public:
+    BrowserToolbar(AppModel& model, BrowserPane& pane, QWidget* parent = nullptr);
+    void refresh();
+    SearchBox* searchBox() const { return search_; }
+    QLabel* statusLabel() const { return status_; }
+
+private:
+    AppModel& model_;
+    BrowserPane& pane_;
+    ToggleIcon* filter_;
+    ToggleIcon* category_;
+    SearchBox* search_;
+    QLabel* activity_;
+    QLabel* status_;
+};
+
+}  // namespace sorvane

@@ -1,0 +1,52 @@
+#pragma once
+// The main window's content: the performance screen from top to bottom: global bar, notice line,
+// tools area with the feature panels, the deck area in the chosen layout, and the browser.
+#include <QScrollArea>
+#include <QWidget>
+
+namespace sorvane {
+
+class AppModel;
+class BatteryMonitor;
+class BrowserPanel;
+class DeckArea;
+class GlobalBar;
+class NoticeStrip;
+
+class ContentView : public QWidget {
+public:
+    ContentView(AppModel& model, BatteryMonitor& battery, QWidget* parent = nullptr);
+    // The refresh tick: reads the model and the feeds.
+    void refresh();
+
+    GlobalBar* globalBar() const { return bar_; }
+    NoticeStrip* notice() const { return notice_; }
+    QScrollArea* tools() const { return tools_; }
+    DeckArea* deckArea() const { return deckArea_; }
+    BrowserPanel* browser() const { return browser_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void rebuildTools();
+    void rebuildDeckArea();
+
+    AppModel& model_;
+    GlobalBar* bar_;
+    NoticeStrip* notice_;
+    QScrollArea* tools_;
+    QWidget* toolsContent_;
+    DeckArea* deckArea_ = nullptr;
+    BrowserPanel* browser_;
+    // What the deck area was built for.
+    struct Built {
+        int layout = -1;
+        bool pads = false, mixer = false, compact = false;
+        bool operator==(const Built&) const = default;
+    } built_;
+    bool fxShown_ = false;
+};
+
+}  // namespace sorvane

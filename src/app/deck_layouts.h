@@ -1,0 +1,75 @@
+#pragma once
+// The deck area of each deck layout: two decks horizontal (waveforms, track information, pads,
+// jog panels and mixer), four decks horizontal (waveforms over two columns of compact decks with
+// the mixer between), the vertical layouts (upright waveforms and mixer in the middle, odd decks
+// left, even decks right) and the browse layout (one low row of compact decks).
+#include <QWidget>
+
+#include <vector>
+
+#include "model/layout_state.h"
+
+namespace sorvane {
+
+class AppModel;
+class CompactDeck;
+class VerticalWaveform;
+
+// The order of the enlarged waveforms (automatic, no controller connected): 1, 2, 3, 4 in the
+// horizontal layouts, 3, 1, 2, 4 in the vertical four-deck layout.
+std::vector<int> enlargedWaveformOrder(bool vertical);
+// The mixer's channels: 3, 1, 2, 4 with four decks, 1, 2 with two.
+std::vector<int> mixerChannels(size_t deckCount);
+
+class DeckArea : public QWidget {
+public:
+    using QWidget::QWidget;
+    virtual void refresh() {}      // the steady feed changed (or the refresh tick)
+    virtual void refreshLive() {}  // the live feed, every refresh tick
+    const std::vector<CompactDeck*>& compactDecks() const { return compact_; }
+
+protected:
+    CompactDeck* addCompact(CompactDeck* deck) {
+        compact_.push_back(deck);
+        return deck;
+    }
+
+private:
+    std::vector<CompactDeck*> compact_;
+};
+
+class TwoDeckHorizontal : public DeckArea {
+public:
+    TwoDeckHorizontal(AppModel& model, bool compact, QWidget* parent = nullptr);
+};
+
+class FourDeckHorizontal : public DeckArea {
+public:
+    FourDeckHorizontal(AppModel& model, bool compact, QWidget* parent = nullptr);
+    void refresh() override;
+    void refreshLive() override;
+};
+
+class VerticalDecks : public DeckArea {
+public:
+    VerticalDecks(AppModel& model, const std::vector<int>& decks, bool compact, QWidget* parent = nullptr);
+    void refresh() override;
+    void refreshLive() override;
+    QWidget* middle() const { return middle_; }
+
+private:
+    QWidget* middle_ = nullptr;
+    std::vector<VerticalWaveform*> waves_;
+};
+
+class BrowseDecks : public DeckArea {
+public:
+    BrowseDecks(AppModel& model, const std::vector<int>& decks, QWidget* parent = nullptr);
+    void refresh() override;
+    void refreshLive() override;
+};
+
+// The deck area for the model's current layout.
+DeckArea* makeDeckArea(AppModel& model, bool compact, QWidget* parent);
+
+}  // namespace sorvane

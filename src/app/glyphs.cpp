@@ -1,0 +1,148 @@
+#include "app/glyphs.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace sorvane {
+
+namespace {
+
+void battery(QPainter& p, const QRectF& b, double fill, const QColor& c) {
+    const double h = b.height() * 0.5, w = b.width() * 0.82;
+    const QRectF body(b.left(), b.center().y() - h / 2, w, h);
+    p.setPen(QPen(c, 1.1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRoundedRect(QRectF(body.right() + 0.8, body.center().y() - h * 0.2, b.width() * 0.08, h * 0.4), 0.8, 0.8);
+    if (fill > 0) p.drawRoundedRect(QRectF(body.left() + 2, body.top() + 2, (w - 4) * fill, h - 4), 1, 1);
+}
+
+}  // namespace
+
+void paintGlyph(QPainter& p, const QRectF& box, Glyph glyph, const QColor& c) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = std::min(box.width(), box.height());
+    const QRectF b(box.center().x() - s / 2, box.center().y() - s / 2, s, s);
+    const QPointF o = b.topLeft();
+    auto at = [&](double x, double y) { return QPointF(o.x() + x * s, o.y() + y * s); };
+    switch (glyph) {
+    case Glyph::play: {
+        QPainterPath path(at(0.22, 0.12));
+        path.lineTo(at(0.86, 0.5));
+        path.lineTo(at(0.22, 0.88));
+        path.closeSubpath();
+        p.fillPath(path, c);
+        break;
+    }
+    case Glyph::pause:
+        p.fillRect(QRectF(at(0.2, 0.14), at(0.42, 0.86)), c);
+        p.fillRect(QRectF(at(0.58, 0.14), at(0.8, 0.86)), c);
+        break;
+    case Glyph::gear: {
+        p.setPen(QPen(c, s * 0.14, Qt::SolidLine, Qt::FlatCap));
+        const QPointF m = b.center();
+        for (int i = 0; i < 8; ++i) {
+            const double a = i * M_PI / 4;
+            p.drawLine(m + QPointF(std::cos(a), std::sin(a)) * s * 0.28, m + QPointF(std::cos(a), std::sin(a)) * s * 0.46);
+        }
+        p.setPen(QPen(c, s * 0.13));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(m, s * 0.25, s * 0.25);
+        break;
+    }
+    case Glyph::warning: {
+        QPainterPath path(at(0.5, 0.06));
+        path.lineTo(at(0.96, 0.9));
+        path.lineTo(at(0.04, 0.9));
+        path.closeSubpath();
+        p.fillPath(path, c);
+        p.setPen(QPen(QColor(0, 0, 0, 220), s * 0.11, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(at(0.5, 0.36), at(0.5, 0.6));
+        p.drawPoint(at(0.5, 0.76));
+        break;
+    }
+    case Glyph::dial: {
+        p.setPen(QPen(c, s * 0.1));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(b.center(), s * 0.4, s * 0.4);
+        p.drawLine(b.center(), at(0.72, 0.28));
+        break;
+    }
+    case Glyph::speaker: {
+        p.setPen(QPen(c, s * 0.09));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(at(0.2, 0.06), at(0.8, 0.94)), s * 0.08, s * 0.08);
+        p.drawEllipse(at(0.5, 0.62), s * 0.17, s * 0.17);
+        p.setBrush(c);
+        p.drawEllipse(at(0.5, 0.26), s * 0.06, s * 0.06);
+        break;
+    }
+    case Glyph::metronome: {
+        QPainterPath path(at(0.36, 0.08));
+        path.lineTo(at(0.64, 0.08));
+        path.lineTo(at(0.86, 0.92));
+        path.lineTo(at(0.14, 0.92));
+        path.closeSubpath();
+        p.setPen(QPen(c, s * 0.09));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+        p.drawLine(at(0.5, 0.78), at(0.74, 0.24));
+        break;
+    }
+    case Glyph::layoutRows:
+    case Glyph::layoutColumns:
+    case Glyph::layoutList: {
+        p.setPen(QPen(c, s * 0.09));
+        p.setBrush(Qt::NoBrush);
+        const QRectF r(at(0.06, 0.16), at(0.94, 0.84));
+        p.drawRoundedRect(r, s * 0.08, s * 0.08);
+        if (glyph == Glyph::layoutRows) {
+            p.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+        } else if (glyph == Glyph::layoutColumns) {
+            p.drawLine(QPointF(r.left() + r.width() / 3, r.top()), QPointF(r.left() + r.width() / 3, r.bottom()));
+            p.drawLine(QPointF(r.left() + 2 * r.width() / 3, r.top()), QPointF(r.left() + 2 * r.width() / 3, r.bottom()));
+        } else {
+            for (double y : {0.38, 0.5, 0.62}) p.drawLine(at(0.3, y), at(0.8, y));
+            p.setBrush(c);
+            for (double y : {0.38, 0.5, 0.62}) p.drawEllipse(at(0.18, y), s * 0.03, s * 0.03);
+        }
+        break;
+    }
+    case Glyph::battery0: battery(p, b, 0.0, c); break;
+    case Glyph::battery25: battery(p, b, 0.25, c); break;
+    case Glyph::battery50: battery(p, b, 0.5, c); break;
+    case Glyph::battery75: battery(p, b, 0.75, c); break;
+    case Glyph::battery100: battery(p, b, 1.0, c); break;
+    }
+    p.restore();
+}
+
+GlyphView::GlyphView(Glyph glyph, int size, QColor colour, QWidget* parent)
+    : QWidget(parent), glyph_(glyph), colour_(std::move(colour)) {
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void GlyphView::setGlyph(Glyph glyph) {
+    if (glyph_ == glyph) return;
+    glyph_ = glyph;
+    update();
+}
+
+void GlyphView::setColour(const QColor& colour) {
+    if (colour_ == colour) return;
+    colour_ = colour;
+    update();
+}
+
+void GlyphView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintGlyph(p, QRectF(rect()), glyph_, colour_);
+}
+
+}  // namespace sorvane

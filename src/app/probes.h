@@ -1,0 +1,45 @@
+#pragma once
+// Groundwork of the UI self-check: while it runs (SV_LAYOUT_CHECK names its output folder),
+// views register probes by fixed names (a deck number appended for per-deck views), each with its
+// widget and, for content probes, a function giving the text shown. Outside the self-check nothing
+// is registered.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace sorvane {
+
+namespace LayoutCheck {
+// The output folder, from the environment; present exactly while the self-check runs.
+std::optional<QString> folder();
+bool enabled();
+// Tests and tools turn the self-check's probes on and off without the environment.
+void setEnabledForTesting(std::optional<bool> enabled);
+}  // namespace LayoutCheck
+
+class ProbeRegistry {
+public:
+    struct Probe {
+        QPointer<QWidget> widget;
+        std::function<QString()> text;  // empty for a layout probe
+    };
+    static ProbeRegistry& shared();
+
+    // Both do nothing unless the self-check is enabled. A name registered again is replaced.
+    void layoutProbe(const QString& name, QWidget* widget);
+    void contentProbe(const QString& name, QWidget* widget, std::function<QString()> text);
+
+    // The probes whose widgets still exist.
+    std::map<QString, Probe> probes() const;
+    std::optional<QString> text(const QString& name) const;
+    void clear() { probes_.clear(); }
+
+private:
+    std::map<QString, Probe> probes_;
+};
+
+}  // namespace sorvane

@@ -1,0 +1,83 @@
+#include "app/vertical_waveform.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/deck_drawing.h"
+#include "app/theme.h"
+#include "model/app_model.h"
+#include "platform/strings.h"
+
+namespace sorvane {
+
+namespace {
+const DeckDisplay& displayOf(const DeckDisplays& decks, int deck) {
+    static const DeckDisplay empty;
+    return deck >= 1 && deck <= int(decks.size()) ? decks[size_t(deck - 1)] : empty;
+}
+}  // namespace
+
+VerticalWaveform::VerticalWaveform(AppModel& model, int deck, int deckCount, QWidget* parent)
+    : QWidget(parent), model_(model), deck_(deck), deckCount_(deckCount) {
+    setMinimumSize(40, 80);
+    setMaximumWidth(140);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+double VerticalWaveform::span() const {
+    const auto layout = deckCount_ < 3 ? DeckDisplayMath::ZoomLayout::vertical2 : DeckDisplayMath::ZoomLayout::vertical4;
+    return DeckDisplayMath::zoomSecondsFor(model_.zoomStep(deck_), layout);
+}
+
+QColor VerticalWaveform::badgeColour() const { return Theme::deckColor(deck_, Theme::muted()); }
+
+std::optional<QString> VerticalWaveform::beatCountText() const {
+    const DeckDisplay& d = displayOf(model_.feed().decks(), deck_);
+    if (!d.snapshot || !d.snapshot->loaded) return std::nullopt;
+    const auto count = d.beatCount(model_.beatCountMode());
+    if (!count) return std::nullopt;
+    return QString::fromStdString(count->value + L(count->unitIsBars ? "waveform.bars" : "waveform.beats"));
+}
+
+void VerticalWaveform::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 5, 5);
+    p.setClipPath(clip);
+    p.fillRect(rect(), QColor(0, 0, 0, 115));
+
+    // A quarter turn: the painter's left-to-right runs from the bottom of the view to its top.
+    const DeckDisplay& d = displayOf(model_.feed().decks(), deck_);
+    p.save();
+    p.translate(0, height());
+    p.rotate(-90);
+    drawScrollingWaveform(p, QSizeF(height(), width()), d, span(), model_.waveformColor());
+    p.restore();
+
+    // The deck badge.
+    const QRectF badge(4, 4, 16, 16);
+    QPainterPath bp;
+    bp.addRoundedRect(badge, 3, 3);
+    p.fillPath(bp, badgeColour());
+    p.setPen(Qt::black);
+    p.setFont(Theme::font(10, QFont::Bold));
+    p.drawText(badge, Qt::AlignCenter, QString::number(deck_));
+
+    // The beat count, keeping the width of its template so the box never changes size.
+    if (auto text = beatCountText()) {
+        const QFont f = Theme::font(10, QFont::DemiBold);
+        const QFontMetrics fm(f);
+        const int w = std::min(width() - 6, fm.horizontalAdvance(QStringLiteral("000.0 ") +
+                                                                 QString::fromStdString(L("waveform.beats"))) + 6);
+        const QRectF box((width() - w) / 2.0, height() - 3 - fm.height() - 2, w, fm.height() + 2);
+        QPainterPath path;
+        path.addRoundedRect(box, 3, 3);
+        p.fillPath(path, QColor(0, 0, 0, 153));
+        p.setFont(f);
+        p.setPen(Theme::cue());
+        p.drawText(box, Qt::AlignCenter, fm.elidedText(*text, Qt::ElideRight, int(box.width()) - 4));
+    }
+}
+
+}  // namespace sorvane

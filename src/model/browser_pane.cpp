@@ -1,0 +1,248 @@
+#include "model/browser_pane.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <algorithm>
+
+#include "model/app_model.h"
+#include "model/browser_links.h"
+
+namespace sorvane {
+
+namespace fs = std::filesystem;
+
+// What the builds share: the row index of the current snapshot and the query's kept search forms
+// and sort keys. Builds run one at a time (the lock), and a build that is already overtaken when
+// it starts does no work.
+struct BrowserPane::Worker {
+    std::mutex lock;
+    std::atomic<uint64_t> latest{0};
+    std::unique_ptr<BrowserRowIndex> index;
+    BrowserQueryCache cache;
+    const BrowserRowIndex* cacheIndex = nullptr;
+    std::optional<BrowserSource> cacheSource;
+
+    std::optional<Built> run(uint64_t generation, const BrowserRowInputs& in, BrowserStatusLine::ListKind kind) {
+        std::lock_guard hold(lock);
+        if (latest.load() != generation) return std::nullopt;
+        if (!index || !index->serves(in)) index = std::make_unique<BrowserRowIndex>(in);
+        // The search forms belong to one list of records.
+        if (cacheIndex != index.get() || cacheSource != in.source) {
+            cache.recordsChanged();
+            cacheIndex = index.get();
+            cacheSource = in.source;
+        }
+        Built b;
+        b.generation = generation;
+        b.source = in.source;
+        b.kind = kind;
+        b.rows = BrowserRows::build(in, index.get(), &cache);
+        if (kind == BrowserStatusLine::ListKind::folder) b.folder = BrowserRows::folderCount(in, index.get());
+        return b;
+    }
+};
+
+BrowserPane::BrowserPane(bool isMain, Seams seams, QObject* parent)
+    : QObject(parent), isMain_(isMain), worker_(std::make_shared<Worker>()) {
+    if (seams.clock == nullptr) ownClock_ = std::make_unique<SystemClock>();
+    if (seams.builder == nullptr) ownBuilder_ = std::make_unique<PoolExecutor>(1);
+    clock_ = seams.clock != nullptr ? seams.clock : ownClock_.get();
+    builder_ = seams.builder != nullptr ? seams.builder : ownBuilder_.get();
+}
+
+BrowserPane::~BrowserPane() {
+    worker_->latest = ++generation_;  // builds still queued do nothing
+    ownBuilder_.reset();              // waits for a running build
+}
+
+void BrowserPane::attach(AppModel* model) {
+    if (model_ || model == nullptr) return;
+    model_ = model;
+    connect(model, &AppModel::tracksChanged, this, [this] {
+        tracks_.reset();
+        inputsChanged();
+    });
+    connect(&model->library(), &LibraryController::storeChanged, this, [this] {
+        store_.reset();
+        inputsChanged();
+    });
+    if (isMain_) {
+        connect(&model->browser(), &BrowserLinks::selectionChanged, this, &BrowserPane::modelSelectionChanged);
+        connect(this, &BrowserPane::selectionChanged, this, &BrowserPane::ownSelectionChanged);
+        ownSelectionChanged();
+    }
+    recompute();
+    inputsChanged();  // the streams' first values give one more build after the wait
+}
+
+void BrowserPane::setSource(const BrowserSource& source) {
+    source_ = source;
+    emit sourceChanged();
+    inputsChanged();
+}
+
+void BrowserPane::setQuery(const BrowserQuery& query) {
+    query_ = query;
+    emit queryChanged();
+    inputsChanged();
+}
+
+void BrowserPane::setReversed(bool reversed) {
+    reversed_ = reversed;
+    inputsChanged();
+}
+
+void BrowserPane::setSort(std::optional<LibraryColumn> column, bool ascending) {
+    BrowserQuery q = query_;
+    if (!column) {
+        q.sortColumn.reset();
+        setQuery(q);
+        setReversed(!ascending);
+        return;
+    }
+    q.sortColumn = column;
+    q.ascending = ascending;
+    setQuery(q);
+    setReversed(false);
+}
+
+void BrowserPane::setSelection(std::set<std::string> ids) {
+    if (ids == selection_) return;
+    selection_ = std::move(ids);
+    emit selectionChanged();
+}
+
+void BrowserPane::setTrackFilterShown(bool shown) {
+    trackFilterShown_ = shown;
+    emit panelsChanged();
+}
+
+void BrowserPane::setCategoryShown(bool shown) {
+    categoryShown_ = shown;
+    emit panelsChanged();
+}
+
+std::vector<fs::path> BrowserPane::urls(const std::set<std::string>& ids) const {
+    std::vector<fs::path> out;
+    for (const auto& r : rows_) {
+        if (ids.contains(r.id)) out.push_back(r.track().url);
+    }
+    return out;
+}
+
+void BrowserPane::inputsChanged() {
+    if (!model_) return;
+    const uint64_t turn = ++debounceTurn_;
+    clock_->after(debounceSeconds, this, [this, turn] {
+        if (turn == debounceTurn_) recompute();
+    });
+}
+
+void BrowserPane::recompute() {
+    if (!model_) return;
+    AppModel& model = *model_;
+    const uint64_t g = ++generation_;
+    worker_->latest = g;
+    if (!tracks_) tracks_ = std::make_shared<const std::vector<LibraryTrack>>(model.tracks());
+    if (!store_) store_ = std::make_shared<const LibraryStore>(model.library().store());
+    BrowserRowInputs in;
+    in.source = source_;
+    in.query = query_;
+    in.reversed = reversed_;
+    in.tracks = tracks_;
+    in.store = store_;
+    in.missing = missing_;
+    const std::string folder = LibraryStore::standardizedPath(model.libraryFolder());
+    in.folderPrefix = folder.ends_with('/') ? folder : folder + "/";
+    in.now = clock_->wallSince2001();
+    BrowserStatusLine::ListKind kind = BrowserStatusLine::ListKind::other;
+    if (source_.kind == BrowserSource::Kind::playlist) {
+        if (const PlaylistNode* node = PlaylistNode::find(source_.payload, store_->playlists)) {
+            kind = node->kind == PlaylistNode::Kind::folder ? BrowserStatusLine::ListKind::folder
+                                                            : BrowserStatusLine::ListKind::playlist;
+        }
+    }
+    std::weak_ptr<Worker> worker = worker_;
+    QPointer<BrowserPane> self(this);
+    builder_->post([worker, self, g, in = std::move(in), kind] {
+        const auto w = worker.lock();
+        if (!w) return;
+        auto built = w->run(g, in, kind);
+        if (!built) return;
+        // The application object outlives every pane; the pane is checked on the main thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, b = std::move(*built)]() mutable {
+                if (self) self->apply(std::move(b));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BrowserPane::apply(Built built) {
+    if (built.generation != generation_) return;  // a newer build started since
+    if (built.rows != rows_) {
+        rows_ = std::move(built.rows);
+        emit rowsChanged();
+    }
+    std::set<std::string> ids;
+    for (const auto& r : rows_) ids.insert(r.id);
+    if (!std::includes(ids.begin(), ids.end(), selection_.begin(), selection_.end())) {
+        std::set<std::string> kept;
+        std::set_intersection(selection_.begin(), selection_.end(), ids.begin(), ids.end(),
+                              std::inserter(kept, kept.end()));
+        setSelection(std::move(kept));
+    }
+    if (revealPending_) {
+        const std::string key = LibraryStore::pathKey(*revealPending_);
+        const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const BrowserRow& r) { return r.record().id == key; });
+        if (it != rows_.end()) {
+            revealPending_.reset();
+            setSelection({it->id});
+        }
+    }
+    if (!isMain_ || !model_) return;
+    std::vector<LibraryTrack> order;
+    order.reserve(rows_.size());
+    for (const auto& r : rows_) order.push_back(r.track());
+    model_->browser().setBrowseOrder(std::move(order));
+    // The status line follows a listing only when the shown source changed.
+    if (statusSource_ && *statusSource_ == built.source) return;
+    statusSource_ = built.source;
+    std::vector<TrackRecord> records;
+    records.reserve(rows_.size());
+    for (const auto& r : rows_) records.push_back(r.record());
+    const BrowserStatusText::Words words;
+    status_.listShown(built.kind, records, words);
+    if (built.folder) status_.folderCounted(*built.folder, words);
+    emit statusChanged();
+}
+
+void BrowserPane::modelSelectionChanged() {
+    if (!model_) return;
+    const auto& file = model_->browser().selection();
+    if (!file) return;
+    const std::string key = LibraryStore::pathKey(*file);
+    // History rows carry the file's key at the end of their id.
+    if (std::any_of(selection_.begin(), selection_.end(), [&](const std::string& id) { return id.ends_with(key); }))
+        return;
+    const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const BrowserRow& r) { return r.record().id == key; });
+    if (it != rows_.end()) setSelection({it->id});
+}
+
+void BrowserPane::ownSelectionChanged() {
+    if (!model_) return;
+    const auto files = urls(selection_);
+    BrowserLinks& links = model_->browser();
+    links.setSelectedURLs(files);
+    if (!files.empty() && links.selection() != files.front()) links.setSelection(files.front());
+    std::vector<TrackRecord> records;
+    for (const auto& r : rows_) {
+        if (selection_.contains(r.id)) records.push_back(r.record());
+    }
+    status_.selectionChanged(records, BrowserStatusText::Words());
+    emit statusChanged();
+}
+
+}  // namespace sorvane

@@ -1,0 +1,125 @@
+#pragma once
+// The model of one browser list: what it lists (source), how (query, reversal), the rows, the
+// selected row ids and the status line. Main thread only.
+//
+// Changes of the tracks, the library store and the pane's own source, query or reversal are merged
+// and debounced by 120 ms (a change within the wait restarts it); the rows are then built on a
+// worker from shared snapshots. Every build carries a generation: a build that a newer one
+// overtook never publishes, even when it finishes last. Rows equal to the shown ones are not
+// published again, and the selection keeps exactly the selected rows that survive.
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "library/browse/browser_status.h"
+#include "model/browser_rows.h"
+#include "model/model_seams.h"
+
+namespace sorvane {
+
+class AppModel;
+
+class BrowserPane : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double debounceSeconds = 0.12;
+
+    struct Seams {
+        ModelClock* clock = nullptr;   // none: the system clock
+        Executor* builder = nullptr;   // none: a worker of the pane's own
+    };
+
+    explicit BrowserPane(bool isMain, QObject* parent = nullptr) : BrowserPane(isMain, Seams(), parent) {}
+    BrowserPane(bool isMain, Seams seams, QObject* parent = nullptr);
+    ~BrowserPane() override;
+
+    // Lists nothing until attached. A second attach while the model lives is ignored.
+    void attach(AppModel* model);
+    bool isMain() const { return isMain_; }
+
+    const BrowserSource& source() const { return source_; }
+    void setSource(const BrowserSource& source);
+    const BrowserQuery& query() const { return query_; }
+    void setQuery(const BrowserQuery& query);
+    bool reversed() const { return reversed_; }
+    void setReversed(bool reversed);
+    // No column: list order, reversed when descending; a column sorts and ends reversal.
+    void setSort(std::optional<LibraryColumn> column, bool ascending);
+
+    const std::vector<BrowserRow>& rows() const { return rows_; }
+    const std::set<std::string>& selection() const { return selection_; }
+    void setSelection(std::set<std::string> ids);
+    const BrowserStatusLine& status() const { return status_; }
+    bool trackFilterShown() const { return trackFilterShown_; }
+    void setTrackFilterShown(bool shown);
+    bool categoryShown() const { return categoryShown_; }
+    void setCategoryShown(bool shown);
+    // A file to select as soon as a build lists it.
+    void reveal(const std::filesystem::path& file) { revealPending_ = file; }
+
+    // The files of the rows with these ids, in row order; unknown ids are ignored.
+    std::vector<std::filesystem::path> urls(const std::set<std::string>& ids) const;
+    // Starts a build from the current inputs now.
+    void recompute();
+    uint64_t generation() const { return generation_; }
+
+signals:
+    void sourceChanged();
+    void queryChanged();
+    void rowsChanged();
+    void selectionChanged();
+    void statusChanged();
+    void panelsChanged();
+
+private:
+    struct Built {
+        uint64_t generation = 0;
+        BrowserSource source;
+        BrowserStatusLine::ListKind kind = BrowserStatusLine::ListKind::other;
+        std::vector<BrowserRow> rows;
+        std::optional<BrowserFolderCount::Result> folder;
+    };
+    struct Worker;
+
+    void inputsChanged();
+    void apply(Built built);
+    void modelSelectionChanged();
+    void ownSelectionChanged();
+
+    const bool isMain_;
+    std::unique_ptr<ModelClock> ownClock_;
+    std::unique_ptr<Executor> ownBuilder_;
+    ModelClock* clock_;
+    Executor* builder_;
+    QPointer<AppModel> model_;
+    std::shared_ptr<Worker> worker_;
+
+    BrowserSource source_ = BrowserSource::collection();
+    BrowserQuery query_;
+    bool reversed_ = false;
+    std::vector<BrowserRow> rows_;
+    std::set<std::string> selection_;
+    bool trackFilterShown_ = false;
+    bool categoryShown_ = false;
+    BrowserStatusLine status_;
+    std::optional<BrowserSource> statusSource_;
+    std::optional<std::filesystem::path> revealPending_;
+
+    uint64_t generation_ = 0;
+    uint64_t debounceTurn_ = 0;
+    // Snapshots shared with the builds; made again only when their source changed.
+    std::shared_ptr<const std::vector<LibraryTrack>> tracks_;
+    std::shared_ptr<const LibraryStore> store_;
+    std::shared_ptr<const std::set<std::string>> missing_ = std::make_shared<const std::set<std::string>>();
+};
+
+}  // namespace sorvane

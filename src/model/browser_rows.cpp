@@ -1,0 +1,337 @@
+#include "model/browser_rows.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "library/browse/browser_filters.h"
+#include "platform/unicode.h"
+
+namespace sorvane {
+
+namespace fs = std::filesystem;
+
+TrackRecord BrowserRows::record(const LibraryTrack& track, const StoredTrack* stored, bool missing) {
+    static const TrackEdit noEdit;
+    const TrackEdit& edit = stored != nullptr ? stored->edit : noEdit;
+    TrackRecord r;
+    r.id = BrowserListing::pathKey(track.url.native());
+    r.url = track.url;
+    r.title = edit.title ? *edit.title : track.title();
+    r.artist = edit.artist ? *edit.artist : track.artist.value_or("");
+    r.album = edit.album ? *edit.album : track.album.value_or("");
+    r.genre = edit.genre ? *edit.genre : track.genre.value_or("");
+    if (track.analysis) {
+        r.bpm = track.analysis->bpm;
+        if (track.analysis->duration > 0) r.duration = track.analysis->duration;
+    }
+    if (track.databaseKey) {
+        r.key = track.databaseKey->key.camelot();
+    } else if (track.analysis && track.analysis->key) {
+        r.key = track.analysis->key->camelot();
+    }
+    r.rating = edit.rating.value_or(0);
+    if (edit.color && *edit.color >= 1) r.color = edit.color;
+    r.comment = edit.comment.value_or("");
+    r.label = edit.label.value_or("");
+    r.composer = edit.composer.value_or("");
+    r.remixer = edit.remixer.value_or("");
+    r.year = edit.year;
+    if (stored != nullptr) {
+        r.added = stored->added;
+        r.playCount = stored->playCount;
+        r.myTags.insert(stored->myTags.begin(), stored->myTags.end());
+        if (stored->size) r.info.fileSize = stored->size;
+    }
+    r.missing = missing;
+    r.trackNumber = edit.trackNumber;
+    r.discNumber = edit.discNumber;
+    if (edit.albumArtist) r.info.albumArtist = *edit.albumArtist;
+    if (edit.originalArtist) r.info.originalArtist = *edit.originalArtist;
+    if (edit.mixName) r.info.mixName = *edit.mixName;
+    if (edit.lyricist) r.info.lyricist = *edit.lyricist;
+    r.hotCueAutoLoad = edit.hotCueAutoLoad.value_or(false);
+    return r;
+}
+
+BrowserRowInputs BrowserRowInputs::of(std::vector<LibraryTrack> tracks, LibraryStore store,
+                                      std::set<std::string> missing) {
+    BrowserRowInputs in;
+    in.tracks = std::make_shared<const std::vector<LibraryTrack>>(std::move(tracks));
+    in.store = std::make_shared<const LibraryStore>(std::move(store));
+    in.missing = std::make_shared<const std::set<std::string>>(std::move(missing));
+    return in;
+}
+
+BrowserRowIndex::BrowserRowIndex(const BrowserRowInputs& in)
+    : tracks_(in.tracks ? in.tracks : std::make_shared<const std::vector<LibraryTrack>>()),
+      store_(in.store ? in.store : std::make_shared<const LibraryStore>()),
+      missing_(in.missing ? in.missing : std::make_shared<const std::set<std::string>>()) {
+    trackKeys_.reserve(tracks_->size());
+    byKey_.reserve(tracks_->size());
+    for (size_t i = 0; i < tracks_->size(); ++i) {
+        trackKeys_.push_back(BrowserListing::pathKey((*tracks_)[i].url.native()));
+        byKey_[trackKeys_.back()] = i;  // a later track with the key replaces an earlier one
+    }
+    stored_.reserve(store_->tracks.size());
+    for (const auto& [id, s] : store_->tracks) {
+        std::string key = BrowserListing::pathKey(s.path);
+        if (key == s.path) {
+            stored_.emplace(std::string_view(s.path), &s);
+        } else {
+            storedKeys_.push_back(std::move(key));
+            stored_.emplace(std::string_view(storedKeys_.back()), &s);
+        }
+    }
+}
+
+const StoredTrack* BrowserRowIndex::storedFor(const std::string& key) const {
+    const auto it = stored_.find(key);
+    return it != stored_.end() ? it->second : nullptr;
+}
+
+std::optional<size_t> BrowserRowIndex::trackIndex(const std::string& key) const {
+    const auto it = byKey_.find(key);
+    return it != byKey_.end() ? std::optional<size_t>(it->second) : std::nullopt;
+}
+
+TrackRecord BrowserRowIndex::recordOf(const LibraryTrack& t, const std::string& key) const {
+    return BrowserRows::record(t, storedFor(key), missing_->contains(key));
+}
+
+// Made once; rows hold handles into it, so it never changes after.
+const std::vector<TrackRecord>& BrowserRowIndex::allRecords() {
+    if (records_->size() != tracks_->size()) {
+        records_->clear();
+        records_->reserve(tracks_->size());
+        for (size_t k = 0; k < tracks_->size(); ++k) records_->push_back(recordOf((*tracks_)[k], trackKeys_[k]));
+    }
+    return *records_;
+}
+
+const TrackRecord& BrowserRowIndex::trackRecord(size_t i) { return allRecords()[i]; }
+
+std::shared_ptr<const TrackRecord> BrowserRowIndex::recordRef(size_t i) {
+    allRecords();
+    return {records_, &(*records_)[i]};
+}
+
+std::pair<LibraryTrack, std::string> BrowserRowIndex::lookUp(const fs::path& url) const {
+    std::string key = BrowserListing::pathKey(url.native());
+    if (const auto i = trackIndex(key)) return {(*tracks_)[*i], std::move(key)};
+    LibraryTrack t;
+    t.url = url;
+    return {std::move(t), std::move(key)};
+}
+
+namespace {
+
+using Lookup = BrowserRowIndex;
+
+// A row for a file looked up (or made up) with its own record; `idPrefix` goes before the key.
+BrowserRow made(Lookup& look, const fs::path& url, int64_t position, const std::string& idPrefix, bool inCollection,
+                const std::function<void(LibraryTrack&)>& change = {}) {
+    auto [track, key] = look.lookUp(url);
+    if (change) change(track);
+    auto record = std::make_shared<const TrackRecord>(look.recordOf(track, key));
+    return {idPrefix + record->id, position, std::make_shared<const LibraryTrack>(std::move(track)),
+            std::move(record), inCollection};
+}
+
+void rowsOfAllTracks(Lookup& look, std::vector<BrowserRow>& out,
+                     const std::function<bool(const TrackRecord&)>& keep = {}) {
+    const auto& records = look.allRecords();
+    out.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const TrackRecord& r = records[i];
+        if (keep && !keep(r)) continue;
+        out.push_back({r.id, int64_t(i) + 1, look.trackRef(i), look.recordRef(i), true});
+    }
+}
+
+void rowsOfURLs(const std::vector<fs::path>& urls, Lookup& look, std::vector<BrowserRow>& out) {
+    out.reserve(urls.size());
+    for (size_t i = 0; i < urls.size(); ++i) {
+        if (const auto k = look.trackIndex(BrowserListing::pathKey(urls[i].native()))) {
+            out.push_back({look.trackRecord(*k).id, int64_t(i) + 1, look.trackRef(*k), look.recordRef(*k), true});
+            continue;
+        }
+        out.push_back(made(look, urls[i], int64_t(i) + 1, {}, true));
+    }
+}
+
+std::vector<fs::path> withoutRepeats(const std::vector<fs::path>& urls) {
+    std::unordered_set<std::string> seen;
+    std::vector<fs::path> out;
+    for (const auto& u : urls) {
+        if (seen.insert(BrowserListing::pathKey(u.native())).second) out.push_back(u);
+    }
+    return out;
+}
+
+void historyFolderRows(const std::string& key, Lookup& look,
+                       std::vector<BrowserRow>& out) {
+    // Node ids are a level letter and a date prefix: "h:" and the letter go.
+    const std::string prefix = key.size() > 3 ? key.substr(3) : std::string();
+    std::vector<const History*> days;
+    for (const auto& h : look.store().histories) {
+        if (h.day.starts_with(prefix)) days.push_back(&h);
+    }
+    std::stable_sort(days.begin(), days.end(), [](const History* a, const History* b) { return a->day > b->day; });
+    int64_t index = 0;
+    for (const History* h : days) {
+        for (const auto& e : h->entries) {
+            const int64_t i = index++;
+            const auto s = look.store().tracks.find(e.trackID);
+            if (s == look.store().tracks.end()) continue;
+            out.push_back(made(look, fs::path(s->second.path), i + 1, std::to_string(i) + '\x01', true));
+        }
+    }
+}
+
+void recordingRows(const std::vector<fs::path>& files, const BrowserRowInputs& in, Lookup& look,
+                   std::vector<BrowserRow>& out) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        const auto entry = std::find_if(in.recordings.begin(), in.recordings.end(),
+                                        [&](const RecordingEntry& e) { return e.url == files[i]; });
+        const bool inCollection = look.trackIndex(BrowserListing::pathKey(files[i].native())).has_value();
+        out.push_back(made(look, files[i], int64_t(i) + 1, {}, inCollection, [&](LibraryTrack& track) {
+            if (entry == in.recordings.end()) return;
+            if (!entry->title.empty()) track.tagTitle = entry->title;
+            if (!entry->artist.empty()) track.artist = entry->artist;
+            if (!entry->album.empty()) track.album = entry->album;
+        }));
+    }
+}
+
+}  // namespace
+
+std::vector<BrowserRow> BrowserRows::build(const BrowserRowInputs& in, BrowserRowIndex* index,
+                                           BrowserQueryCache* cache) {
+    std::optional<BrowserRowIndex> own;
+    if (index == nullptr || !index->serves(in)) index = &own.emplace(in);
+    Lookup& look = *index;
+    std::vector<BrowserRow> rows;
+    const BrowserSource& source = in.source;
+    using K = BrowserSource::Kind;
+    switch (source.kind) {
+    case K::collection:
+    case K::related: rowsOfAllTracks(look, rows); break;
+    case K::collectionFilter: {
+        const std::string value = toNFC(source.payload);
+        ZoneCalendar calendar(TimeZone::current().identifier);
+        rowsOfAllTracks(look, rows, [&](const TrackRecord& r) {
+            switch (source.category) {
+            case BrowserSource::CategoryKind::added: return CategoryFilter::month(r.added, calendar) == source.payload;
+            case BrowserSource::CategoryKind::genre: return toNFC(r.genre) == value;
+            case BrowserSource::CategoryKind::artist: return toNFC(r.artist) == value;
+            case BrowserSource::CategoryKind::album: return toNFC(r.album) == value;
+            }
+            return false;
+        });
+        break;
+    }
+    case K::folder: {
+        int64_t position = 0;
+        for (size_t i = 0; i < look.trackCount(); ++i) {
+            if (!LibraryStore::standardizedPath(look.track(i).url).starts_with(in.folderPrefix)) continue;
+            rows.push_back({look.trackRecord(i).id, ++position, look.trackRef(i), look.recordRef(i), true});
+        }
+        break;
+    }
+    case K::missing: rowsOfAllTracks(look, rows, [](const TrackRecord& r) { return r.missing; }); break;
+    case K::playlist: {
+        const auto paths = BrowserListing::playlist(
+            source.payload, look.store(), [&] { return look.allRecords(); }, nullptr, in.now);
+        std::vector<fs::path> urls(paths.begin(), paths.end());
+        rowsOfURLs(urls, look, rows);
+        break;
+    }
+    case K::history: {
+        for (const auto& play : BrowserListing::history(source.payload, look.store())) {
+            rows.push_back(made(look, play.url, play.index + 1, std::to_string(play.index) + '\x01', true));
+        }
+        break;
+    }
+    case K::crateline:
+    case K::cratelineAll:
+        if (in.cratelineURLs) rowsOfURLs(withoutRepeats(*in.cratelineURLs), look, rows);
+        break;
+    case K::playlistsAllTracks: {
+        std::vector<fs::path> urls;
+        urls.reserve(look.trackCount());
+        for (size_t i = 0; i < look.trackCount(); ++i) urls.push_back(look.track(i).url);
+        rowsOfURLs(urls, look, rows);
+        break;
+    }
+    case K::apple:
+    case K::appleAll: break;  // no Apple Music library is read on this platform
+    case K::treeFolder:
+        if (const auto files = RecordingsTree::files(source.payload, in.recordings)) {
+            recordingRows(*files, in, look, rows);
+        } else if (source.payload.starts_with("h:")) {
+            historyFolderRows(source.payload, look, rows);
+        } else {
+            rowsOfAllTracks(look, rows);
+        }
+        break;
+    }
+
+    // One row per id, the first kept: a repeated id would otherwise list the last row twice.
+    {
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(rows.size());
+        size_t kept = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (!seen.insert(rows[i].id).second) continue;
+            if (kept != i) rows[kept] = std::move(rows[i]);
+            ++kept;
+        }
+        rows.resize(kept);
+    }
+
+    const BrowserQuery& q = in.query;
+    const bool filters = q.search.isActive() || q.category.isActive() || q.trackFilter.isActive();
+    if (filters || q.sortColumn) {
+        // A list of every track in order queries the index's records themselves (same ids).
+        const bool everyTrack = rows.size() == look.trackCount() &&
+                                (source.kind == K::collection || source.kind == K::related ||
+                                 (source.kind == K::treeFolder && !source.payload.starts_with("h:") &&
+                                  !RecordingsTree::files(source.payload, in.recordings)));
+        std::vector<TrackRecord> copies;
+        if (!everyTrack) {
+            copies.reserve(rows.size());
+            for (const auto& r : rows) {
+                copies.push_back(r.record());
+                copies.back().id = r.id;
+            }
+        }
+        const std::vector<TrackRecord>& records = everyTrack ? look.allRecords() : copies;
+        std::vector<uint32_t> order;
+        if (cache != nullptr) {
+            order = q.run(records, *cache);
+        } else {
+            BrowserQueryCache own;
+            order = q.run(records, own);
+        }
+        std::vector<BrowserRow> out;
+        out.reserve(order.size());
+        for (uint32_t i : order) {
+            if (i < rows.size()) out.push_back(std::move(rows[i]));
+        }
+        rows = std::move(out);
+    }
+    if (!q.sortColumn && in.reversed) std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+std::optional<BrowserFolderCount::Result> BrowserRows::folderCount(const BrowserRowInputs& in,
+                                                                  BrowserRowIndex* index) {
+    if (in.source.kind != BrowserSource::Kind::playlist) return std::nullopt;
+    std::optional<BrowserRowIndex> own;
+    if (index == nullptr || !index->serves(in)) index = &own.emplace(in);
+    return BrowserFolderCount::count(
+        in.source.payload, index->store(), [&] { return index->allRecords(); }, nullptr, in.now);
+}
+
+}  // namespace sorvane

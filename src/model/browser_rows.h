@@ -1,0 +1,117 @@
+#pragma once
+// The rows of one browser list: a source and a query turned into rows over copies of the
+// application's tracks and the library store. Pure, so the pane builds them on a worker.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <string_view>
+#include <memory>
+#include <unordered_map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "library/browse/browser_listing.h"
+#include "library/browse/browser_query.h"
+#include "library/browse/browser_source.h"
+#include "library/browse/library_tree_rows.h"
+#include "library/browse/track_record.h"
+#include "library/library_store.h"
+#include "model/library_track.h"
+
+namespace sorvane {
+
+// One row of a list. The track and record are shared with the snapshot they were made from, so a
+// list of 100,000 rows copies neither.
+struct BrowserRow {
+    std::string id;        // identity within its list; the selection holds these
+    int64_t position = 0;  // 1-based place in the source's listing before the query
+    std::shared_ptr<const LibraryTrack> trackRef;
+    std::shared_ptr<const TrackRecord> recordRef;  // its id is the file's path key even where the row id differs
+    bool inCollection = true;
+
+    const LibraryTrack& track() const { return *trackRef; }
+    const TrackRecord& record() const { return *recordRef; }
+    // Position and membership are not part of a row's identity.
+    bool operator==(const BrowserRow& o) const {
+        return id == o.id && (recordRef == o.recordRef || *recordRef == *o.recordRef) &&
+               (trackRef == o.trackRef || *trackRef == *o.trackRef);
+    }
+};
+
+// The cell being edited in place.
+struct InlineCellID {
+    std::string row;
+    LibraryColumn column = LibraryColumn::title;
+    bool operator==(const InlineCellID&) const = default;
+};
+
+// Copies of the application's state a build reads; shared, so a pane hands the same snapshot to
+// many builds without copying it again.
+struct BrowserRowInputs {
+    BrowserSource source;
+    BrowserQuery query;
+    bool reversed = false;
+    std::shared_ptr<const std::vector<LibraryTrack>> tracks;
+    std::shared_ptr<const LibraryStore> store;
+    std::shared_ptr<const std::set<std::string>> missing;  // path keys
+    std::optional<std::vector<std::filesystem::path>> cratelineURLs;
+    std::string folderPrefix;  // the library folder's standardized path and "/"
+    std::vector<RecordingEntry> recordings;
+    double now = 0;  // seconds since 2001, for smart lists
+
+    static BrowserRowInputs of(std::vector<LibraryTrack> tracks, LibraryStore store,
+                               std::set<std::string> missing = {});
+};
+
+// The tracks and stored tracks by path key and the records of all tracks, made once per snapshot
+// and kept while the snapshot is the same (a new search or sort reuses them). One build at a time.
+class BrowserRowIndex {
+public:
+    explicit BrowserRowIndex(const BrowserRowInputs& in);
+    BrowserRowIndex(const BrowserRowIndex&) = delete;  // its maps view its own strings
+    BrowserRowIndex& operator=(const BrowserRowIndex&) = delete;
+    bool serves(const BrowserRowInputs& in) const {
+        return in.tracks == tracks_ && in.store == store_ && in.missing == missing_;
+    }
+    const LibraryTrack& track(size_t i) const { return (*tracks_)[i]; }
+    // Shared handles on a track of the snapshot and on its record.
+    std::shared_ptr<const LibraryTrack> trackRef(size_t i) const { return {tracks_, &(*tracks_)[i]}; }
+    std::shared_ptr<const TrackRecord> recordRef(size_t i);
+    size_t trackCount() const { return tracks_->size(); }
+    const LibraryStore& store() const { return *store_; }
+    const StoredTrack* storedFor(const std::string& key) const;
+    std::optional<size_t> trackIndex(const std::string& key) const;
+    TrackRecord recordOf(const LibraryTrack& t, const std::string& key) const;
+    const TrackRecord& trackRecord(size_t i);
+    const std::vector<TrackRecord>& allRecords();
+    // The track of a file, or a value that has only the file; with its path key.
+    std::pair<LibraryTrack, std::string> lookUp(const std::filesystem::path& url) const;
+
+private:
+    std::shared_ptr<const std::vector<LibraryTrack>> tracks_;
+    std::shared_ptr<const LibraryStore> store_;
+    std::shared_ptr<const std::set<std::string>> missing_;
+    std::vector<std::string> trackKeys_;
+    std::deque<std::string> storedKeys_;  // the keys of stored paths that are not their own keys
+    // Keys viewed in `trackKeys_`, the store's paths or `storedKeys_`, all kept by the index.
+    std::unordered_map<std::string_view, size_t> byKey_;
+    std::unordered_map<std::string_view, const StoredTrack*> stored_;
+    std::shared_ptr<std::vector<TrackRecord>> records_ = std::make_shared<std::vector<TrackRecord>>();
+};
+
+struct BrowserRows {
+    // Never fails: an unusable source lists nothing (or its documented fallback). A row id met a
+    // second time is dropped before the query, so every id appears once. `index` must serve the
+    // inputs when given; `cache` keeps search forms and sort keys between builds of one list.
+    static std::vector<BrowserRow> build(const BrowserRowInputs& in, BrowserRowIndex* index = nullptr,
+                                         BrowserQueryCache* cache = nullptr);
+    // The folder count of a playlist-folder source; none for other sources.
+    static std::optional<BrowserFolderCount::Result> folderCount(const BrowserRowInputs& in,
+                                                                 BrowserRowIndex* index = nullptr);
+    // The record of a track: tags and analysis with the stored entry's edits laid over them.
+    static TrackRecord record(const LibraryTrack& track, const StoredTrack* stored, bool missing);
+};
+
+}  // namespace sorvane

@@ -1,0 +1,15 @@
+#include "model/deck_panel_requests.h"
+
+namespace sorvane {
+
+DeckPanelRequests21AI& DeckPanelRequests21AI::shared() {
+    static DeckPanelRequests21AI* requests = new DeckPanelRequests21AI;
+    return *requests;
+}
+
+void DeckPanelRequests21AI::requestMemoryPage(int deck) {
+    pendingMemoryPage_.insert(deck);
+    emit memoryPage(deck);
+}
+
+}  // namespace sorvane

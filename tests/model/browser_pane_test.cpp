@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include "model/browser_pane.h"
+#include "model/model_harness.h"
+
+namespace sorvane {
+namespace browser_pane_test {
+namespace {
+
+using namespace sorvane::test;
+namespace fs = std::filesystem;
+
+std::vector<std::string> ids(const std::vector<BrowserRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r.id);
+    return out;
+}
+
+// Counts a signal's emissions.
+template <class Signal>
+std::shared_ptr<int> count(BrowserPane* object, Signal signal) {
+    auto n = std::make_shared<int>(0);
+    QObject::connect(object, signal, object, [n] { ++*n; });
+    return n;
+}
+
+std::vector<int64_t> positions(const std::vector<BrowserRow>& rows) {
+    std::vector<int64_t> out;
+    for (const auto& r : rows) out.push_back(r.position);
+    return out;
+}
+
+StoredTrack stored(const std::string& id, const std::string& path) {
+    StoredTrack s;
+    s.id = id;
+    s.path = path;
+    s.inCollection = true;
+    return s;
+}
+
+LibraryTrack track(const std::string& path, const std::string& title = {}, const std::string& genre = {}) {
+    LibraryTrack t;
+    t.url = path;
+    if (!title.empty()) t.tagTitle = title;
+    if (!genre.empty()) t.genre = genre;
+    return t;
+}
+
+TEST(BrowserRowsTest, HistoryDaysRepeatATrackUnderTheirEntryIndexes) {
+    LibraryStore store;
+    store.tracks["k"] = stored("k", "/m/k.mp3");
+    History day{"2024-01-05", {{"k", 1}, {"gone", 2}, {"gone", 3}, {"k", 4}}};
+    store.histories.push_back(day);
+    auto in = BrowserRowInputs::of({track("/m/k.mp3")}, store);
+    in.source = BrowserSource::history("2024-01-05");
+    const auto rows = BrowserRows::build(in);
+    EXPECT_EQ(ids(rows), (std::vector<std::string>{std::string("0\x01/m/k.mp3"), std::string("3\x01/m/k.mp3")}));
+    EXPECT_EQ(positions(rows), (std::vector<int64_t>{1, 4}));
+    EXPECT_EQ(rows[0].record().id, "/m/k.mp3");
+
+    // The year folder lists its days newest first.
+    store.histories.push_back({"2024-02-01", {{"k", 9}}});
+    store.histories.push_back({"2023-12-31", {{"k", 9}}});
+    in = BrowserRowInputs::of({track("/m/k.mp3")}, store);
+    in.source = BrowserSource::treeFolder("h:y2024");
+    EXPECT_EQ(positions(BrowserRows::build(in)), (std::vector<int64_t>{1, 2, 5}));
+}
+
+TEST(BrowserRowsTest, ListingsBySource) {
+    LibraryStore store;
+    store.tracks["a"] = stored("a", "/Music/Lib/a.mp3");
+    store.tracks["b"] = stored("b", "/Music/Library/b.mp3");
+    store.tracks["x"] = stored("x", "/elsewhere/x.mp3");  // stored, not among the tracks
+    store.playlists.push_back(PlaylistNode("P", PlaylistNode::Kind::playlist, {"x", "a", "x"}, std::nullopt, "p"));
+    const std::vector<LibraryTrack> tracks = {track("/Music/Lib/a.mp3", "A", "House"),
+                                              track("/Music/Library/b.mp3", "B", "house"),
+                                              track("/Music/c.mp3", "C", "House")};
+    auto make = [&](BrowserSource source, std::set<std::string> missing = {}) {
+        auto in = BrowserRowInputs::of(tracks, store, std::move(missing));
+        in.source = std::move(source);
+        in.folderPrefix = "/Music/Lib/";
+        return in;
+    };
+    EXPECT_EQ(ids(BrowserRows::build(make(BrowserSource::folder()))), (std::vector<std::string>{"/Music/Lib/a.mp3"}));
+    // Letter case counts in a category value; kept rows keep their places.
+    const auto house = BrowserRows::build(
+        make(BrowserSource::collectionFilter(BrowserSource::CategoryKind::genre, "House")));
+    EXPECT_EQ(positions(house), (std::vector<int64_t>{1, 3}));
+    EXPECT_EQ(positions(BrowserRows::build(make(BrowserSource::missing(), {"/Music/c.mp3"}))),
+              (std::vector<int64_t>{3}));
+    // A playlist names a file twice: one row. A stored file outside the tracks gets a bare track.
+    const auto list = BrowserRows::build(make(BrowserSource::playlist("p")));
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"/elsewhere/x.mp3", "/Music/Lib/a.mp3"}));
+    EXPECT_FALSE(list[0].track().tagTitle);
+    EXPECT_EQ(list[1].track().tagTitle, "A");
+    EXPECT_TRUE(BrowserRows::build(make(BrowserSource::playlist("nope"))).empty());
+    // Reversal only without a sort column.
+    auto reversed = make(BrowserSource::collection());
+    reversed.reversed = true;
+    EXPECT_EQ(positions(BrowserRows::build(reversed)), (std::vector<int64_t>{3, 2, 1}));
+    reversed.query.sortColumn = LibraryColumn::title;
+    EXPECT_EQ(positions(BrowserRows::build(reversed)), (std::vector<int64_t>{1, 2, 3}));
+    // An unknown tree folder lists every track.
+    EXPECT_EQ(BrowserRows::build(make(BrowserSource::treeFolder("cf"))).size(), 3u);
+}
+
+TEST(BrowserRowsTest, OneRowPerIdEvenWhenTheTracksRepeatAFile) {
+    auto in = BrowserRowInputs::of({track("/m/a.mp3", "A"), track("/m/b.mp3", "B"), track("/m/./a.mp3", "A")}, {});
+    in.query.search.text = "a";
+    EXPECT_EQ(ids(BrowserRows::build(in)), (std::vector<std::string>{"/m/a.mp3"}));
+    in.query.search.text.clear();
+    EXPECT_EQ(positions(BrowserRows::build(in)), (std::vector<int64_t>{1, 2}));
+}
+
+// A pane over the harness's model, builds run by hand.
+struct PaneFixture {
+    Harness h;
+    QueueExecutor builds;
+    AppModel* model = nullptr;
+    std::unique_ptr<BrowserPane> pane;
+
+    explicit PaneFixture(bool isMain = true) {
+        model = &h.start();
+        LibraryStore store;
+        std::vector<LibraryTrack> tracks;
+        for (int i = 0; i < 5; ++i) {
+            const std::string path = "/m/t" + std::to_string(i) + ".mp3";
+            store.tracks["t" + std::to_string(i)] = stored("t" + std::to_string(i), path);
+            tracks.push_back(track(path, "Track " + std::to_string(i)));
+        }
+        store.playlists.push_back(PlaylistNode("P", PlaylistNode::Kind::playlist, {"t3", "t1"}, std::nullopt, "p"));
+        model->library().setStore(store);
+        model->setTracks(tracks);
+        pane = std::make_unique<BrowserPane>(isMain, BrowserPane::Seams{&h.clock, &builds});
+    }
+    void settle() {
+        h.clock.advance(BrowserPane::debounceSeconds);
+        while (builds.runOne()) {}
+        h.events();
+    }
+};
+
+TEST(BrowserPaneTest, BurstsOfChangesBuildOnceAfterTheWait) {
+    PaneFixture f;
+    EXPECT_EQ(f.builds.pending(), 0u);  // not attached: nothing listed
+    f.pane->recompute();
+    EXPECT_EQ(f.builds.pending(), 0u);
+    f.pane->attach(f.model);
+    EXPECT_EQ(f.builds.pending(), 1u);  // the first listing at once
+    f.settle();
+    EXPECT_EQ(f.pane->rows().size(), 5u);
+
+    for (const char* text : {"t", "tr", "tra"}) {
+        BrowserQuery q = f.pane->query();
+        q.search.text = text;
+        f.pane->setQuery(q);
+        f.h.clock.advance(0.03);
+    }
+    f.h.clock.advance(0.119 - 0.03);
+    EXPECT_EQ(f.builds.pending(), 0u);
+    f.h.clock.advance(0.002);  // 120 ms after the last write
+    EXPECT_EQ(f.builds.pending(), 1u);
+}
+
+TEST(BrowserPaneTest, AnOvertakenBuildNeverPublishes) {
+    PaneFixture f;
+    f.pane->attach(f.model);
+    f.settle();
+    const auto rowsChanged = count(f.pane.get(), &BrowserPane::rowsChanged);
+    f.pane->setSource(BrowserSource::playlist("p"));
+    f.pane->recompute();
+    f.pane->setSource(BrowserSource::collection());
+    f.pane->recompute();
+    ASSERT_EQ(f.builds.pending(), 2u);
+    f.builds.runNewest();  // the newer build ends first
+    f.h.events();
+    f.builds.runOne();  // the older one ends last (or finds itself overtaken)
+    f.h.events();
+    EXPECT_EQ(f.pane->rows().size(), 5u);
+    EXPECT_EQ(*rowsChanged, 0);  // equal rows are not published again
+
+    // A build that finished but whose result waits for the main thread while a newer build starts.
+    f.pane->setSource(BrowserSource::playlist("p"));
+    f.pane->recompute();
+    f.builds.runOne();
+    f.pane->setSource(BrowserSource::collection());
+    f.pane->recompute();
+    f.h.events();
+    EXPECT_EQ(f.pane->rows().size(), 5u);
+    EXPECT_EQ(*rowsChanged, 0);
+}
+
+TEST(BrowserPaneTest, SelectionKeepsTheSurvivingRowsAndFollowsTheApplication) {
+    PaneFixture f;
+    f.pane->attach(f.model);
+    f.settle();
+    f.pane->setSelection({"/m/t1.mp3", "/m/t2.mp3"});
+    EXPECT_EQ(f.model->browser().selection(), fs::path("/m/t1.mp3"));
+    EXPECT_EQ(f.model->browser().selectedURLs().size(), 2u);
+    EXPECT_EQ(f.pane->status().text.empty(), false);  // two selected: the summary
+
+    const auto selectionChanged = count(f.pane.get(), &BrowserPane::selectionChanged);
+    f.pane->setSource(BrowserSource::playlist("p"));
+    f.settle();
+    EXPECT_EQ(f.pane->selection(), (std::set<std::string>{"/m/t1.mp3"}));
+    EXPECT_EQ(*selectionChanged, 1);
+    const std::string listStatus = f.pane->status().text;
+    EXPECT_NE(listStatus.find("2"), std::string::npos);  // the playlist's two tracks
+
+    // All selected rows survive a search: no selection change; the status line stays.
+    BrowserQuery q;
+    q.search.text = "track";
+    f.pane->setQuery(q);
+    f.settle();
+    EXPECT_EQ(*selectionChanged, 1);
+
+    // The application selects a file from elsewhere: its row, unless already selected.
+    f.model->browser().setSelection(fs::path("/m/t3.mp3"));
+    EXPECT_EQ(f.pane->selection(), (std::set<std::string>{"/m/t3.mp3"}));
+    f.model->browser().setSelection(fs::path("/m/t4.mp3"));  // not listed: kept as it is
+    EXPECT_EQ(f.pane->selection(), (std::set<std::string>{"/m/t3.mp3"}));
+    EXPECT_EQ(f.model->browser().browseOrder().size(), 2u);
+}
+
+TEST(BrowserPaneTest, ASubPaneLeavesTheApplicationAlone) {
+    PaneFixture f(false);
+    f.pane->attach(f.model);
+    f.settle();
+    f.pane->setSelection({"/m/t1.mp3"});
+    EXPECT_FALSE(f.model->browser().selection());
+    EXPECT_TRUE(f.model->browser().browseOrder().empty());
+    EXPECT_TRUE(f.pane->urls({"nope"}).empty());
+}
+
+TEST(BrowserPaneTest, RevealSelectsAFileOnceAListingHasIt) {
+    PaneFixture f;
+    f.pane->attach(f.model);
+    f.settle();
+    f.pane->reveal("/m/new.mp3");
+    auto tracks = f.model->tracks();
+    tracks.push_back(track("/m/new.mp3", "New"));
+    f.model->setTracks(tracks);
+    f.settle();
+    EXPECT_EQ(f.pane->selection(), (std::set<std::string>{"/m/new.mp3"}));
+}
+
+TEST(BrowserProtectionTest, RefusalsShowTheirNoticeAndAGoneModelRefuses) {
+    Harness h;
+    AppModel& model = h.start();
+    EXPECT_FALSE(model.browser().refusal(std::nullopt));
+    EXPECT_FALSE(model.notice());
+    EXPECT_TRUE(model.browser().refusal(LibraryProtection21BB::Refusal::importTracks));
+    EXPECT_EQ(model.notice()->toStdString(), L("r21bb.protected.import"));
+    EXPECT_TRUE(model.browser().refusal(LibraryProtection21BB::Refusal::editOrDelete));
+    EXPECT_EQ(model.notice()->toStdString(), L("r21bb.protected.edit"));
+    EXPECT_TRUE(BrowserLinks::refuses(nullptr, std::nullopt));
+}
+
+}  // namespace
+}  // namespace browser_pane_test
+}  // namespace sorvane
