@@ -8,12 +8,17 @@
 #include "app/battery.h"
 #include "app/dialog_prompter.h"
 #include "app/main_window.h"
+#include "app/theme.h"
 
 namespace sorvane {
 
 AppShell::AppShell(Options options) {
     // The model exists before any window shows content.
     model_ = options.seams ? std::make_unique<AppModel>(std::move(*options.seams)) : std::make_unique<AppModel>();
+    // Every deck view colours hot cues by the chosen scheme; the model announces each choice change.
+    Theme::setHotCueScheme(model_->displayChoices().hotCueColor());
+    QObject::connect(model_.get(), &AppModel::changed, this,
+                     [this] { Theme::setHotCueScheme(model_->displayChoices().hotCueColor()); });
     updater_ = std::make_unique<AppUpdater>();
     BatteryMonitor& battery = options.battery ? *options.battery : BatteryMonitor::shared();
     window_ = std::make_unique<MainWindow>(*model_, *updater_, battery);

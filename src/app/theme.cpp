@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/musical_key.h"
+#include "control/track_load_plan.h"
+#include "model/deck_display.h"
 #include "platform/strings.h"
 
 namespace sorvane {
@@ -42,6 +45,40 @@ const std::array<QColor, 4>& deck() {
 
 QColor deckColor(int d, const QColor& fallback) {
     return d >= 1 && d <= int(deck().size()) ? deck()[size_t(d - 1)] : fallback;
+}
+
+QColor color(const CueColor& c) {
+    auto unit = [](int v) { return float(std::clamp(v, 0, 255)) / 255.0f; };
+    return QColor::fromRgbF(unit(c.red), unit(c.green), unit(c.blue));
+}
+
+namespace {
+HotCueColorScheme gScheme = hotCueColorSchemeDefault;  // main thread only
+}
+
+void setHotCueScheme(HotCueColorScheme scheme) { gScheme = scheme; }
+HotCueColorScheme hotCueScheme() { return gScheme; }
+
+QColor hotCue(int slot, const DeckDisplay& deck) {
+    if (auto it = deck.hotCueColors.find(slot); it != deck.hotCueColors.end()) return color(it->second);
+    if (deck.snapshot && slot >= 0) {
+        const DeckSnapshot& s = *deck.snapshot;
+        const auto i = size_t(slot);
+        if (i < s.hotCues.size() && i < s.hotLoopEnds.size() && s.hotCues[i] >= 0 && s.hotCues[i] < s.hotLoopEnds[i])
+            return color(hotCueSchemeLoopColor(gScheme));
+    }
+    return color(hotCueSchemeColor(gScheme, slot));
+}
+
+QColor memoryCue(double seconds, const DeckDisplay& deck) {
+    if (auto it = deck.memoryColors.find(memoryCueKey(seconds)); it != deck.memoryColors.end()) return color(it->second);
+    return red();
+}
+
+QColor camelot(const MusicalKey& key) {
+    const int n = key.camelotNumber();
+    const double hue = double((n - 1) % 12) / 12.0;
+    return QColor::fromHsvF(float(hue < 0 ? 0 : hue), key.minor ? 0.7f : 0.5f, 1.0f);
 }
 
 QFont font(double points, QFont::Weight weight) {

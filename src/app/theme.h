@@ -6,9 +6,14 @@
 
 #include <array>
 
+#include "control/hot_cue_colors.h"
+
 class QPainter;
 
 namespace sorvane {
+
+struct DeckDisplay;
+struct MusicalKey;
 
 namespace Theme {
 QColor background();
@@ -27,6 +32,18 @@ QColor red();  // the system red of alerts and the meter's top
 const std::array<QColor, 4>& deck();
 // A deck's colour, or `fallback` for a deck number outside the list.
 QColor deckColor(int deck, const QColor& fallback);
+
+QColor color(const CueColor& c);
+// The hot-cue colour scheme every deck view follows; the shell sets it from the display choices.
+void setHotCueScheme(HotCueColorScheme scheme);
+HotCueColorScheme hotCueScheme();
+// A hot-cue slot's colour on a deck: the deck's own colour for the slot, else the scheme's loop
+// colour for a slot holding a loop, else the scheme's slot colour.
+QColor hotCue(int slot, const DeckDisplay& deck);
+// A memory cue's own colour on the deck, else the system red.
+QColor memoryCue(double seconds, const DeckDisplay& deck);
+// A key chip's colour: hue by Camelot number, paler for major keys.
+QColor camelot(const MusicalKey& key);
 
 // The application's font at a design size (points, one pixel each at the standard scale). The
 // bundled font's figures all have one width, so clocks and tempos never jitter.

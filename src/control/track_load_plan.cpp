@@ -7,7 +7,7 @@ namespace sorvane {
 
 int64_t memoryCueKey(double seconds) {
     const double ms = std::round(seconds * 1000);
-    if (!std::isfinite(ms)) return 0;
+    if (!std::isfinite(ms)) return -1;  // never the key of a real cue
     constexpr double limit = 9.0e15;
     return int64_t(std::clamp(ms, -limit, limit));
 }

@@ -21,6 +21,8 @@ DisplayChoices::DisplayChoices(Defaults& defaults) : defaults_(defaults) {
     keyFromDatabase_ = flag(d, "keyFromDatabase");
     analyseVocal_ = flag(d, "analyseVocal");
     showVocalEnlarged_ = flag(d, "showVocalEnlarged");
+    if (const int64_t* raw = dictionaryEntry<int64_t>(d, "hotCueColor"))
+        if (*raw >= 1 && *raw <= 4) hotCueColor_ = hotCueColorScheme(int(*raw)).value_or(hotCueColorSchemeDefault);
 }
 
 void DisplayChoices::save() {
@@ -28,7 +30,8 @@ void DisplayChoices::save() {
                             {"keyFormat", keyFormat_ == KeyDisplay::Format::alphanumeric ? "alphanumeric" : "classic"},
                             {"keyFromDatabase", keyFromDatabase_},
                             {"analyseVocal", analyseVocal_},
-                            {"showVocalEnlarged", showVocalEnlarged_}});
+                            {"showVocalEnlarged", showVocalEnlarged_},
+                            {"hotCueColor", int64_t(hotCueColor_)}});
     if (onChange) onChange();
 }
 
@@ -46,6 +49,10 @@ void DisplayChoices::setAnalyseVocal(bool on) {
 }
 void DisplayChoices::setShowVocalEnlarged(bool on) {
     showVocalEnlarged_ = on;
+    save();
+}
+void DisplayChoices::setHotCueColor(HotCueColorScheme scheme) {
+    hotCueColor_ = scheme;
     save();
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "analysis/intelligent_cues.h"
+#include "control/hot_cue_colors.h"
 #include "control/key_display.h"
 
 namespace sorvane {
@@ -21,11 +22,13 @@ public:
     bool analyseVocal() const { return analyseVocal_; }
     bool showVocalEnlarged() const { return showVocalEnlarged_; }
     KeyDisplay keyDisplay() const { return {keyFormat_, keyFromDatabase_}; }
+    HotCueColorScheme hotCueColor() const { return hotCueColor_; }
 
     void setKeyFormat(KeyDisplay::Format f);
     void setKeyFromDatabase(bool on);
     void setAnalyseVocal(bool on);
     void setShowVocalEnlarged(bool on);
+    void setHotCueColor(HotCueColorScheme scheme);
 
     std::function<void()> onChange;
 
@@ -35,6 +38,7 @@ private:
     Defaults& defaults_;
     KeyDisplay::Format keyFormat_ = KeyDisplay::Format::classic;
     bool keyFromDatabase_ = false, analyseVocal_ = false, showVocalEnlarged_ = false;
+    HotCueColorScheme hotCueColor_ = hotCueColorSchemeDefault;
 };
 
 // The grid editor's side the model follows: whether vocal regions show on the waveform, and
