@@ -12,10 +12,12 @@
 #include <cmath>
 
 #include "app/deck_controls_row.h"
-#include "app/deck_drawing.h"
+#include "app/deck_views/deck_readouts.h"
+#include "app/deck_views/overview_strip.h"
 #include "app/deck_view_placeholders.h"
 #include "app/probes.h"
 #include "app/theme.h"
+#include "model/app17_model.h"
 #include "model/app_model.h"
 #include "platform/strings.h"
 
@@ -36,24 +38,6 @@ public:
     using PanelWidget::PanelWidget;
 };
 }  // namespace
-
-// ---- OverviewStrip ----
-
-OverviewStrip::OverviewStrip(AppModel& model, int deck, QWidget* parent) : QWidget(parent), model_(model), deck_(deck) {
-    setFixedHeight(22);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void OverviewStrip::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 90));
-    const DeckDisplay& d = displayOf(model_.feed().decks(), deck_);
-    int played = 0;
-    if (d.snapshot && d.snapshot->duration > 0 && std::isfinite(d.snapshot->position))
-        played = int(std::clamp(d.snapshot->position / d.snapshot->duration, 0.0, 1.0) * width() * 0.5);
-    drawOverviewBars(p, QSizeF(size()), d.shownWaveform(), played, model_.waveformColor(), false);
-    drawOverviewMarks(p, QSizeF(size()), d);
-}
 
 // ---- Deck drags ----
 
@@ -115,18 +99,18 @@ CompactDeck::CompactDeck(AppModel& model, int deck, bool pads, QWidget* parent)
     header->addLayout(names, 1);
     bpm_ = makeLabel(QString(), 11, QFont::DemiBold, Theme::muted(), info_);
     header->addWidget(bpm_);
-    key_ = makeLabel(QString(), 10, QFont::Bold, Qt::black, info_);
+    key_ = new KeyChip(info_);
     key_->setToolTip(ui("deck.key.help"));
-    key_->setAlignment(Qt::AlignCenter);
     key_->installEventFilter(this);
     header->addWidget(key_);
-    clock_ = makeLabel(deckClockText(0, true), 13, QFont::Bold, Theme::text(), info_);
-    clock_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    clock_->setMinimumWidth(QFontMetrics(clock_->font()).horizontalAdvance(QStringLiteral("-00:00.0")));
+    clock_ = new LiveDeckClock(model, deck, !model.app17().elapsedLarge(deck), Theme::text(),
+                               Theme::font(13, QFont::Bold), info_);
+    clock_->setCursor(Qt::PointingHandCursor);
+    clock_->installEventFilter(this);
     header->addWidget(clock_);
     col->addLayout(header);
 
-    overview_ = new OverviewStrip(model, deck, info_);
+    overview_ = new OverviewStrip(model, deck, 22, info_);
     col->addWidget(overview_);
     controls_ = new DeckControlsRow(model, deck, info_);
     col->addWidget(controls_);
@@ -186,22 +170,20 @@ void CompactDeck::refresh() {
         MusicalKey sounding = *base;
         sounding.tonic = ((base->tonic + semis % 12) % 12 + 12) % 12;
         const QString text = QString::fromStdString(sounding.camelot()) + (semis != 0 ? QStringLiteral("*") : QString());
-        key_->setText(text);
-        key_->setFixedSize(QFontMetrics(key_->font()).horizontalAdvance(text) + 10, 16);
-        key_->setStyleSheet(
-            QStringLiteral("background:%1;border-radius:3px;color:black;").arg(camelotColour(sounding).name()));
+        key_->setKey(sounding, text);
     }
     controls_->refresh();
     fitPads();
 }
 
+QString CompactDeck::keyText() const { return key_->isHidden() ? QString() : key_->text(); }
+
+QString CompactDeck::clockText() const { return clock_->text(); }
+
 void CompactDeck::refreshLive() {
-    const DeckDisplay& d = displayOf(model_.feed().decks(), deck_);
-    double remaining = 0;
-    if (d.snapshot && d.snapshot->loaded) remaining = d.snapshot->duration - d.snapshot->position;
-    const QString c = deckClockText(remaining, true);
-    if (clock_->text() != c) clock_->setText(c);
-    overview_->update();
+    clock_->setRemaining(!model_.app17().elapsedLarge(deck_));
+    clock_->refreshLive();
+    overview_->refreshLive();
 }
 
 bool CompactDeck::eventFilter(QObject* watched, QEvent* event) {
@@ -220,6 +202,11 @@ bool CompactDeck::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         }
+    } else if (watched == clock_ && event->type() == QEvent::MouseButtonRelease) {
+        // The clock switches between remaining and elapsed time, as the time-mode buttons do.
+        model_.app17().perform("TimeMode", deck_, true, 1.0f);
+        refreshLive();
+        return true;
     } else if (watched == key_ && event->type() == QEvent::MouseButtonDblClick) {
         model_.engine().send(EngineCommand::deckOnly(CommandKind::keyReset, deck_));
         return true;

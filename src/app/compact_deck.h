@@ -11,20 +11,10 @@ namespace sorvane {
 
 class AppModel;
 class DeckControlsRow;
+class KeyChip;
+class LiveDeckClock;
+class OverviewStrip;
 class PadsPanel;
-
-// The overview strip of a deck: its whole waveform, the marks and the play position.
-class OverviewStrip : public QWidget {
-public:
-    OverviewStrip(AppModel& model, int deck, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    AppModel& model_;
-    int deck_;
-};
 
 // A deck's text for a drag onto another deck, and the source deck a dropped text names (none
 // when it is not such a text, does not parse, or names the target deck itself).
@@ -40,8 +30,8 @@ public:
     QString title() const { return title_->text(); }
     QString artist() const { return artist_->text(); }
     QString bpmText() const { return bpm_->isHidden() ? QString() : bpm_->text(); }
-    QString keyText() const { return key_->isHidden() ? QString() : key_->text(); }
-    QString clockText() const { return clock_->text(); }
+    QString keyText() const;
+    QString clockText() const;
     bool padsVisible() const;
     DeckControlsRow* controls() const { return controls_; }
     QWidget* info() const { return info_; }
@@ -61,7 +51,9 @@ private:
     int deck_;
     bool pads_;
     QWidget* info_;
-    QLabel *title_, *artist_, *bpm_, *key_, *clock_;
+    QLabel *title_, *artist_, *bpm_;
+    KeyChip* key_;
+    LiveDeckClock* clock_;
     OverviewStrip* overview_;
     DeckControlsRow* controls_;
     PadsPanel* padsPanel_ = nullptr;

@@ -5,7 +5,7 @@
 
 #include "app/compact_deck.h"
 #include "app/deck_view_placeholders.h"
-#include "app/vertical_waveform.h"
+#include "app/deck_views/scrolling_waveform.h"
 #include "model/app_model.h"
 
 namespace sorvane {
@@ -29,12 +29,16 @@ QVBoxLayout* column(int spacing = 6) {
 
 }  // namespace
 
+void DeckArea::refreshLive() {
+    if (waveforms_) waveforms_->refreshLive();
+}
+
 // ---- Two decks, horizontal ----
 
 TwoDeckHorizontal::TwoDeckHorizontal(AppModel& model, bool compact, QWidget* parent) : DeckArea(parent) {
     auto* col = column();
     setLayout(col);
-    col->addWidget(new EnlargedWaveforms({1, 2}, compact, this));
+    col->addWidget(addWaveforms(new EnlargedWaveforms(model, {1, 2}, false, compact, this)));
     auto* info = new QHBoxLayout;
     info->setSpacing(6);
     info->addWidget(new TrackInfo(1, this));
@@ -57,7 +61,7 @@ TwoDeckHorizontal::TwoDeckHorizontal(AppModel& model, bool compact, QWidget* par
 FourDeckHorizontal::FourDeckHorizontal(AppModel& model, bool compact, QWidget* parent) : DeckArea(parent) {
     auto* col = column();
     setLayout(col);
-    col->addWidget(new EnlargedWaveforms(enlargedWaveformOrder(false), compact, this));
+    col->addWidget(addWaveforms(new EnlargedWaveforms(model, enlargedWaveformOrder(false), false, compact, this)));
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     auto side = [&](int a, int b) {
@@ -79,6 +83,7 @@ void FourDeckHorizontal::refresh() {
 }
 
 void FourDeckHorizontal::refreshLive() {
+    DeckArea::refreshLive();
     for (CompactDeck* d : compactDecks()) d->refreshLive();
 }
 
@@ -115,17 +120,8 @@ VerticalDecks::VerticalDecks(AppModel& model, const std::vector<int>& decks, boo
     middle_ = new QWidget(this);
     auto* mid = column();
     middle_->setLayout(mid);
-    auto* waves = new QHBoxLayout;
-    waves->setSpacing(6);
     const std::vector<int> order = n < 3 ? decks : enlargedWaveformOrder(true);
-    for (int d : order) {
-        auto* w = new VerticalWaveform(model, d, int(n), middle_);
-        waves_.push_back(w);
-        waves->addWidget(w);
-    }
-    auto* waveBox = new QWidget(middle_);
-    waveBox->setLayout(waves);
-    waves->setContentsMargins(0, 0, 0, 0);
+    auto* waveBox = addWaveforms(new EnlargedWaveforms(model, order, true, compact, middle_));
     if (compact) {
         waveBox->setMinimumHeight(90);
         waveBox->setMaximumHeight(130);
@@ -153,8 +149,8 @@ void VerticalDecks::refresh() {
 }
 
 void VerticalDecks::refreshLive() {
+    DeckArea::refreshLive();
     for (CompactDeck* d : compactDecks()) d->refreshLive();
-    for (VerticalWaveform* w : waves_) w->update();
 }
 
 // ---- Browse ----

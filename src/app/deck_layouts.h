@@ -13,7 +13,7 @@ namespace sorvane {
 
 class AppModel;
 class CompactDeck;
-class VerticalWaveform;
+class EnlargedWaveforms;
 
 // The order of the enlarged waveforms (automatic, no controller connected): 1, 2, 3, 4 in the
 // horizontal layouts, 3, 1, 2, 4 in the vertical four-deck layout.
@@ -24,11 +24,16 @@ std::vector<int> mixerChannels(size_t deckCount);
 class DeckArea : public QWidget {
 public:
     using QWidget::QWidget;
-    virtual void refresh() {}      // the steady feed changed (or the refresh tick)
-    virtual void refreshLive() {}  // the live feed, every refresh tick
+    virtual void refresh() {}  // the steady feed changed (or the refresh tick)
+    virtual void refreshLive();  // the live feed, every refresh tick
     const std::vector<CompactDeck*>& compactDecks() const { return compact_; }
+    EnlargedWaveforms* waveforms() const { return waveforms_; }
 
 protected:
+    EnlargedWaveforms* addWaveforms(EnlargedWaveforms* w) {
+        waveforms_ = w;
+        return w;
+    }
     CompactDeck* addCompact(CompactDeck* deck) {
         compact_.push_back(deck);
         return deck;
@@ -36,6 +41,7 @@ protected:
 
 private:
     std::vector<CompactDeck*> compact_;
+    EnlargedWaveforms* waveforms_ = nullptr;
 };
 
 class TwoDeckHorizontal : public DeckArea {
@@ -59,7 +65,6 @@ public:
 
 private:
     QWidget* middle_ = nullptr;
-    std::vector<VerticalWaveform*> waves_;
 };
 
 class BrowseDecks : public DeckArea {

@@ -9,19 +9,6 @@ namespace sorvane {
 QString deckCaption(const char* key, int deck);
 QString decksCaption(const char* key, const std::vector<int>& decks);
 
-// The enlarged scrolling waveforms, one strip per deck, at most 70 pt each (30 when compact).
-class EnlargedWaveforms : public Placeholder {
-public:
-    EnlargedWaveforms(const std::vector<int>& decks, bool compact, QWidget* parent = nullptr)
-        : Placeholder(decksCaption("view.waveforms", decks), parent) {
-        const int strips = int(decks.size());
-        const int strip = compact ? 30 : 70;
-        setMinimumHeight(strips * 24 + (strips - 1) * 2);
-        setMaximumHeight(strips * strip + (strips - 1) * 2);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    }
-};
-
 // The track information header of a deck in the two-deck layouts.
 class TrackInfo : public Placeholder {
 public:

@@ -118,6 +118,19 @@ void paintGlyph(QPainter& p, const QRectF& box, Glyph glyph, const QColor& c) {
     case Glyph::battery50: battery(p, b, 0.5, c); break;
     case Glyph::battery75: battery(p, b, 0.75, c); break;
     case Glyph::battery100: battery(p, b, 1.0, c); break;
+    case Glyph::zoomIn:
+    case Glyph::zoomOut: {
+        // A magnifying glass with a plus or a minus in its lens.
+        p.setPen(QPen(c, s * 0.1, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        const QPointF m = at(0.42, 0.42);
+        p.drawEllipse(m, s * 0.3, s * 0.3);
+        p.drawLine(at(0.64, 0.64), at(0.9, 0.9));
+        p.setPen(QPen(c, s * 0.08, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(m - QPointF(s * 0.14, 0), m + QPointF(s * 0.14, 0));
+        if (glyph == Glyph::zoomIn) p.drawLine(m - QPointF(0, s * 0.14), m + QPointF(0, s * 0.14));
+        break;
+    }
     }
     p.restore();
 }

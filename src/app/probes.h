@@ -32,6 +32,11 @@ public:
     // Both do nothing unless the self-check is enabled. A name registered again is replaced.
     void layoutProbe(const QString& name, QWidget* widget);
     void contentProbe(const QString& name, QWidget* widget, std::function<QString()> text);
+    // A view that changes what it shows drops the probe of its former content (only its own).
+    void remove(const QString& name, const QWidget* widget) {
+        auto it = probes_.find(name);
+        if (it != probes_.end() && it->second.widget == widget) probes_.erase(it);
+    }
 
     // The probes whose widgets still exist.
     std::map<QString, Probe> probes() const;

@@ -3,7 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/deck_drawing.h"
+#include "app/canvas.h"
+#include "app/deck_views/deck_readouts.h"
+#include "app/deck_views/scrolling_waveform.h"
 #include "app/theme.h"
 #include "model/app_model.h"
 #include "platform/strings.h"
@@ -49,11 +51,16 @@ void VerticalWaveform::paintEvent(QPaintEvent*) {
 
     // A quarter turn: the painter's left-to-right runs from the bottom of the view to its top.
     const DeckDisplay& d = displayOf(model_.feed().decks(), deck_);
-    p.save();
-    p.translate(0, height());
-    p.rotate(-90);
-    drawScrollingWaveform(p, QSizeF(height(), width()), d, span(), model_.waveformColor());
-    p.restore();
+    {
+        PainterCanvas canvas(p);
+        canvas.save();
+        canvas.translate(0, height());
+        canvas.rotate(-90);
+        ScrollingWaveform::draw(canvas, QSizeF(height(), width()), d, deck_, span(), model_.waveformColor(),
+                                ScrollingWaveform::censor(model_, deck_), 16,
+                                model_.displayChoices().showVocalEnlarged());
+        canvas.restore();
+    }
 
     // The deck badge.
     const QRectF badge(4, 4, 16, 16);
@@ -64,19 +71,20 @@ void VerticalWaveform::paintEvent(QPaintEvent*) {
     p.setFont(Theme::font(10, QFont::Bold));
     p.drawText(badge, Qt::AlignCenter, QString::number(deck_));
 
-    // The beat count, keeping the width of its template so the box never changes size.
+    // The beat count in the frame of its template, so the box never changes size while it counts.
     if (auto text = beatCountText()) {
         const QFont f = Theme::font(10, QFont::DemiBold);
-        const QFontMetrics fm(f);
-        const int w = std::min(width() - 6, fm.horizontalAdvance(QStringLiteral("000.0 ") +
-                                                                 QString::fromStdString(L("waveform.beats"))) + 6);
-        const QRectF box((width() - w) / 2.0, height() - 3 - fm.height() - 2, w, fm.height() + 2);
+        const QFontMetricsF fm(f);
+        const double textW = std::min(fm.horizontalAdvance(BeatCountTemplate::text()), width() - 12.0);
+        const QRectF box((width() - textW - 6) / 2.0, height() - 3 - fm.height() - 2, textW + 6, fm.height() + 2);
         QPainterPath path;
         path.addRoundedRect(box, 3, 3);
         p.fillPath(path, QColor(0, 0, 0, 153));
-        p.setFont(f);
-        p.setPen(Theme::cue());
-        p.drawText(box, Qt::AlignCenter, fm.elidedText(*text, Qt::ElideRight, int(box.width()) - 4));
+        PainterCanvas canvas(p);
+        canvas.save();
+        canvas.translate(box.left() + 3, box.top() + 1);
+        FrameText::paint(canvas, QSizeF(std::max(1.0, textW), fm.height()), *text, f, Theme::cue());
+        canvas.restore();
     }
 }
 

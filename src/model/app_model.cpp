@@ -44,6 +44,7 @@ AppModel::AppModel(Seams seams)
     // The layout state comes first: loading reads the decks it shows.
     layout_ = new LayoutState(defaults_, this);
     wave4_ = new Wave4State(defaults_, this);
+    prefs16_ = new Preferences16(defaults_, this);
     // Seams, else the real things.
     if (seams_.backend) {
         backend_ = seams_.backend;
@@ -308,6 +309,12 @@ void AppModel::refresh() {
     }
     const std::array<FxState, 2> fx{engine_->fxState(1), engine_->fxState(2)};
     if (!(fx == fxFeed_.fx())) fxFeed_.setFx(fx);
+    {
+        std::vector<DeckPerformanceState> perf;
+        perf.reserve(kDeckCount);
+        for (int d = 1; d <= kDeckCount; ++d) perf.push_back(engine_->performanceState(d));
+        wave4_->setPerf(std::move(perf));
+    }
     if (auto mix = engine_->mixEngine()) {
         const auto smart = mix->smartCFXState();
         if (!(smart == fxFeed_.smartCFX())) {

@@ -41,6 +41,7 @@
 #include "model/export_screen_state.h"
 #include "model/vovi7_model.h"
 #include "model/feature_states.h"
+#include "model/preferences16.h"
 #include "model/layout_state.h"
 #include "model/library_controller.h"
 #include "model/model_seams.h"
@@ -132,6 +133,9 @@ public:
     LayoutState& layout() { return *layout_; }
     const LayoutState& layout() const { return *layout_; }
     Wave4State& wave4() { return *wave4_; }
+    // The application mode the model follows (the process's shared one unless a seam sets it).
+    AppModeState& modeState() { return *modeState_; }
+    Preferences16& prefs16() { return *prefs16_; }
     const Dirs& dirs() const { return dirs_; }
     Prompter& prompter() { return *prompter_; }
     // The application's dialogs, once its window exists; the caller keeps it alive.
@@ -547,6 +551,7 @@ private:
 
     LayoutState* layout_ = nullptr;
     Wave4State* wave4_ = nullptr;
+    Preferences16* prefs16_ = nullptr;
     std::unique_ptr<LibraryController> library_;
     BrowserLinks browser_{[this](const QString& notice) { setNotice(notice); }};
     PlayedTracksState played_{defaults_};

@@ -24,4 +24,10 @@ void Wave4State::setEraseMode(bool on) {
     emit changed();
 }
 
+void Wave4State::setPerf(std::vector<DeckPerformanceState> perf) {
+    if (perf == perf_) return;
+    perf_ = std::move(perf);
+    emit changed();
+}
+
 }  // namespace sorvane

@@ -3,6 +3,10 @@
 // modes. The sampler's panels grow around it.
 #include <QObject>
 
+#include <vector>
+
+#include "audio/deck/deck_perf_state.h"
+
 namespace sorvane {
 
 class Defaults;
@@ -17,6 +21,10 @@ public:
     bool eraseMode() const { return eraseMode_; }
     void setMuteMode(bool on);
     void setEraseMode(bool on);
+    // The decks' performance-pad states as the render thread last published them, deck 1 first;
+    // the refresh tick sets them when they change.
+    const std::vector<DeckPerformanceState>& perf() const { return perf_; }
+    void setPerf(std::vector<DeckPerformanceState> perf);
 
 signals:
     void changed();
@@ -24,6 +32,7 @@ signals:
 private:
     Defaults& defaults_;
     bool samplerShown_ = false, muteMode_ = false, eraseMode_ = false;
+    std::vector<DeckPerformanceState> perf_;
 };
 
 }  // namespace sorvane

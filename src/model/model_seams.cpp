@@ -47,6 +47,11 @@ FxState EnginePort::fxState(int unit) const {
     return engine && (unit == 1 || unit == 2) ? engine->fxState(unit) : FxState{};
 }
 
+DeckPerformanceState EnginePort::performanceState(int deck) const {
+    const auto engine = mixEngine();
+    return engine ? engine->performanceState(deck) : DeckPerformanceState{};
+}
+
 TrackDecoder fileDecoder() {
     return [](const std::filesystem::path& url, double rate) { return TrackBuffer::load(url, rate); };
 }

@@ -12,6 +12,7 @@
 #include "audio/engine/engine_command.h"
 #include "audio/engine/engine_settings.h"
 #include "audio/deck/beat_map.h"
+#include "audio/deck/deck_perf_state.h"
 #include "audio/deck/deck_snapshot.h"
 #include "audio/fx/fx_catalogue.h"
 #include "platform/result.h"
@@ -73,6 +74,8 @@ public:
     virtual SmartFaderSettings smartFaderSettings() const = 0;
     // A beat effect unit's published state (unit 1 or 2); the real engine's, else the default.
     virtual FxState fxState(int unit) const;
+    // A deck's published performance-pad state; the real engine's, else the default.
+    virtual DeckPerformanceState performanceState(int deck) const;
     virtual void collectGarbage() = 0;
     // The real engine the audio output renders, when there is one.
     virtual std::shared_ptr<MixEngine> mixEngine() const = 0;

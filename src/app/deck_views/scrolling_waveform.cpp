@@ -1,0 +1,223 @@
+#include "app/deck_views/scrolling_waveform.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/deck_views/deck_readouts.h"
+#include "app/glyphs.h"
+#include "app/probes.h"
+#include "app/theme.h"
+#include "app/vertical_waveform.h"
+#include "model/app_mode.h"
+#include "model/feature_states.h"
+#include "platform/strings.h"
+
+namespace sorvane {
+
+namespace {
+
+QString ui(std::string_view key) { return QString::fromStdString(L(key)); }
+
+const DeckDisplay& displayOf(const DeckDisplays& decks, int deck) {
+    static const DeckDisplay empty;
+    return deck >= 1 && deck <= int(decks.size()) ? decks[size_t(deck - 1)] : empty;
+}
+
+// A plain button of the zoom column: a glyph or a short text in the muted colour.
+class ZoomButton : public QAbstractButton {
+public:
+    ZoomButton(std::optional<Glyph> glyph, const QString& text, QWidget* parent)
+        : QAbstractButton(parent), glyph_(glyph) {
+        setText(text);
+        setFont(Theme::font(9, QFont::Bold));
+        setFocusPolicy(Qt::NoFocus);
+        setFixedSize(22, glyph ? 18 : 16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QColor c = Theme::muted();
+        if (!isEnabled()) c.setAlphaF(c.alphaF() * 0.4f);
+        else if (isDown()) c = Theme::text();
+        if (glyph_) {
+            paintGlyph(p, QRectF(rect()).adjusted(2, 1, -2, -1), *glyph_, c);
+        } else {
+            p.setFont(font());
+            p.setPen(c);
+            p.drawText(rect(), Qt::AlignCenter, text());
+        }
+    }
+
+private:
+    std::optional<Glyph> glyph_;
+};
+
+}  // namespace
+
+// The beat count beside the play head: a template-sized text on a dark rounded box.
+class BeatCountBadge : public QWidget {
+public:
+    explicit BeatCountBadge(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* l = new QHBoxLayout(this);
+        l->setContentsMargins(4, 1, 4, 1);
+        QFont f = Theme::font(11, QFont::DemiBold);
+        text_ = new FrameText(BeatCountTemplate::text(), f, Theme::cue(), this);
+        l->addWidget(text_);
+        adjustSize();
+        hide();
+    }
+    FrameText* text() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()), 3, 3);
+        p.fillPath(box, QColor::fromRgbF(0, 0, 0, 0.6f));
+    }
+
+private:
+    FrameText* text_;
+};
+
+// ---- ScrollingWaveform ----
+
+ScrollingWaveform::ScrollingWaveform(AppModel& model, int deck, bool fills, bool shortRow, QWidget* parent)
+    : QWidget(parent), model_(model), deck_(deck), beatCount_(new BeatCountBadge(this)) {
+    setMinimumHeight(24);
+    setMaximumHeight(fills ? QWIDGETSIZE_MAX : shortRow ? 30 : 70);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    ProbeRegistry::shared().contentProbe(QStringLiteral("wave") + QString::number(deck), this, [] { return QString(); });
+    refreshLive();
+}
+
+std::optional<DeckPerformanceState> ScrollingWaveform::censor(AppModel& model, int deck) {
+    const auto& perf = model.wave4().perf();
+    if (deck < 1 || deck > int(perf.size())) return std::nullopt;
+    const DeckPerformanceState& s = perf[size_t(deck - 1)];
+    if (s.sections.empty() && s.censorPendingIn < 0) return std::nullopt;
+    return s;
+}
+
+int ScrollingWaveform::hotShown(AppMode mode) { return mode == AppMode::exportMode ? 8 : 16; }
+
+std::optional<QString> ScrollingWaveform::beatCountText() const {
+    const DeckDisplay& d = displayOf(model_.feed().decks(), deck_);
+    if (!d.snapshot || !d.snapshot->loaded) return std::nullopt;
+    const auto count = d.beatCount(model_.beatCountMode());
+    if (!count) return std::nullopt;
+    return QString::fromStdString(count->value) + ui(count->unitIsBars ? "waveform.bars" : "waveform.beats");
+}
+
+void ScrollingWaveform::refreshLive() {
+    const auto text = beatCountText();
+    beatCount_->setVisible(text.has_value());
+    if (text) beatCount_->text()->setText(*text);
+    update();
+}
+
+void ScrollingWaveform::placeBeatCount() {
+    // Its right edge 4 pt left of the play head, 3 pt below the top.
+    const QSize s = beatCount_->sizeHint();
+    beatCount_->setGeometry(width() / 2 - 4 - s.width(), 3, s.width(), s.height());
+}
+
+void ScrollingWaveform::resizeEvent(QResizeEvent*) { placeBeatCount(); }
+
+void ScrollingWaveform::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 5, 5);
+    p.setClipPath(clip);
+    p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.45f));
+    {
+        PainterCanvas canvas(p);
+        draw(canvas, QSizeF(size()), displayOf(model_.feed().decks(), deck_), deck_, model_.waveformSeconds(deck_),
+             model_.waveformColor(), censor(model_, deck_), hotShown(model_.modeState().mode()),
+             model_.displayChoices().showVocalEnlarged());
+    }
+    // The deck badge.
+    const QRectF badge(4, 4, 16, 16);
+    QPainterPath b;
+    b.addRoundedRect(badge, 3, 3);
+    p.fillPath(b, Theme::deckColor(deck_, Theme::muted()));
+    p.setPen(Qt::black);
+    p.setFont(Theme::font(10, QFont::Bold));
+    p.drawText(badge, Qt::AlignCenter, QString::number(deck_));
+}
+
+// ---- EnlargedWaveforms ----
+
+EnlargedWaveforms::EnlargedWaveforms(AppModel& model, const std::vector<int>& decks, bool vertical, bool compact,
+                                     QWidget* parent)
+    : QWidget(parent), model_(model) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(4);
+
+    auto* zoom = new QVBoxLayout;
+    zoom->setSpacing(compact ? 1 : 6);
+    zoom->setContentsMargins(0, 0, 0, 0);
+    zoomIn_ = new ZoomButton(Glyph::zoomIn, QString(), this);
+    zoomIn_->setToolTip(ui("waveform.zoomIn"));
+    zoomReset_ = new ZoomButton(std::nullopt, ui("waveform.zoomReset"), this);
+    zoomReset_->setToolTip(ui("waveform.zoomReset.help"));
+    zoomOut_ = new ZoomButton(Glyph::zoomOut, QString(), this);
+    zoomOut_->setToolTip(ui("waveform.zoomOut"));
+    connect(zoomIn_, &QAbstractButton::clicked, this, [this] { model_.zoom(1); refreshLive(); });
+    connect(zoomReset_, &QAbstractButton::clicked, this, [this] { model_.resetZoom(); refreshLive(); });
+    connect(zoomOut_, &QAbstractButton::clicked, this, [this] { model_.zoom(-1); refreshLive(); });
+    zoom->addStretch(1);
+    for (QAbstractButton* b : {zoomIn_, zoomReset_, zoomOut_}) zoom->addWidget(b, 0, Qt::AlignHCenter);
+    zoom->addStretch(1);
+    row->addLayout(zoom);
+
+    if (vertical) {
+        auto* waves = new QHBoxLayout;
+        waves->setSpacing(2);
+        for (int d : decks) {
+            auto* w = new VerticalWaveform(model, d, int(decks.size()), this);
+            verticals_.push_back(w);
+            waves->addWidget(w, 1);
+        }
+        row->addLayout(waves, 1);
+    } else {
+        auto* waves = new QVBoxLayout;
+        waves->setSpacing(2);
+        for (int d : decks) {
+            auto* w = new ScrollingWaveform(model, d, false, compact, this);
+            strips_.push_back(w);
+            waves->addWidget(w);
+        }
+        row->addLayout(waves, 1);
+    }
+    setSizePolicy(QSizePolicy::Expanding, vertical ? QSizePolicy::Expanding : QSizePolicy::Maximum);
+
+    auto& probes = ProbeRegistry::shared();
+    probes.layoutProbe(QStringLiteral("waveforms"), this);
+    probes.contentProbe(QStringLiteral("zoomIn"), zoomIn_, [] { return QString(); });
+    probes.contentProbe(QStringLiteral("zoomReset"), zoomReset_, [] { return QString(); });
+    probes.contentProbe(QStringLiteral("zoomOut"), zoomOut_, [] { return QString(); });
+    refreshLive();
+}
+
+void EnlargedWaveforms::refreshLive() {
+    const auto& zoom = model_.deckZoom();
+    const int widest = int(DeckDisplayMath::zoomSeconds.size()) - 1;
+    zoomIn_->setEnabled(!std::all_of(zoom.begin(), zoom.end(), [](int z) { return z == 0; }));
+    zoomOut_->setEnabled(!std::all_of(zoom.begin(), zoom.end(), [&](int z) { return z == widest; }));
+    for (ScrollingWaveform* s : strips_) s->refreshLive();
+    for (VerticalWaveform* v : verticals_) v->update();
+}
+
+}  // namespace sorvane
