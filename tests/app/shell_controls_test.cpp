@@ -209,7 +209,7 @@ TEST(CompactDeckView, EmptyDeckAndProbes) {
     EXPECT_EQ(deck.artist().toStdString(), " ");
     EXPECT_TRUE(deck.bpmText().isEmpty());
     EXPECT_TRUE(deck.keyText().isEmpty());
-    EXPECT_EQ(deck.clockText().toStdString(), "-00:00.0");
+    EXPECT_EQ(deck.clockText().toStdString(), "00:00.0");  // elapsed time by default
     // The pads show only when both fit side by side.
     deck.resize(300, 100);
     QApplication::processEvents();

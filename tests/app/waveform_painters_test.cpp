@@ -133,7 +133,9 @@ TEST(ScrollingWaveformDraw, PlayedColumnsAreDimmedAndHeightsFollowTheScheme) {
     for (const auto& s : c.of(Kind::path)) {
         if (s.path.rects().empty() || s.path.rects()[0].width() < 1.2 - 1e-9) continue;
         const double h = s.path.rects()[0].height() / 2;
-        if (s.colour.rgba() == Theme::low().rgba()) EXPECT_NEAR(h, 0.95 * m * a, 1e-9);
+        if (s.colour.rgba() == Theme::low().rgba()) {
+            EXPECT_NEAR(h, 0.95 * m * a, 1e-9);
+        }
     }
     // The blue scheme: the envelope, and 0.45 of the high band over it; no third band.
     RecordingCanvas blue = scroll(loadedAt(10), 8, Scheme::blue);

@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QMouseEvent>
-#include <QSignalSpy>
 
 #include "app/canvas.h"
 #include "app/deck_views/deck_readouts.h"
@@ -154,14 +153,14 @@ TEST(OverviewStripView, BarsRepaintOnlyWhenTheyChange) {
     ProbesOn probes;
     ShellHarness s;
     s.show();
-    publish(s.model(), 1, 0, 200);
+    publish(s.model(), 1, 0.5, 200);
     OverviewStrip strip(s.model(), 1, 28);
     strip.resize(300, 28);
-    EXPECT_EQ(strip.bars().played, 0);
+    EXPECT_EQ(strip.bars().played, 1);  // the first bar's left edge is passed
     strip.grab();
     EXPECT_EQ(strip.barPaints(), 1);
-    // A new tick with the same played bars (a copy of the same waveform): no repaint.
-    publish(s.model(), 1, 0.5, 200);
+    // A later tick within the same bar, with a copy of the same waveform: no repaint.
+    publish(s.model(), 1, 1.2, 200);
     strip.grab();
     EXPECT_EQ(strip.barPaints(), 1);
     // Into the next bar: painted again. Half the track: 75 of 150 bars.
