@@ -155,6 +155,22 @@ int main(int argc, char** argv) {
         return true;
     };
     if (!waitFor(ready, 90000)) std::fprintf(stderr, "not every deck loaded in time\n");
+    // Cue marks to show: two hot cues and a memory cue on every deck, a hot loop and a playing
+    // loop on deck 1, then each deck stands a few seconds in (the playing ones go on from there).
+    EnginePort& engine = model.engine();
+    for (int d = 1; d <= 4; ++d) {
+        auto hotCueAt = [&](double seconds, int slot) {
+            engine.send(EngineCommand::deckDouble(CommandKind::seek, d, seconds));
+            engine.send(EngineCommand::deckSlot(CommandKind::hotCue, d, slot, true));
+            engine.send(EngineCommand::deckSlot(CommandKind::hotCue, d, slot, false));
+        };
+        hotCueAt(2.0 + 0.5 * d, 0);
+        hotCueAt(7.0 + 0.5 * d, 1);
+        engine.send(EngineCommand::deckDouble(CommandKind::seek, d, 11.0));
+        engine.send(EngineCommand::deckOnly(CommandKind::setMemoryCue, d));
+        engine.send(EngineCommand::deckDouble(CommandKind::seek, d, 8.0 + d));
+    }
+    engine.send(EngineCommand::deckRange(CommandKind::armLoop, 1, 8.5, 10.5));
     settle(1000);  // a second of play on the null device
 
     bool ok = true;
