@@ -91,14 +91,17 @@ private:
 // ---- ScrollingWaveform ----
 
 ScrollingWaveform::ScrollingWaveform(AppModel& model, int deck, bool fills, bool shortRow, QWidget* parent)
-    : QWidget(parent), model_(model), deck_(deck), beatCount_(new BeatCountBadge(this)) {
+    : QWidget(parent), model_(model), deck_(deck), preferredHeight_(shortRow && !fills ? 30 : 70),
+      beatCount_(new BeatCountBadge(this)) {
     setMinimumHeight(24);
     setMaximumHeight(fills ? QWIDGETSIZE_MAX : shortRow ? 30 : 70);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setSizePolicy(QSizePolicy::Expanding, fills ? QSizePolicy::Expanding : QSizePolicy::Preferred);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     ProbeRegistry::shared().contentProbe(QStringLiteral("wave") + QString::number(deck), this, [] { return QString(); });
     refreshLive();
 }
+
+QSize ScrollingWaveform::sizeHint() const { return {200, preferredHeight_}; }
 
 std::optional<DeckPerformanceState> ScrollingWaveform::censor(AppModel& model, int deck) {
     const auto& perf = model.wave4().perf();

@@ -42,6 +42,8 @@ public:
     std::optional<QString> beatCountText() const;
     // Reads the live feed: the strip repaints, the beat count follows.
     void refreshLive();
+    // As high as the strip may be (70 pt, 30 in a short row); a filling strip asks for 70.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -52,6 +54,7 @@ private:
 
     AppModel& model_;
     int deck_;
+    int preferredHeight_;
     BeatCountBadge* beatCount_;
 };
 
