@@ -223,7 +223,8 @@ TEST(JogPanelView, ControlsLieInsideThePanelWithoutOverlapping) {
         std::vector<std::pair<QString, QRect>> frames;
         for (const auto& [name, probe] : probes) {
             if (!probe.widget || !name.startsWith(QStringLiteral("jog")) || name == QStringLiteral("jog1")) continue;
-            if (!probe.widget->isVisibleTo(&p)) continue;
+            // The shell's own deck area registers probes too: only this panel's count.
+            if (!p.isAncestorOf(probe.widget) || !probe.widget->isVisibleTo(&p)) continue;
             frames.emplace_back(name, QRect(probe.widget->mapTo(&p, QPoint(0, 0)), probe.widget->size()));
         }
         EXPECT_EQ(frames.size(), platter ? 14u : 11u);
