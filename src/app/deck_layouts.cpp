@@ -6,7 +6,11 @@
 #include "app/compact_deck.h"
 #include "app/deck_view_placeholders.h"
 #include "app/deck_views/scrolling_waveform.h"
+#include "app/mixer_views/jog_panel.h"
+#include "app/mixer_views/mixer_panel.h"
+#include "app/mixer_views/track_info.h"
 #include "model/app_model.h"
+#include "model/auto_beat_loop_store.h"
 
 namespace sorvane {
 
@@ -29,7 +33,18 @@ QVBoxLayout* column(int spacing = 6) {
 
 }  // namespace
 
+void DeckArea::refresh() {
+    for (CompactDeck* d : compact_) d->refresh();
+    for (TrackInfo* t : infos_) t->refresh();
+    for (JogPanel* j : jogs_) j->refresh();
+    for (MixerPanel* m : mixers_) m->refresh();
+}
+
 void DeckArea::refreshLive() {
+    for (CompactDeck* d : compact_) d->refreshLive();
+    for (TrackInfo* t : infos_) t->refreshLive();
+    for (JogPanel* j : jogs_) j->refreshLive();
+    for (MixerPanel* m : mixers_) m->refreshLive();
     if (waveforms_) waveforms_->refreshLive();
 }
 
@@ -41,16 +56,18 @@ TwoDeckHorizontal::TwoDeckHorizontal(AppModel& model, bool compact, QWidget* par
     col->addWidget(addWaveforms(new EnlargedWaveforms(model, {1, 2}, false, compact, this)));
     auto* info = new QHBoxLayout;
     info->setSpacing(6);
-    info->addWidget(new TrackInfo(1, this));
-    info->addWidget(new TrackInfo(2, this));
+    info->addWidget(addInfo(new TrackInfo(model, 1, this)));
+    info->addWidget(addInfo(new TrackInfo(model, 2, this)));
     col->addLayout(info);
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     const bool pads = model.layout().padsShown();
     if (pads) row->addWidget(new DeckPadArea(1, this), 0, Qt::AlignTop);
-    row->addWidget(new JogPanel(1, pads, this), 1, Qt::AlignTop);
-    if (model.vovi7().mixerShown()) row->addWidget(new MixerPanel({1, 2}, compact, this), 0, Qt::AlignTop);
-    row->addWidget(new JogPanel(2, pads, this), 1, Qt::AlignTop);
+    auto& loops = AutoBeatLoopStore::shared();
+    // The jog panels and the mixer take the row's full height.
+    row->addWidget(addJog(new JogPanel(model, 1, pads, loops, this)), 1);
+    if (model.vovi7().mixerShown()) row->addWidget(addMixer(new MixerPanel(model, {1, 2}, compact, this)), 0);
+    row->addWidget(addJog(new JogPanel(model, 2, pads, loops, this)), 1);
     if (pads) row->addWidget(new DeckPadArea(2, this), 0, Qt::AlignTop);
     col->addLayout(row);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -72,19 +89,11 @@ FourDeckHorizontal::FourDeckHorizontal(AppModel& model, bool compact, QWidget* p
         row->addLayout(c, 1);
     };
     side(1, 3);
-    if (model.vovi7().mixerShown()) row->addWidget(new MixerPanel(mixerChannels(4), compact, this), 0, Qt::AlignTop);
+    if (model.vovi7().mixerShown())
+        row->addWidget(addMixer(new MixerPanel(model, mixerChannels(4), compact, this)), 0, Qt::AlignTop);
     side(2, 4);
     col->addLayout(row);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-}
-
-void FourDeckHorizontal::refresh() {
-    for (CompactDeck* d : compactDecks()) d->refresh();
-}
-
-void FourDeckHorizontal::refreshLive() {
-    DeckArea::refreshLive();
-    for (CompactDeck* d : compactDecks()) d->refreshLive();
 }
 
 // ---- Vertical ----
@@ -103,8 +112,8 @@ VerticalDecks::VerticalDecks(AppModel& model, const std::vector<int>& decks, boo
             if (d % 2 == parity) mine.push_back(d);
         if (mine.size() == 1) {
             const int d = mine[0];
-            c->addWidget(new TrackInfo(d, this));
-            c->addWidget(new JogPanel(d, true, this));
+            c->addWidget(addInfo(new TrackInfo(model, d, this)));
+            c->addWidget(addJog(new JogPanel(model, d, true, AutoBeatLoopStore::shared(), this)));
             c->addWidget(new PadsPanel(d, 0, this));
         } else {
             for (int d : mine) {
@@ -132,7 +141,7 @@ VerticalDecks::VerticalDecks(AppModel& model, const std::vector<int>& decks, boo
     const int minWidth = 46 * int(n) + 34;
     middle_->setMinimumWidth(minWidth);
     if (model.vovi7().mixerShown()) {
-        auto* mixer = new MixerPanel(mixerChannels(n), compact, middle_);
+        auto* mixer = addMixer(new MixerPanel(model, mixerChannels(n), compact, middle_));
         mid->addWidget(mixer, 0, Qt::AlignHCenter);
         middle_->setMinimumWidth(std::max(minWidth, mixer->width()));
     } else {
@@ -144,15 +153,6 @@ VerticalDecks::VerticalDecks(AppModel& model, const std::vector<int>& decks, boo
     setSizePolicy(QSizePolicy::Preferred, compact ? QSizePolicy::Fixed : QSizePolicy::Maximum);
 }
 
-void VerticalDecks::refresh() {
-    for (CompactDeck* d : compactDecks()) d->refresh();
-}
-
-void VerticalDecks::refreshLive() {
-    DeckArea::refreshLive();
-    for (CompactDeck* d : compactDecks()) d->refreshLive();
-}
-
 // ---- Browse ----
 
 BrowseDecks::BrowseDecks(AppModel& model, const std::vector<int>& decks, QWidget* parent) : DeckArea(parent) {
@@ -161,14 +161,6 @@ BrowseDecks::BrowseDecks(AppModel& model, const std::vector<int>& decks, QWidget
     row->setSpacing(6);
     for (int d : decks) row->addWidget(addCompact(new CompactDeck(model, d, false, this)), 1, Qt::AlignTop);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-void BrowseDecks::refresh() {
-    for (CompactDeck* d : compactDecks()) d->refresh();
-}
-
-void BrowseDecks::refreshLive() {
-    for (CompactDeck* d : compactDecks()) d->refreshLive();
 }
 
 DeckArea* makeDeckArea(AppModel& model, bool compact, QWidget* parent) {

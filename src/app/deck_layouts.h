@@ -14,6 +14,9 @@ namespace sorvane {
 class AppModel;
 class CompactDeck;
 class EnlargedWaveforms;
+class JogPanel;
+class MixerPanel;
+class TrackInfo;
 
 // The order of the enlarged waveforms (automatic, no controller connected): 1, 2, 3, 4 in the
 // horizontal layouts, 3, 1, 2, 4 in the vertical four-deck layout.
@@ -24,9 +27,12 @@ std::vector<int> mixerChannels(size_t deckCount);
 class DeckArea : public QWidget {
 public:
     using QWidget::QWidget;
-    virtual void refresh() {}  // the steady feed changed (or the refresh tick)
+    virtual void refresh();      // the steady feed changed (or the refresh tick)
     virtual void refreshLive();  // the live feed, every refresh tick
     const std::vector<CompactDeck*>& compactDecks() const { return compact_; }
+    const std::vector<MixerPanel*>& mixers() const { return mixers_; }
+    const std::vector<JogPanel*>& jogPanels() const { return jogs_; }
+    const std::vector<TrackInfo*>& trackInfos() const { return infos_; }
     EnlargedWaveforms* waveforms() const { return waveforms_; }
 
 protected:
@@ -38,9 +44,24 @@ protected:
         compact_.push_back(deck);
         return deck;
     }
+    MixerPanel* addMixer(MixerPanel* mixer) {
+        mixers_.push_back(mixer);
+        return mixer;
+    }
+    JogPanel* addJog(JogPanel* jog) {
+        jogs_.push_back(jog);
+        return jog;
+    }
+    TrackInfo* addInfo(TrackInfo* info) {
+        infos_.push_back(info);
+        return info;
+    }
 
 private:
     std::vector<CompactDeck*> compact_;
+    std::vector<MixerPanel*> mixers_;
+    std::vector<JogPanel*> jogs_;
+    std::vector<TrackInfo*> infos_;
     EnlargedWaveforms* waveforms_ = nullptr;
 };
 
@@ -52,15 +73,11 @@ public:
 class FourDeckHorizontal : public DeckArea {
 public:
     FourDeckHorizontal(AppModel& model, bool compact, QWidget* parent = nullptr);
-    void refresh() override;
-    void refreshLive() override;
 };
 
 class VerticalDecks : public DeckArea {
 public:
     VerticalDecks(AppModel& model, const std::vector<int>& decks, bool compact, QWidget* parent = nullptr);
-    void refresh() override;
-    void refreshLive() override;
     QWidget* middle() const { return middle_; }
 
 private:
@@ -70,8 +87,6 @@ private:
 class BrowseDecks : public DeckArea {
 public:
     BrowseDecks(AppModel& model, const std::vector<int>& decks, QWidget* parent = nullptr);
-    void refresh() override;
-    void refreshLive() override;
 };
 
 // The deck area for the model's current layout.

@@ -9,36 +9,6 @@ namespace sorvane {
 QString deckCaption(const char* key, int deck);
 QString decksCaption(const char* key, const std::vector<int>& decks);
 
-// The track information header of a deck in the two-deck layouts.
-class TrackInfo : public Placeholder {
-public:
-    TrackInfo(int deck, QWidget* parent = nullptr) : Placeholder(deckCaption("view.trackInfo", deck), parent) {
-        setFixedHeight(64);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-};
-
-// A deck's jog panel: transport, tempo and the platter.
-class JogPanel : public Placeholder {
-public:
-    JogPanel(int deck, bool platter, QWidget* parent = nullptr)
-        : Placeholder(deckCaption("view.jog", deck), parent) {
-        setFixedHeight(platter ? 236 : 120);
-        setMinimumWidth(220);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-};
-
-// The mixer: one channel strip per deck.
-class MixerPanel : public Placeholder {
-public:
-    MixerPanel(const std::vector<int>& channels, bool compact, QWidget* parent = nullptr)
-        : Placeholder(decksCaption("view.mixer", channels), parent) {
-        setFixedWidth(int(channels.size()) * 64 + 16);
-        setFixedHeight(compact ? 200 : 236);
-    }
-};
-
 // The pads beside a deck in the two-deck horizontal layout (2 columns, 196 pt).
 class DeckPadArea : public Placeholder {
 public:

@@ -131,6 +131,37 @@ void paintGlyph(QPainter& p, const QRectF& box, Glyph glyph, const QColor& c) {
         if (glyph == Glyph::zoomIn) p.drawLine(m - QPointF(0, s * 0.14), m + QPointF(0, s * 0.14));
         break;
     }
+    case Glyph::headphones: {
+        p.setPen(QPen(c, s * 0.1, Qt::SolidLine, Qt::FlatCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(at(0.16, 0.14), at(0.84, 0.82)), 0, 180 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawRoundedRect(QRectF(at(0.1, 0.48), at(0.32, 0.86)), s * 0.06, s * 0.06);
+        p.drawRoundedRect(QRectF(at(0.68, 0.48), at(0.9, 0.86)), s * 0.06, s * 0.06);
+        break;
+    }
+    case Glyph::eject: {
+        QPainterPath path(at(0.5, 0.14));
+        path.lineTo(at(0.88, 0.58));
+        path.lineTo(at(0.12, 0.58));
+        path.closeSubpath();
+        p.fillPath(path, c);
+        p.fillRect(QRectF(at(0.12, 0.7), at(0.88, 0.84)), c);
+        break;
+    }
+    case Glyph::musicNote: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawEllipse(QRectF(at(0.18, 0.62), at(0.48, 0.86)));
+        p.fillRect(QRectF(at(0.4, 0.14), at(0.48, 0.74)), c);
+        QPainterPath flag(at(0.44, 0.14));
+        flag.cubicTo(at(0.56, 0.3), at(0.82, 0.32), at(0.74, 0.56));
+        flag.cubicTo(at(0.76, 0.4), at(0.6, 0.36), at(0.48, 0.34));
+        flag.closeSubpath();
+        p.fillPath(flag, c);
+        break;
+    }
     }
     p.restore();
 }

@@ -13,4 +13,18 @@ std::optional<DatabaseKey> KeyDisplay::databaseKey(const std::optional<std::stri
     return DatabaseKey{trimmed, *key};
 }
 
+std::string KeyDisplay::text(const std::optional<MusicalKey>& key, const std::optional<DatabaseKey>& database,
+                             bool shifted) const {
+    if (!key) return {};
+    if (fromDatabase && !shifted && database && database->key == *key) return database->text;
+    return format == Format::classic ? key->name() : key->camelot();
+}
+
+std::string KeyDisplay::deckShiftText(int semitones, bool loaded) {
+    if (!loaded) return {};
+    if (semitones < -12 || semitones > 12) return "-";
+    if (semitones == 0) return "\u00B10";
+    return (semitones > 0 ? "+" : "") + std::to_string(semitones);
+}
+
 }  // namespace sorvane

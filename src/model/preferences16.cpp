@@ -23,4 +23,15 @@ void Preferences16::setOverviewHalf(bool on) {
     emit changed();
 }
 
+Preferences16::Values Preferences16::load(const Defaults& defaults) {
+    Values p;
+    const auto stored = defaults.object(AnalysisOptions::preferencesKey);
+    if (!stored) return p;
+    const auto* dict = std::get_if<DefaultsDictionary>(&stored->v);
+    if (!dict) return p;
+    if (const bool* b = dictionaryEntry<bool>(*dict, "hideDeckInfo")) p.hideDeckInfo = *b;
+    if (const bool* b = dictionaryEntry<bool>(*dict, "displaySyncRate")) p.displaySyncRate = *b;
+    return p;
+}
+
 }  // namespace sorvane

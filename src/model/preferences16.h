@@ -15,6 +15,14 @@ public:
     bool overviewHalf() const { return overviewHalf_; }
     void setOverviewHalf(bool on);  // stored under "overviewHalf"
 
+    // The switches the deck header reads as stored now.
+    struct Values {
+        bool hideDeckInfo = false;     // the deck header hides the track's artwork and artist
+        bool displaySyncRate = false;  // synced decks that are not master show their sync-rate button
+    };
+    // Keys absent or of another type keep the defaults above.
+    static Values load(const Defaults& defaults);
+
 signals:
     void changed();
 
