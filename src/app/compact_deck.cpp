@@ -14,6 +14,7 @@
 #include "app/deck_controls_row.h"
 #include "app/deck_drawing.h"
 #include "app/deck_view_placeholders.h"
+#include "app/pad_views/pads_panel.h"
 #include "app/probes.h"
 #include "app/theme.h"
 #include "model/app_model.h"
@@ -133,7 +134,7 @@ CompactDeck::CompactDeck(AppModel& model, int deck, bool pads, QWidget* parent)
     outer->addWidget(info_, 1, Qt::AlignTop);
 
     if (pads_) {
-        padsPanel_ = new PadsPanel(deck, 216, this);
+        padsPanel_ = new PadsPanel(model, deck, 4, 216, this);
         padsPanel_->setFixedHeight(info_->sizeHint().height());
         outer->addWidget(padsPanel_, 0, Qt::AlignTop);
     }

@@ -5,6 +5,7 @@
 
 #include "app/compact_deck.h"
 #include "app/deck_view_placeholders.h"
+#include "app/pad_views/pads_panel.h"
 #include "app/vertical_waveform.h"
 #include "model/app_model.h"
 
@@ -43,11 +44,11 @@ TwoDeckHorizontal::TwoDeckHorizontal(AppModel& model, bool compact, QWidget* par
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     const bool pads = model.layout().padsShown();
-    if (pads) row->addWidget(new DeckPadArea(1, this), 0, Qt::AlignTop);
+    if (pads) row->addWidget(new DeckPadArea(model, 1, this), 0, Qt::AlignTop);
     row->addWidget(new JogPanel(1, pads, this), 1, Qt::AlignTop);
     if (model.vovi7().mixerShown()) row->addWidget(new MixerPanel({1, 2}, compact, this), 0, Qt::AlignTop);
     row->addWidget(new JogPanel(2, pads, this), 1, Qt::AlignTop);
-    if (pads) row->addWidget(new DeckPadArea(2, this), 0, Qt::AlignTop);
+    if (pads) row->addWidget(new DeckPadArea(model, 2, this), 0, Qt::AlignTop);
     col->addLayout(row);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
@@ -100,11 +101,11 @@ VerticalDecks::VerticalDecks(AppModel& model, const std::vector<int>& decks, boo
             const int d = mine[0];
             c->addWidget(new TrackInfo(d, this));
             c->addWidget(new JogPanel(d, true, this));
-            c->addWidget(new PadsPanel(d, 0, this));
+            c->addWidget(new PadsPanel(model, d, 4, std::nullopt, this));
         } else {
             for (int d : mine) {
                 c->addWidget(addCompact(new CompactDeck(model, d, false, this)));
-                c->addWidget(new PadsPanel(d, 0, this));
+                c->addWidget(new PadsPanel(model, d, 4, std::nullopt, this));
             }
         }
         c->addStretch(1);

@@ -40,6 +40,7 @@
 #include "model/display_choices.h"
 #include "model/export_screen_state.h"
 #include "model/vovi7_model.h"
+#include "model/effects_parity.h"
 #include "model/feature_states.h"
 #include "model/layout_state.h"
 #include "model/library_controller.h"
@@ -132,6 +133,7 @@ public:
     LayoutState& layout() { return *layout_; }
     const LayoutState& layout() const { return *layout_; }
     Wave4State& wave4() { return *wave4_; }
+    EffectsParityModel& fxParity() { return *fxParity_; }
     const Dirs& dirs() const { return dirs_; }
     Prompter& prompter() { return *prompter_; }
     // The application's dialogs, once its window exists; the caller keeps it alive.
@@ -547,6 +549,7 @@ private:
 
     LayoutState* layout_ = nullptr;
     Wave4State* wave4_ = nullptr;
+    EffectsParityModel* fxParity_ = nullptr;
     std::unique_ptr<LibraryController> library_;
     BrowserLinks browser_{[this](const QString& notice) { setNotice(notice); }};
     PlayedTracksState played_{defaults_};

@@ -310,7 +310,9 @@ std::vector<double> AppModel::previewCuePoints(const LibraryTrack& track) const 
 void AppModel::setPadMode(const std::string& mode, int deck) {
     if (!validDeck(deck)) return;
     if (controllerConnected_ && router_) router_->setPadMode(mode, deck);
+    const std::string from = decks()[size_t(deck - 1)].padMode;
     changeDeck(deck, [&](DeckDisplay& d) { d.padMode = mode; });
+    wave4_->pads().modeChanged(deck, from, mode);
 }
 
 void AppModel::setPadView(const PadView& view, int deck) {
@@ -354,6 +356,17 @@ void AppModel::pad(int index, int deck, bool down, bool shift) {
         return;
     }
     if (index < 0) return;
+    if (mode == "Keyboard" && down && !shift && !wave4_->pads().keyboardCue(deck)) {
+        // A deck choosing its keyboard cue takes the pressed slot, placing a cue there when empty.
+        const DeckSnapshot s = engine_->snapshot(deck);
+        if (s.loaded && index < 16) {
+            if (!hotCueIn(s, index)) {
+                engine_->send(EngineCommand::deckSlot(CommandKind::hotCue, deck, index, true));
+                engine_->send(EngineCommand::deckSlot(CommandKind::hotCue, deck, index, false));
+            }
+            wave4_->pads().chooseKeyboardCue(deck, index);
+        }
+    }
     const int key = deck * 100 + index;
     bool shifted = false;
     if (down) {

@@ -1,7 +1,14 @@
 #pragma once
-// The part of the sampler model the shell already reaches: its panel switch and the sequencer's
-// modes. The sampler's panels grow around it.
+// The part of the sampler model the shell already reaches: its panel switch, the sequencer's
+// modes and the pad performer's keyboard screen. The sampler's panels grow around it.
 #include <QObject>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "control/pad_performer.h"
 
 namespace sorvane {
 
@@ -18,12 +25,25 @@ public:
     void setMuteMode(bool on);
     void setEraseMode(bool on);
 
+    // The pad performer; its engine commands go through `setSend` (none before it is set).
+    PadPerformer& pads() { return pads_; }
+    void setSend(PadPerformer::Send send) { send_ = std::move(send); }
+    std::map<int, int> keyboard() const { return pads_.keyboard(); }
+    int keyboardScale() const { return pads_.keyboardScale(); }
+    int keyboardPageNow(int deck) const { return pads_.keyboardPageNow(deck); }
+    // The storage suffix of a sampler-style pad mode's layout; none for the other modes.
+    static std::optional<std::string> suffix(const std::string& mode);
+
 signals:
     void changed();
 
 private:
     Defaults& defaults_;
     bool samplerShown_ = false, muteMode_ = false, eraseMode_ = false;
+    PadPerformer::Send send_;
+    PadPerformer pads_{[this](const EngineCommand& c) {
+        if (send_) send_(c);
+    }};
 };
 
 }  // namespace sorvane

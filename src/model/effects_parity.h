@@ -1,0 +1,36 @@
+#pragma once
+// The part of the effects state the pads reach: the thirty-two PAD FX slots' presets (shared by
+// all decks) and the PAD FX edit mode, in which a click on a PAD FX pad edits its slot.
+#include <QObject>
+
+#include <array>
+#include <optional>
+
+#include "audio/fx/pad_fx.h"
+
+namespace sorvane {
+
+class EffectsParityModel : public QObject {
+    Q_OBJECT
+public:
+    explicit EffectsParityModel(QObject* parent = nullptr) : QObject(parent), presets_(PadFxPreset::defaults()) {}
+    std::optional<PadFxPreset> padFxPreset(int slot) const {
+        if (slot < 0 || size_t(slot) >= presets_.size()) return std::nullopt;
+        return presets_[size_t(slot)];
+    }
+    bool padFxEditing() const { return padFxEditing_; }
+    void setPadFxEditing(bool on) {
+        if (on == padFxEditing_) return;
+        padFxEditing_ = on;
+        emit changed();
+    }
+
+signals:
+    void changed();
+
+private:
+    std::array<PadFxPreset, 32> presets_;
+    bool padFxEditing_ = false;
+};
+
+}  // namespace sorvane
