@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -84,10 +85,18 @@ QImage grabPads(MainWindow& w, int deck) {
     settle(100);
     for (PadsPanel* p : w.findChildren<PadsPanel*>())
         if (p->deck() == deck && p->isVisible()) {
-            const QImage image = p->grab().toImage();
+            const QImage image = w.grab(QRect(p->mapTo(&w, QPoint(0, 0)), p->size())).toImage();
             return image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
     return {};
+}
+
+// Every pads panel on screen shows its memory cue list (a panel may go while others change).
+void showMemoryLists(MainWindow& w) {
+    std::vector<QPointer<PadsPanel>> panels;
+    for (PadsPanel* p : w.findChildren<PadsPanel*>()) panels.emplace_back(p);
+    for (const auto& p : panels)
+        if (p) p->showMemory(true);
 }
 
 QImage grabWindow(MainWindow& w) {
@@ -221,12 +230,12 @@ int main(int argc, char** argv) {
         }
         for (int d = 1; d <= 2; ++d) model.setPadMode("HotCue", d);
         ok &= save(grabWindow(window), out, "pads-two-horizontal");
-        for (PadsPanel* p : window.findChildren<PadsPanel*>()) p->showMemory(true);
+        showMemoryLists(window);
         ok &= save(grabPads(window, 1), out, "memory-panel");
         ok &= save(grabWindow(window), out, "memory-two-horizontal");
         model.layout().setLayout(DeckLayout::twoVertical);
         grabWindow(window);
-        for (PadsPanel* p : window.findChildren<PadsPanel*>()) p->showMemory(true);
+        showMemoryLists(window);
         ok &= save(grabWindow(window), out, "memory-two-vertical");
         model.layout().setLayout(DeckLayout::fourVertical);
         ok &= save(grabWindow(window), out, "pads-four-vertical");

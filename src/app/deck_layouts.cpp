@@ -28,6 +28,12 @@ QVBoxLayout* column(int spacing = 6) {
     return c;
 }
 
+// The window is short: the pads are too.
+PadsPanel* shortPads(PadsPanel* p, bool compact) {
+    p->setShortPads(compact);
+    return p;
+}
+
 }  // namespace
 
 // ---- Two decks, horizontal ----
@@ -44,11 +50,11 @@ TwoDeckHorizontal::TwoDeckHorizontal(AppModel& model, bool compact, QWidget* par
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     const bool pads = model.layout().padsShown();
-    if (pads) row->addWidget(new DeckPadArea(model, 1, this), 0, Qt::AlignTop);
+    if (pads) row->addWidget(new DeckPadArea(model, 1, compact, this), 0, Qt::AlignTop);
     row->addWidget(new JogPanel(1, pads, this), 1, Qt::AlignTop);
     if (model.vovi7().mixerShown()) row->addWidget(new MixerPanel({1, 2}, compact, this), 0, Qt::AlignTop);
     row->addWidget(new JogPanel(2, pads, this), 1, Qt::AlignTop);
-    if (pads) row->addWidget(new DeckPadArea(model, 2, this), 0, Qt::AlignTop);
+    if (pads) row->addWidget(new DeckPadArea(model, 2, compact, this), 0, Qt::AlignTop);
     col->addLayout(row);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
@@ -101,11 +107,11 @@ VerticalDecks::VerticalDecks(AppModel& model, const std::vector<int>& decks, boo
             const int d = mine[0];
             c->addWidget(new TrackInfo(d, this));
             c->addWidget(new JogPanel(d, true, this));
-            c->addWidget(new PadsPanel(model, d, 4, std::nullopt, this));
+            c->addWidget(shortPads(new PadsPanel(model, d, 4, std::nullopt, this), compact));
         } else {
             for (int d : mine) {
                 c->addWidget(addCompact(new CompactDeck(model, d, false, this)));
-                c->addWidget(new PadsPanel(model, d, 4, std::nullopt, this));
+                c->addWidget(shortPads(new PadsPanel(model, d, 4, std::nullopt, this), compact));
             }
         }
         c->addStretch(1);

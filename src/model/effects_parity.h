@@ -13,17 +13,10 @@ namespace sorvane {
 class EffectsParityModel : public QObject {
     Q_OBJECT
 public:
-    explicit EffectsParityModel(QObject* parent = nullptr) : QObject(parent), presets_(PadFxPreset::defaults()) {}
-    std::optional<PadFxPreset> padFxPreset(int slot) const {
-        if (slot < 0 || size_t(slot) >= presets_.size()) return std::nullopt;
-        return presets_[size_t(slot)];
-    }
+    explicit EffectsParityModel(QObject* parent = nullptr);
+    std::optional<PadFxPreset> padFxPreset(int slot) const;
     bool padFxEditing() const { return padFxEditing_; }
-    void setPadFxEditing(bool on) {
-        if (on == padFxEditing_) return;
-        padFxEditing_ = on;
-        emit changed();
-    }
+    void setPadFxEditing(bool on);
 
 signals:
     void changed();

@@ -212,8 +212,9 @@ TEST(PadViews, MemoryListFeedsIgnoreDecksOutsideTheFour) {
         EXPECT_FALSE(f.panel->state().memoryShown);
         DeckPanelRequests21AI::shared().requestMemoryPage(7);
         EXPECT_EQ(DeckPanelRequests21AI::shared().pendingMemoryPage().count(7), 0u);
+        // A request for deck 1 goes to one of its panels on screen (the window's or this one).
         DeckPanelRequests21AI::shared().requestMemoryPage(1);
-        EXPECT_TRUE(f.panel->state().memoryShown);
+        EXPECT_TRUE(DeckPanelRequests21AI::shared().pendingMemoryPage().empty());
     }
     LayoutCheck::setEnabledForTesting(std::nullopt);
     ProbeRegistry::shared().clear();
@@ -289,6 +290,7 @@ TEST(PadViews, HotCueContentAndDeleteMark) {
         EXPECT_TRUE(static_cast<DeckPadView*>(f.pad(1))->content().hotLoop);
         EXPECT_FALSE(static_cast<DeckPadView*>(f.pad(2))->content().stored);
         // The delete mark shows under the pointer; a click on it deletes instead of pressing.
+        hover(a, false);
         EXPECT_FALSE(a->deleteMarkShown());
         hover(a, true);
         EXPECT_TRUE(a->deleteMarkShown());

@@ -21,7 +21,7 @@ namespace sorvane {
 
 namespace {
 
-QString text(const char* key) { return QString::fromStdString(L(key)); }
+QString ui(const char* key) { return QString::fromStdString(L(key)); }
 
 QColor withAlpha(QColor c, double a) {
     c.setAlphaF(float(std::clamp(a, 0.0, 1.0) * c.alphaF()));
@@ -163,8 +163,8 @@ void DeckPadView::setInputs(const PadCell& cell, const DeckDisplay& d) {
 
 void DeckPadView::updateHelp() {
     if (cell_.mode == "HotCue" && content_.stored)
-        setToolTip(comment_ ? QString::fromStdString(*comment_) + QStringLiteral(" \u00B7 ") + text("pads.edit.help")
-                            : text("pads.edit.help"));
+        setToolTip(comment_ ? QString::fromStdString(*comment_) + QStringLiteral(" \u00B7 ") + ui("pads.edit.help")
+                            : ui("pads.edit.help"));
     else
         setToolTip({});
 }
@@ -272,7 +272,7 @@ void DeckPadView::contextMenuEvent(QContextMenuEvent* e) {
     QMenu menu(this);
     QPointer<AppModel> model = model_;
     const int deck = deck_, slot = cell_.index;
-    QMenu* colours = menu.addMenu(text("pads.color"));
+    QMenu* colours = menu.addMenu(ui("pads.color"));
     const auto& picker = CueColor::hotCuePicker();
     for (size_t i = 0; i < picker.size(); ++i) {
         const CueColor c = picker[i];
@@ -282,15 +282,15 @@ void DeckPadView::contextMenuEvent(QContextMenuEvent* e) {
                            });
     }
     colours->addSeparator();
-    QAction* plain = colours->addAction(text("pads.colorDefault"), [model, deck, slot] {
+    QAction* plain = colours->addAction(ui("pads.colorDefault"), [model, deck, slot] {
         if (model) model->setHotCueColor(deck, slot, std::nullopt);
     });
     plain->setEnabled(model->decks()[size_t(std::clamp(deck, 1, kDeckCount) - 1)].hotCueColors.count(slot) > 0);
-    menu.addAction(text("pads.comment"), [model, deck, slot] {
+    menu.addAction(ui("pads.comment"), [model, deck, slot] {
         if (model) model->editHotCueComment(deck, slot);
     });
     menu.addSeparator();
-    menu.addAction(text("pads.deleteHotCue"), [model, deck, slot] {
+    menu.addAction(ui("pads.deleteHotCue"), [model, deck, slot] {
         if (model) model->pad(slot, deck, true, true);
     });
     menu.exec(e->globalPos());
@@ -317,7 +317,7 @@ QColor kindColour(const std::optional<PadFxPreset>& preset) {
 void PadFxPadView::setInputs(const PadCell& cell, const DeckDisplay&) {
     slot_ = cell.slot;
     const bool editingMode = model_ && model_->fxParity().padFxEditing();
-    setToolTip(text(editingMode ? "pads.padFx.editPad.help" : "pads.padFx.help"));
+    setToolTip(ui(editingMode ? "pads.padFx.editPad.help" : "pads.padFx.help"));
     setFixedHeight(short_ ? 22 : 30);
     update();
 }
@@ -388,7 +388,7 @@ void KeyboardScreenPadView::setInputs(const PadCell& cell, const DeckDisplay& d)
         const int page = model_->wave4().keyboardPageNow(deck_);
         const auto entry = KeyboardScreen::entry(page, index_, model_->wave4().keyboardScale());
         key_ = keyboardPadContent(entry.value_or(KeyboardScreen::Entry{}), cue_, snapshot_);
-        setToolTip(text("pads.keyboard.help"));
+        setToolTip(ui("pads.keyboard.help"));
     } else {
         PadCell hot = cell;
         hot.mode = "HotCue";
@@ -472,7 +472,7 @@ void Wave4PadView::paintEvent(QPaintEvent*) {
 }
 
 StemPadView::StemPadView(AppModel& model, int deck, QWidget* parent) : PadWidget(model, deck, parent) {
-    markNotYet(*this, text("pads.mode.stems"));
+    markNotYet(*this, ui("pads.mode.stems"));
 }
 
 void StemPadView::setInputs(const PadCell& cell, const DeckDisplay&) {

@@ -455,10 +455,11 @@ void PadsPanel::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------------------------
 
-DeckPadArea::DeckPadArea(AppModel& model, int deck, QWidget* parent) : QWidget(parent) {
+DeckPadArea::DeckPadArea(AppModel& model, int deck, bool shortPads, QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     pads_ = new PadsPanel(model, deck, 2, 196, this);
+    pads_->setShortPads(shortPads);
     col->addWidget(pads_);
     // As tall as the jog panel beside it; the pads stay at the top.
     setFixedSize(196, 236);

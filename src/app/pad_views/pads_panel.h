@@ -122,7 +122,7 @@ private:
 // The pads beside a deck in the two-deck horizontal layout: 2 columns, 196 pt.
 class DeckPadArea : public QWidget {
 public:
-    DeckPadArea(AppModel& model, int deck, QWidget* parent = nullptr);
+    DeckPadArea(AppModel& model, int deck, bool shortPads, QWidget* parent = nullptr);
     PadsPanel* pads() const { return pads_; }
     void refresh();
 
