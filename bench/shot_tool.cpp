@@ -78,12 +78,20 @@ bool save(const QImage& image, const QString& dir, const char* name) {
     return ok;
 }
 
+// The pads panels in the window (a plain widget class: found by its type, not by meta-object).
+std::vector<PadsPanel*> padsPanels(MainWindow& w) {
+    std::vector<PadsPanel*> out;
+    for (QWidget* c : w.findChildren<QWidget*>())
+        if (auto* p = dynamic_cast<PadsPanel*>(c)) out.push_back(p);
+    return out;
+}
+
 // Deck 1's pads panel, enlarged twice so its texts can be read.
 QImage grabPads(MainWindow& w, int deck) {
     settle(150);
     w.refresh();
     settle(100);
-    for (PadsPanel* p : w.findChildren<PadsPanel*>())
+    for (PadsPanel* p : padsPanels(w))
         if (p->deck() == deck && p->isVisible()) {
             const QImage image = w.grab(QRect(p->mapTo(&w, QPoint(0, 0)), p->size())).toImage();
             return image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -94,7 +102,7 @@ QImage grabPads(MainWindow& w, int deck) {
 // Every pads panel on screen shows its memory cue list (a panel may go while others change).
 void showMemoryLists(MainWindow& w) {
     std::vector<QPointer<PadsPanel>> panels;
-    for (PadsPanel* p : w.findChildren<PadsPanel*>()) panels.emplace_back(p);
+    for (PadsPanel* p : padsPanels(w)) panels.emplace_back(p);
     for (const auto& p : panels)
         if (p) p->showMemory(true);
 }

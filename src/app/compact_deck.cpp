@@ -135,6 +135,7 @@ CompactDeck::CompactDeck(AppModel& model, int deck, bool pads, QWidget* parent)
 
     if (pads_) {
         padsPanel_ = new PadsPanel(model, deck, 4, 216, this);
+        padsPanel_->setShortPads(true);  // two rows and the control row within the deck's height
         padsPanel_->setFixedHeight(info_->sizeHint().height());
         outer->addWidget(padsPanel_, 0, Qt::AlignTop);
     }
