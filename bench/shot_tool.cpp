@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
         for (const char* mode : modes) {
             for (int d = 1; d <= 2; ++d) model.setPadMode(mode, d);
             if (std::string(mode) == "Keyboard") {
-                model.wave4().pads().chooseKeyboardCue(2, 0);  // deck 2 plays keys, deck 1 still chooses
+                model.wave4().chooseKeyboardCue(2, 0);  // deck 2 plays keys, deck 1 still chooses
             }
             ok &= save(grabPads(window, 1), out, (std::string("pads-") + mode).c_str());
             if (std::string(mode) == "Keyboard") ok &= save(grabPads(window, 2), out, "pads-Keyboard-keys");

@@ -355,7 +355,7 @@ void AppModel::pad(int index, int deck, bool down, bool shift) {
                 engine_->send(EngineCommand::deckSlot(CommandKind::hotCue, deck, index, true));
                 engine_->send(EngineCommand::deckSlot(CommandKind::hotCue, deck, index, false));
             }
-            wave4_->pads().chooseKeyboardCue(deck, index);
+            wave4_->chooseKeyboardCue(deck, index);
         }
     }
     const int key = deck * 100 + index;

@@ -29,6 +29,11 @@ public:
     PadPerformer& pads() { return pads_; }
     void setSend(PadPerformer::Send send) { send_ = std::move(send); }
     std::map<int, int> keyboard() const { return pads_.keyboard(); }
+    // A deck's keyboard cue is chosen; the pads follow.
+    void chooseKeyboardCue(int deck, int slot) {
+        pads_.chooseKeyboardCue(deck, slot);
+        emit changed();
+    }
     int keyboardScale() const { return pads_.keyboardScale(); }
     int keyboardPageNow(int deck) const { return pads_.keyboardPageNow(deck); }
     // The storage suffix of a sampler-style pad mode's layout; none for the other modes.

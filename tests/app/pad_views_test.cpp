@@ -318,8 +318,7 @@ TEST(PadViews, KeyboardScreenChoosesACueThenPlaysKeys) {
         EXPECT_FALSE(f.panel->shown()->button(QStringLiteral("kbDown"))->isEnabled());
         EXPECT_EQ(ProbeRegistry::shared().text("kbPage1"), QStringLiteral("2"));
         press(kb);
-        release(kb);
-        f.panel->refresh();
+        release(kb);  // the pads follow the chosen cue at once
         EXPECT_EQ(f.shell.model().wave4().pads().keyboardCue(1), 0);
         EXPECT_FALSE(kb->choosing());
         EXPECT_EQ(kb->text(), QStringLiteral("A +4"));  // page 2, pad 0

@@ -334,6 +334,7 @@ PadsPanel::PadsPanel(AppModel& model, int deck, int columns, std::optional<int> 
 
     connect(&model.feed().steady(), &SteadyDeckFeed::decksChanged, this, [this] { refresh(); });
     connect(&model.fxParity(), &EffectsParityModel::changed, this, [this] { refresh(); });
+    connect(&model.wave4(), &Wave4State::changed, this, [this] { refresh(); });
     connect(&DeckPanelRequests21AI::shared(), &DeckPanelRequests21AI::memoryPage, this, [this](int d) {
         if (d == deck_ && isVisible() && DeckPanelRequests21AI::shared().takeMemoryPage(d)) showMemory(true);
     });
