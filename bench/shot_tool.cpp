@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -23,6 +24,8 @@
 #include "app/fonts.h"
 #include "app/global_bar.h"
 #include "app/main_window.h"
+#include "app/pad_views/pads_panel.h"
+#include "audio/engine/engine_command.h"
 #include "support/synth.h"
 
 namespace {
@@ -73,6 +76,35 @@ bool save(const QImage& image, const QString& dir, const char* name) {
     const bool ok = image.save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.toUtf8().constData());
     return ok;
+}
+
+// The pads panels in the window (a plain widget class: found by its type, not by meta-object).
+std::vector<PadsPanel*> padsPanels(MainWindow& w) {
+    std::vector<PadsPanel*> out;
+    for (QWidget* c : w.findChildren<QWidget*>())
+        if (auto* p = dynamic_cast<PadsPanel*>(c)) out.push_back(p);
+    return out;
+}
+
+// Deck 1's pads panel, enlarged twice so its texts can be read.
+QImage grabPads(MainWindow& w, int deck) {
+    settle(150);
+    w.refresh();
+    settle(100);
+    for (PadsPanel* p : padsPanels(w))
+        if (p->deck() == deck && p->isVisible()) {
+            const QImage image = w.grab(QRect(p->mapTo(&w, QPoint(0, 0)), p->size())).toImage();
+            return image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+    return {};
+}
+
+// Every pads panel on screen shows its memory cue list (a panel may go while others change).
+void showMemoryLists(MainWindow& w) {
+    std::vector<QPointer<PadsPanel>> panels;
+    for (PadsPanel* p : padsPanels(w)) panels.emplace_back(p);
+    for (const auto& p : panels)
+        if (p) p->showMemory(true);
 }
 
 QImage grabWindow(MainWindow& w) {
@@ -193,6 +225,47 @@ int main(int argc, char** argv) {
     model.setNotice(std::nullopt);
     model.setFxPanelShown(false);
     grabWindow(window);
+
+    // The pads panel in each pad mode, and the memory cue list, on a deck with cues.
+    {
+        EnginePort& engine = model.engine();
+        for (int d = 1; d <= 2; ++d) {
+            engine.send(EngineCommand::deckSlotDouble(CommandKind::placeHotCue, d, 0, 1.25));
+            engine.send(EngineCommand::deckSlotRange(CommandKind::placeHotLoop, d, 1, 8.5, 10.44));
+            engine.send(EngineCommand::deckSlotDouble(CommandKind::placeHotCue, d, 2, 19.9));
+            engine.send(EngineCommand::deckSlotDouble(CommandKind::placeHotCue, d, 4, 31.0));
+            engine.send(EngineCommand::deckDouble(CommandKind::placeMemoryCue, d, 0.5));
+            engine.send(EngineCommand::deckRange(CommandKind::placeMemoryLoop, d, 12.25, 14.18));
+            engine.send(EngineCommand::deckDouble(CommandKind::placeMemoryCue, d, 27.125));
+        }
+        waitFor([&] { return model.feed().decks()[0].snapshot && model.feed().decks()[0].snapshot->memoryCues.size() >= 3; },
+                5000);
+        model.setMemoryCueColor(1, 12.25, CueColor::palette()[3]);
+        model.setHotCueColor(1, 2, CueColor::hotCuePicker()[9]);
+        const char* modes[] = {"HotCue", "PadFx1", "PadFx2", "BeatJump", "BeatLoop", "KeyShift", "Keyboard",
+                               "Slicer", "Sampler", "Stems", "User1"};
+        for (const char* mode : modes) {
+            for (int d = 1; d <= 2; ++d) model.setPadMode(mode, d);
+            if (std::string(mode) == "Keyboard") {
+                model.wave4().chooseKeyboardCue(2, 0);  // deck 2 plays keys, deck 1 still chooses
+            }
+            ok &= save(grabPads(window, 1), out, (std::string("pads-") + mode).c_str());
+            if (std::string(mode) == "Keyboard") ok &= save(grabPads(window, 2), out, "pads-Keyboard-keys");
+        }
+        for (int d = 1; d <= 2; ++d) model.setPadMode("HotCue", d);
+        ok &= save(grabWindow(window), out, "pads-two-horizontal");
+        showMemoryLists(window);
+        ok &= save(grabPads(window, 1), out, "memory-panel");
+        ok &= save(grabWindow(window), out, "memory-two-horizontal");
+        model.layout().setLayout(DeckLayout::twoVertical);
+        grabWindow(window);
+        showMemoryLists(window);
+        ok &= save(grabWindow(window), out, "memory-two-vertical");
+        model.layout().setLayout(DeckLayout::fourVertical);
+        ok &= save(grabWindow(window), out, "pads-four-vertical");
+        model.layout().setLayout(DeckLayout::twoHorizontal);
+        grabWindow(window);
+    }
 
     // The menus, open.
     QMenuBar* bar = window.menuBar();

@@ -15,6 +15,7 @@
 #include "app/deck_views/deck_readouts.h"
 #include "app/deck_views/overview_strip.h"
 #include "app/deck_view_placeholders.h"
+#include "app/pad_views/pads_panel.h"
 #include "app/probes.h"
 #include "app/theme.h"
 #include "model/app17_model.h"
@@ -117,7 +118,8 @@ CompactDeck::CompactDeck(AppModel& model, int deck, bool pads, QWidget* parent)
     outer->addWidget(info_, 1, Qt::AlignTop);
 
     if (pads_) {
-        padsPanel_ = new PadsPanel(deck, 216, this);
+        padsPanel_ = new PadsPanel(model, deck, 4, 216, this);
+        padsPanel_->setShortPads(true);  // two rows and the control row within the deck's height
         padsPanel_->setFixedHeight(info_->sizeHint().height());
         outer->addWidget(padsPanel_, 0, Qt::AlignTop);
     }

@@ -9,6 +9,7 @@
 #include "app/mixer_views/jog_panel.h"
 #include "app/mixer_views/mixer_panel.h"
 #include "app/mixer_views/track_info.h"
+#include "app/pad_views/pads_panel.h"
 #include "model/app_model.h"
 #include "model/auto_beat_loop_store.h"
 
@@ -29,6 +30,12 @@ QVBoxLayout* column(int spacing = 6) {
     c->setContentsMargins(0, 0, 0, 0);
     c->setSpacing(spacing);
     return c;
+}
+
+// The window is short: the pads are too.
+PadsPanel* shortPads(PadsPanel* p, bool compact) {
+    p->setShortPads(compact);
+    return p;
 }
 
 }  // namespace
@@ -62,13 +69,13 @@ TwoDeckHorizontal::TwoDeckHorizontal(AppModel& model, bool compact, QWidget* par
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     const bool pads = model.layout().padsShown();
-    if (pads) row->addWidget(new DeckPadArea(1, this), 0, Qt::AlignTop);
+    if (pads) row->addWidget(new DeckPadArea(model, 1, compact, this), 0, Qt::AlignTop);
     auto& loops = AutoBeatLoopStore::shared();
     // The jog panels and the mixer take the row's full height.
     row->addWidget(addJog(new JogPanel(model, 1, pads, loops, this)), 1);
     if (model.vovi7().mixerShown()) row->addWidget(addMixer(new MixerPanel(model, {1, 2}, compact, this)), 0);
     row->addWidget(addJog(new JogPanel(model, 2, pads, loops, this)), 1);
-    if (pads) row->addWidget(new DeckPadArea(2, this), 0, Qt::AlignTop);
+    if (pads) row->addWidget(new DeckPadArea(model, 2, compact, this), 0, Qt::AlignTop);
     col->addLayout(row);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
@@ -114,11 +121,11 @@ VerticalDecks::VerticalDecks(AppModel& model, const std::vector<int>& decks, boo
             const int d = mine[0];
             c->addWidget(addInfo(new TrackInfo(model, d, this)));
             c->addWidget(addJog(new JogPanel(model, d, true, AutoBeatLoopStore::shared(), this)));
-            c->addWidget(new PadsPanel(d, 0, this));
+            c->addWidget(shortPads(new PadsPanel(model, d, 4, std::nullopt, this), compact));
         } else {
             for (int d : mine) {
                 c->addWidget(addCompact(new CompactDeck(model, d, false, this)));
-                c->addWidget(new PadsPanel(d, 0, this));
+                c->addWidget(shortPads(new PadsPanel(model, d, 4, std::nullopt, this), compact));
             }
         }
         c->addStretch(1);

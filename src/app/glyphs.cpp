@@ -162,6 +162,33 @@ void paintGlyph(QPainter& p, const QRectF& box, Glyph glyph, const QColor& c) {
         p.fillPath(flag, c);
         break;
     }
+    case Glyph::repeat: {
+        // Two arrows chasing each other round a flat loop.
+        p.setPen(QPen(c, s * 0.13, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath top(at(0.16, 0.52));
+        top.lineTo(at(0.16, 0.3));
+        top.lineTo(at(0.78, 0.3));
+        QPainterPath bottom(at(0.84, 0.48));
+        bottom.lineTo(at(0.84, 0.7));
+        bottom.lineTo(at(0.22, 0.7));
+        p.drawPath(top);
+        p.drawPath(bottom);
+        QPainterPath head1(at(0.7, 0.16));
+        head1.lineTo(at(0.86, 0.3));
+        head1.lineTo(at(0.7, 0.44));
+        QPainterPath head2(at(0.3, 0.56));
+        head2.lineTo(at(0.14, 0.7));
+        head2.lineTo(at(0.3, 0.84));
+        p.drawPath(head1);
+        p.drawPath(head2);
+        break;
+    }
+    case Glyph::xmark:
+        p.setPen(QPen(c, s * 0.16, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(at(0.22, 0.22), at(0.78, 0.78));
+        p.drawLine(at(0.78, 0.22), at(0.22, 0.78));
+        break;
     }
     p.restore();
 }

@@ -21,6 +21,11 @@ bool enabled() { return enabledOverride() ? *enabledOverride() : folder().has_va
 void setEnabledForTesting(std::optional<bool> enabled) { enabledOverride() = enabled; }
 }  // namespace LayoutCheck
 
+ProbeHooks& ProbeHooks::shared() {
+    static ProbeHooks* hooks = new ProbeHooks;
+    return *hooks;
+}
+
 ProbeRegistry& ProbeRegistry::shared() {
     static ProbeRegistry registry;
     return registry;

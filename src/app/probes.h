@@ -3,6 +3,7 @@
 // views register probes by fixed names (a deck number appended for per-deck views), each with its
 // widget and, for content probes, a function giving the text shown. Outside the self-check nothing
 // is registered.
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -45,6 +46,19 @@ public:
 
 private:
     std::map<QString, Probe> probes_;
+};
+
+// Hooks through which the self-check drives views: it shows or hides a deck's memory cue list.
+// Outside the self-check nothing is delivered.
+class ProbeHooks : public QObject {
+    Q_OBJECT
+public:
+    static ProbeHooks& shared();
+    void showMemoryPanel(int deck, bool shown) {
+        if (LayoutCheck::enabled()) emit memoryPanel(deck, shown);
+    }
+signals:
+    void memoryPanel(int deck, bool shown);
 };
 
 }  // namespace sorvane

@@ -45,6 +45,7 @@ AppModel::AppModel(Seams seams)
     layout_ = new LayoutState(defaults_, this);
     wave4_ = new Wave4State(defaults_, this);
     prefs16_ = new Preferences16(defaults_, this);
+    fxParity_ = new EffectsParityModel(this);
     // Seams, else the real things.
     if (seams_.backend) {
         backend_ = seams_.backend;
@@ -130,6 +131,9 @@ AppModel::AppModel(Seams seams)
     const double rate = device && device->sampleRate > 0 ? device->sampleRate : 44100;
     engine_ = seams_.makeEngine ? seams_.makeEngine(rate, tuning)
                                 : std::make_shared<MixEnginePort>(std::make_shared<MixEngine>(rate, kDeckCount, tuning, true));
+    wave4_->setSend([engine = std::weak_ptr<EnginePort>(engine_)](const EngineCommand& c) {
+        if (auto e = engine.lock()) e->send(c);
+    });
     if (!device || !startAudio(*device)) runOnNullDevice();
     browserPreview_ = std::make_unique<BrowserPreview>(engine_->mixEngine(), *loadPool_);
 

@@ -40,6 +40,7 @@
 #include "model/display_choices.h"
 #include "model/export_screen_state.h"
 #include "model/vovi7_model.h"
+#include "model/effects_parity.h"
 #include "model/feature_states.h"
 #include "model/preferences16.h"
 #include "model/layout_state.h"
@@ -136,6 +137,7 @@ public:
     // The application mode the model follows (the process's shared one unless a seam sets it).
     AppModeState& modeState() { return *modeState_; }
     Preferences16& prefs16() { return *prefs16_; }
+    EffectsParityModel& fxParity() { return *fxParity_; }
     const Dirs& dirs() const { return dirs_; }
     Prompter& prompter() { return *prompter_; }
     // The application's dialogs, once its window exists; the caller keeps it alive.
@@ -552,6 +554,7 @@ private:
     LayoutState* layout_ = nullptr;
     Wave4State* wave4_ = nullptr;
     Preferences16* prefs16_ = nullptr;
+    EffectsParityModel* fxParity_ = nullptr;
     std::unique_ptr<LibraryController> library_;
     BrowserLinks browser_{[this](const QString& notice) { setNotice(notice); }};
     PlayedTracksState played_{defaults_};

@@ -6,6 +6,7 @@
 
 #include "analysis/auto_cues.h"
 #include "model/app_model.h"
+#include "model/format.h"
 #include "platform/log.h"
 #include "platform/strings.h"
 
@@ -34,16 +35,6 @@ std::optional<std::string> trimmedComment(const std::string& t) {
     if (first == std::string::npos) return std::nullopt;
     const auto last = t.find_last_not_of(" \t\r\n\v\f");
     return t.substr(first, last - first + 1);
-}
-
-// Minutes, seconds and milliseconds ("1:05.250"), whatever the locale.
-std::string clockMs(double seconds) {
-    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
-    const int64_t ms = int64_t(std::llround(std::min(seconds, 1e9) * 1000));
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%lld:%02lld.%03lld", (long long)(ms / 60000), (long long)(ms / 1000 % 60),
-                  (long long)(ms % 1000));
-    return buffer;
 }
 
 const std::map<AutoCue::Role, CueColor>& autoCueColors() {
@@ -113,7 +104,7 @@ void AppModel::editMemoryCueComment(int deck, double seconds) {
     const DeckDisplay& d = decks()[size_t(deck - 1)];
     const int64_t key = memoryCueKey(seconds);
     TextPrompt p;
-    p.title = L("memory.comment.title", {clockMs(seconds)});
+    p.title = L("memory.comment.title", {Format::clockMs(seconds).toStdString()});
     if (auto it = d.memoryComments.find(key); it != d.memoryComments.end()) p.text = it->second;
     const std::optional<std::filesystem::path> asked = d.track ? std::optional(d.track->url) : std::nullopt;
     const int64_t serial = library_->loadSerial(deck);
@@ -310,7 +301,9 @@ std::vector<double> AppModel::previewCuePoints(const LibraryTrack& track) const 
 void AppModel::setPadMode(const std::string& mode, int deck) {
     if (!validDeck(deck)) return;
     if (controllerConnected_ && router_) router_->setPadMode(mode, deck);
+    const std::string from = decks()[size_t(deck - 1)].padMode;
     changeDeck(deck, [&](DeckDisplay& d) { d.padMode = mode; });
+    wave4_->pads().modeChanged(deck, from, mode);
 }
 
 void AppModel::setPadView(const PadView& view, int deck) {
@@ -354,6 +347,17 @@ void AppModel::pad(int index, int deck, bool down, bool shift) {
         return;
     }
     if (index < 0) return;
+    if (mode == "Keyboard" && down && !shift && !wave4_->pads().keyboardCue(deck)) {
+        // A deck choosing its keyboard cue takes the pressed slot, placing a cue there when empty.
+        const DeckSnapshot s = engine_->snapshot(deck);
+        if (s.loaded && index < 16) {
+            if (!hotCueIn(s, index)) {
+                engine_->send(EngineCommand::deckSlot(CommandKind::hotCue, deck, index, true));
+                engine_->send(EngineCommand::deckSlot(CommandKind::hotCue, deck, index, false));
+            }
+            wave4_->chooseKeyboardCue(deck, index);
+        }
+    }
     const int key = deck * 100 + index;
     bool shifted = false;
     if (down) {

@@ -8,6 +8,7 @@ DeckPanelRequests21AI& DeckPanelRequests21AI::shared() {
 }
 
 void DeckPanelRequests21AI::requestMemoryPage(int deck) {
+    if (deck < 1 || deck > 4) return;  // no panel could ever take it
     pendingMemoryPage_.insert(deck);
     emit memoryPage(deck);
 }

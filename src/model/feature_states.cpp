@@ -14,6 +14,16 @@ void Wave4State::setSamplerShown(bool shown) {
     emit changed();
 }
 
+std::optional<std::string> Wave4State::suffix(const std::string& mode) {
+    static const std::map<std::string, std::string> own = {
+        {"Sampler", "_Sampler"},       {"VelocitySampler", "_Sampler"},         {"Keyboard", "_Keyboard"},
+        {"Slicer", "_Slicer"},         {"SlicerLoop", "_SlicerLoop"},           {"SequenceCall", "_SequenceCall"},
+        {"ActiveCensor", "_ActiveCensor"}, {"SampleScratch", "_SampleScratch"}};
+    if (auto it = own.find(mode); it != own.end()) return it->second;
+    if (mode.rfind("User", 0) == 0) return std::string("_User");
+    return std::nullopt;
+}
+
 void Wave4State::setMuteMode(bool on) {
     muteMode_ = on;
     emit changed();

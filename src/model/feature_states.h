@@ -1,11 +1,16 @@
 #pragma once
-// The part of the sampler model the shell already reaches: its panel switch and the sequencer's
-// modes. The sampler's panels grow around it.
+// The part of the sampler model the shell already reaches: its panel switch, the sequencer's
+// modes and the pad performer's keyboard screen. The sampler's panels grow around it.
 #include <QObject>
 
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "audio/deck/deck_perf_state.h"
+#include "control/pad_performer.h"
 
 namespace sorvane {
 
@@ -26,6 +31,20 @@ public:
     const std::vector<DeckPerformanceState>& perf() const { return perf_; }
     void setPerf(std::vector<DeckPerformanceState> perf);
 
+    // The pad performer; its engine commands go through `setSend` (none before it is set).
+    PadPerformer& pads() { return pads_; }
+    void setSend(PadPerformer::Send send) { send_ = std::move(send); }
+    std::map<int, int> keyboard() const { return pads_.keyboard(); }
+    // A deck's keyboard cue is chosen; the pads follow.
+    void chooseKeyboardCue(int deck, int slot) {
+        pads_.chooseKeyboardCue(deck, slot);
+        emit changed();
+    }
+    int keyboardScale() const { return pads_.keyboardScale(); }
+    int keyboardPageNow(int deck) const { return pads_.keyboardPageNow(deck); }
+    // The storage suffix of a sampler-style pad mode's layout; none for the other modes.
+    static std::optional<std::string> suffix(const std::string& mode);
+
 signals:
     void changed();
 
@@ -33,6 +52,10 @@ private:
     Defaults& defaults_;
     bool samplerShown_ = false, muteMode_ = false, eraseMode_ = false;
     std::vector<DeckPerformanceState> perf_;
+    PadPerformer::Send send_;
+    PadPerformer pads_{[this](const EngineCommand& c) {
+        if (send_) send_(c);
+    }};
 };
 
 }  // namespace sorvane

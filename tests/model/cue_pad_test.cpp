@@ -102,7 +102,7 @@ TEST(CueEditing, CommentsAreTrimmedCancelKeepsAndBlankRemoves) {
     EXPECT_TRUE(t.deck().hotCueComments.empty());
     t.h.prompter.answerText(true, "vocal");
     t.m->editMemoryCueComment(1, 40);
-    EXPECT_EQ(t.h.prompter.textsAsked()[3].title, L("memory.comment.title", {std::string("0:40.000")}));
+    EXPECT_EQ(t.h.prompter.textsAsked()[3].title, L("memory.comment.title", {std::string("00:40.000")}));
     EXPECT_EQ(t.deck().memoryComments.at(40000), "vocal");
 }
 
