@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "app/compact_deck.h"
+#include "app/deck_views/overview_strip.h"
 #include "app/probes.h"
 #include "model/app17_model.h"
 #include "model/app_model.h"
@@ -214,8 +215,7 @@ TrackInfo::TrackInfo(AppModel& model, int deck, QWidget* parent) : PanelWidget(p
     top->addWidget(master_, 0, Qt::AlignVCenter);
     col->addLayout(top);
 
-    overview_ = new OverviewStrip(model, deck, this);
-    overview_->setFixedHeight(28);
+    overview_ = new OverviewStrip(model, deck, 28, this);
     col->addWidget(overview_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
