@@ -135,6 +135,10 @@ AppModel::AppModel(Seams seams)
     sendStartSettings();
     sendUnitEngineCommands();
     restoreEffects();
+    // The microphone's saved settings reach the engine before any controller lock acts on them.
+    missing_.attach(engine_.get(), [self = QPointer<AppModel>(this)] {
+        if (self) self->applyUnitSettings();
+    });
     displayChoices_.onChange = [this] { displayChoicesChanged(); };
     gridEdit_.onShowVocalChange = [this] { loadCratelineVocalForDecks(); };
     gridEdit_.cueSettings = IntelligentCueSettings::load(defaults_);
@@ -145,6 +149,7 @@ AppModel::AppModel(Seams seams)
     restoreRelatedReference(modeState_->mode());
     exportScreen_->layoutChanged = [self = QPointer<AppModel>(this)] {
         if (!self) return;
+        self->exportFlatEQ();
         self->relatedLayoutChanged();
         self->exportLayoutPlayers();
     };
@@ -308,6 +313,14 @@ void AppModel::refresh() {
     }
     const std::array<FxState, 2> fx{engine_->fxState(1), engine_->fxState(2)};
     if (!(fx == fxFeed_.fx())) fxFeed_.setFx(fx);
+    // The slide units; a sampler switch changed on the controller is kept for the next run.
+    const std::array<SlideFxState, 2> slide{engine_->slideFxState(1), engine_->slideFxState(2)};
+    if (!(slide == fxFeed_.slide())) {
+        const auto& old = fxFeed_.slide();
+        if (slide[0].sampler != old[0].sampler || slide[1].sampler != old[1].sampler)
+            defaults_.set("slideFxSampler", DefaultsArray{slide[0].sampler, slide[1].sampler});
+        fxFeed_.setSlide(slide);
+    }
     if (auto mix = engine_->mixEngine()) {
         const auto smart = mix->smartCFXState();
         if (!(smart == fxFeed_.smartCFX())) {
@@ -324,7 +337,10 @@ void AppModel::refresh() {
         if (justEnded && continuousPlaying_ && !vovi7_.automixRunning()) playNext(d);
     }
     recordHistory(copy);
-    if (tick_ % 30 == 0) saveEffectsIfChanged(fx);
+    if (tick_ % 30 == 0) {
+        sendRZXMasterBpm();
+        saveEffectsIfChanged(fx);
+    }
     noticeDeckRefusals(copy);
     pushLights();
     if (tick_ % 15 == 0)

@@ -47,6 +47,11 @@ FxState EnginePort::fxState(int unit) const {
     return engine && (unit == 1 || unit == 2) ? engine->fxState(unit) : FxState{};
 }
 
+SlideFxState EnginePort::slideFxState(int unit) const {
+    const auto engine = mixEngine();
+    return engine && (unit == 1 || unit == 2) ? engine->slideFxState(unit) : SlideFxState{};
+}
+
 TrackDecoder fileDecoder() {
     return [](const std::filesystem::path& url, double rate) { return TrackBuffer::load(url, rate); };
 }
