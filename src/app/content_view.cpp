@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/browser_panel.h"
@@ -89,9 +90,10 @@ void ContentView::reportBrowserFrame() {
 
 void ContentView::showScreen() {
     const bool exporting = model_.modeState().mode() == AppMode::exportMode;
-    for (QWidget* w : {static_cast<QWidget*>(bar_), static_cast<QWidget*>(notice_), static_cast<QWidget*>(browser_),
-                       static_cast<QWidget*>(deckArea_)})
+    for (QWidget* w : {static_cast<QWidget*>(bar_), static_cast<QWidget*>(browser_), static_cast<QWidget*>(deckArea_)})
         w->setVisible(!exporting);
+    // The notice line and the tools area show only with something in them.
+    notice_->setVisible(!exporting && model_.notice().has_value());
     tools_->setVisible(!exporting && tools_->maximumHeight() > 0);
     exportScreen_->setVisible(exporting);
 }

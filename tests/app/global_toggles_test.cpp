@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
-#include <QScrollBar>
+#include <QToolButton>
 
+#include "app/browser_panel.h"
 #include "app/global_bar.h"
 #include "app/global_toggles.h"
 #include "app_harness.h"
@@ -29,7 +30,7 @@ TEST(GlobalToggles, ModeMenuSwitchesToTheExportScreenAndBack) {
     EXPECT_FALSE(c.globalBar()->isVisible());
     EXPECT_FALSE(c.browser()->isVisible());
     // The EXPORT screen's own switch leads back.
-    auto* back = c.exportScreen()->findChild<AppModeMenu*>();
+    auto* back = static_cast<AppModeMenu*>(c.exportScreen()->findChild<QToolButton*>(QStringLiteral("appModeMenu")));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->text(), AppModeMenu::name(AppMode::exportMode));
     back->choose(AppMode::lighting);
