@@ -1,17 +1,23 @@
 #include "app/content_view.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/browser_panel.h"
 #include "app/deck_layouts.h"
 #include "app/deck_view_placeholders.h"
 #include "app/global_bar.h"
+#include "app/global_toggles.h"
+#include "app/placeholder.h"
 #include "app/probes.h"
 #include "app/theme.h"
 #include "model/app_model.h"
+#include "platform/strings.h"
 
 namespace sorvane {
 
@@ -42,10 +48,54 @@ ContentView::ContentView(AppModel& model, BatteryMonitor& battery, QWidget* pare
 
     browser_ = new BrowserPanel(model, this);
     col->addWidget(browser_, 1);
+    browser_->installEventFilter(this);
+
+    // The EXPORT screen's place: its top strip starts with the mode switch, the way back.
+    exportScreen_ = new QWidget(this);
+    auto* exportCol = new QVBoxLayout(exportScreen_);
+    exportCol->setContentsMargins(0, 0, 0, 0);
+    exportCol->setSpacing(6);
+    auto* strip = new QHBoxLayout();
+    strip->setContentsMargins(10, 6, 10, 6);
+    exportModeMenu_ = new AppModeMenu(model, model.modeState(), exportScreen_);
+    strip->addWidget(exportModeMenu_);
+    strip->addStretch(1);
+    exportCol->addLayout(strip);
+    exportCol->addWidget(new Placeholder(QString::fromStdString(L("view.exportScreen")), exportScreen_), 1);
+    col->addWidget(exportScreen_, 1);
+
     rebuildTools();
     rebuildDeckArea();
+    showScreen();
     connect(&model.layout(), &LayoutState::changed, this, [this] { refresh(); });
     connect(&model.vovi7(), &Vovi7Model::changed, this, [this] { refresh(); });
+    connect(&model.modeState(), &AppModeState::modeChanged, this, [this] { refresh(); });
+    connect(&model, &AppModel::changed, this, [this] {
+        if (model_.toolsMaxHeight() != toolsCap_) rebuildTools();
+    });
+}
+
+bool ContentView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == browser_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        reportBrowserFrame();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ContentView::reportBrowserFrame() {
+    if (!browser_->isVisible()) return;
+    // This view's origin is the top-left corner of the window's content.
+    const QRect r = browser_->geometry();
+    model_.fitBrowser({double(r.x()), double(r.y()), double(r.width()), double(r.height())});
+}
+
+void ContentView::showScreen() {
+    const bool exporting = model_.modeState().mode() == AppMode::exportMode;
+    for (QWidget* w : {static_cast<QWidget*>(bar_), static_cast<QWidget*>(browser_), static_cast<QWidget*>(deckArea_)})
+        w->setVisible(!exporting);
+    // The notice line and the tools area show only with something in them.
+    notice_->setVisible(!exporting && model_.notice().has_value());
+    tools_->setVisible(!exporting && tools_->maximumHeight() > 0);
+    exportScreen_->setVisible(exporting);
 }
 
 void ContentView::paintEvent(QPaintEvent*) {
@@ -71,8 +121,12 @@ void ContentView::rebuildTools() {
     const int natural = int(std::ceil(toolsContent_->sizeHint().height()));
     const int height = fxShown_ ? natural : 0;
     if (model_.toolsHeight() != height) model_.setToolsHeight(height);
-    tools_->setFixedHeight(height);
-    tools_->setVisible(height > 0);
+    // Capped by the fit, the area keeps the cap's height and scrolls with its indicator shown.
+    toolsCap_ = model_.toolsMaxHeight();
+    const int shown = toolsCap_ ? std::min(height, int(*toolsCap_)) : height;
+    tools_->setVerticalScrollBarPolicy(toolsCap_ ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    tools_->setFixedHeight(shown);
+    tools_->setVisible(shown > 0 && model_.modeState().mode() != AppMode::exportMode);
 }
 
 void ContentView::rebuildDeckArea() {
@@ -85,13 +139,16 @@ void ContentView::rebuildDeckArea() {
     const int index = col->indexOf(browser_);
     deckArea_ = makeDeckArea(model_, compact, this);
     col->insertWidget(index, deckArea_);
+    deckArea_->setVisible(model_.modeState().mode() != AppMode::exportMode);
 }
 
 void ContentView::refresh() {
     bar_->refresh();
     notice_->refresh();
-    if (model_.fxPanelShown() != fxShown_) rebuildTools();
+    exportModeMenu_->refresh();
+    if (model_.fxPanelShown() != fxShown_ || model_.toolsMaxHeight() != toolsCap_) rebuildTools();
     rebuildDeckArea();
+    showScreen();
     deckArea_->refresh();
     deckArea_->refreshLive();
     browser_->refresh();

@@ -1,8 +1,12 @@
 #pragma once
 // The main window's content: the performance screen from top to bottom: global bar, notice line,
-// tools area with the feature panels, the deck area in the chosen layout, and the browser.
+// tools area with the feature panels, the deck area in the chosen layout, and the browser; or, in
+// EXPORT mode, the EXPORT screen alone. The browser's frame goes to the model's fit, whose level
+// makes the deck rows compact and may cap the tools area, which then scrolls.
 #include <QScrollArea>
 #include <QWidget>
+
+#include <optional>
 
 namespace sorvane {
 
@@ -12,6 +16,7 @@ class BrowserPanel;
 class DeckArea;
 class GlobalBar;
 class NoticeStrip;
+class AppModeMenu;
 
 class ContentView : public QWidget {
 public:
@@ -24,14 +29,19 @@ public:
     QScrollArea* tools() const { return tools_; }
     DeckArea* deckArea() const { return deckArea_; }
     BrowserPanel* browser() const { return browser_; }
+    // The EXPORT screen, shown alone while the application is in EXPORT mode.
+    QWidget* exportScreen() const { return exportScreen_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildTools();
     void rebuildDeckArea();
+    void showScreen();
+    void reportBrowserFrame();
 
     AppModel& model_;
     GlobalBar* bar_;
@@ -47,6 +57,9 @@ private:
         bool operator==(const Built&) const = default;
     } built_;
     bool fxShown_ = false;
+    std::optional<double> toolsCap_;
+    QWidget* exportScreen_;
+    AppModeMenu* exportModeMenu_;
 };
 
 }  // namespace sorvane

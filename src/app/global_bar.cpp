@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "app/battery.h"
+#include "app/global_toggles.h"
 #include "app/probes.h"
 #include "app/theme.h"
 #include "model/app_model.h"
@@ -135,6 +136,8 @@ GlobalBar::GlobalBar(AppModel& model, BatteryMonitor& battery, QWidget* parent) 
     auto* title = makeLabel(ui("app.title"), 15, QFont::Black, Theme::text(), this);
     row->addWidget(title);
     row->addSpacing(4);
+    modeMenu_ = new AppModeMenu(model, model.modeState(), this);
+    row->addWidget(modeMenu_);
     layoutButton_ = new LayoutMenuButton(model.layout(), this);
     row->addWidget(layoutButton_);
 
@@ -144,6 +147,8 @@ GlobalBar::GlobalBar(AppModel& model, BatteryMonitor& battery, QWidget* parent) 
     fx_->setToolTip(ui("fx.button.help"));
     connect(fx_, &QAbstractButton::clicked, this, [this] { model_.setFxPanelShown(!model_.fxPanelShown()); });
     row->addWidget(fx_);
+    slideFx_ = new SlideFxGlobalButton(model, this);
+    row->addWidget(slideFx_);
 
     auto* divider = new QFrame(this);
     divider->setFixedSize(1, 14);
@@ -171,6 +176,8 @@ GlobalBar::GlobalBar(AppModel& model, BatteryMonitor& battery, QWidget* parent) 
     masterKnob_->setToolTip(ui("global.masterLevel.help"));
     masterKnob_->changed = [this](float v) { model_.setMasterLevel(v); };
     row->addWidget(masterKnob_);
+    monoSplit_ = new MonoSplitToggle(model, this);
+    row->addWidget(monoSplit_);
     meter_ = new MasterMeter(this);
     row->addWidget(meter_);
     row->addSpacing(4);
@@ -186,8 +193,11 @@ GlobalBar::GlobalBar(AppModel& model, BatteryMonitor& battery, QWidget* parent) 
 }
 
 void GlobalBar::refresh() {
+    modeMenu_->refresh();
     layoutButton_->refresh();
     fx_->setOn(model_.fxPanelShown());
+    slideFx_->refresh();
+    monoSplit_->refresh();
     chips_->refresh(model_);
     masterKnob_->setValue(model_.masterLevel());
     meter_->setLevel(model_.feed().masterPeak());

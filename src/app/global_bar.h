@@ -13,6 +13,9 @@ namespace sorvane {
 class AppModel;
 class BatteryMonitor;
 class LayoutState;
+class AppModeMenu;
+class SlideFxGlobalButton;
+class MonoSplitToggle;
 
 // Fills a menu with the layout choice and the pads and platter switch.
 void fillLayoutMenu(QMenu& menu, LayoutState& layout);
@@ -58,6 +61,9 @@ public:
     StatusChips* chips() const { return chips_; }
     MasterMeter* meter() const { return meter_; }
     WallClock* clock() const { return clock_; }
+    AppModeMenu* modeMenu() const { return modeMenu_; }
+    SlideFxGlobalButton* slideFxButton() const { return slideFx_; }
+    MonoSplitToggle* monoSplit() const { return monoSplit_; }
 
 private:
     AppModel& model_;
@@ -67,6 +73,9 @@ private:
     LevelKnob* masterKnob_;
     MasterMeter* meter_;
     WallClock* clock_;
+    AppModeMenu* modeMenu_;
+    SlideFxGlobalButton* slideFx_;
+    MonoSplitToggle* monoSplit_;
 };
 
 // The notice line: hidden without a notice; at most two lines, the whole text as help.

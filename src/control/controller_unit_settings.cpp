@@ -49,13 +49,24 @@ std::vector<EngineCommand> ControllerUnitSettings::engineCommands(bool singleMic
             EngineCommand::booth(BoothSettings{boothMonoStereo == 1, boothLimiterFollowsMaster})};
 }
 
-ControllerUnitSettings ControllerUnitSettings::filled(const MixerSettings& mixer, int fader) const {
+ControllerUnitSettings ControllerUnitSettings::filled(const MixerSettings& mixer, int fader,
+                                                     std::optional<Talkover> talkover) const {
     ControllerUnitSettings s = *this;
     s.crossfaderReverse = mixer.crossfaderReverse;
     const float step = std::isfinite(mixer.crossfaderCurve) ? std::round(mixer.crossfaderCurve * 32) : 16;
     s.crossfaderCurveStep = int(std::clamp(step, 0.0f, 32.0f));
     s.smartFaderFader = fader;
+    if (talkover) {
+        s.talkoverMode = talkover->mode == TalkoverMode::advanced ? 1 : 2;
+        s.talkoverLevel = talkoverLevelIndex(talkover->levelDB);
+    }
     return s.sanitized();
+}
+
+int ControllerUnitSettings::talkoverLevelIndex(double dB) {
+    for (int i = 0; i < 4; ++i)
+        if (std::abs(dB - talkoverLevelsDB[i]) <= 0.01) return i + 1;
+    return 0;
 }
 
 bool ControllerUnitSettings::applyUnitReport(const std::string& row, int value, ControllerUnitSettings& s) {

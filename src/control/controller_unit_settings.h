@@ -1,14 +1,22 @@
 #pragma once
 // A controller unit's own hardware settings, the rows the unit reports when they change on the
 // hardware, and the engine commands the microphone and booth settings become.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "audio/engine/engine_command.h"
 #include "audio/engine/engine_settings.h"
+#include "audio/input/mic_channel.h"
 
 namespace sorvane {
+
+// The microphone's TALKOVER mode and level, which the unit shows as two of its rows.
+struct Talkover {
+    TalkoverMode mode = TalkoverMode::advanced;
+    double levelDB = -18;
+};
 
 struct ControllerUnitSettings {
     int backSpinLength = 2;
@@ -52,8 +60,11 @@ struct ControllerUnitSettings {
     ControllerUnitSettings sanitized() const;
     // Microphone low cut, booth output, master and booth limiters, booth settings.
     std::vector<EngineCommand> engineCommands(bool singleMicLimiter, bool boothLimiterFollowsMaster) const;
-    // The five fields other settings own, filled from them.
-    ControllerUnitSettings filled(const MixerSettings& mixer, int smartFaderFader) const;
+    // The five fields other settings own, filled from them (the talkover rows when given).
+    ControllerUnitSettings filled(const MixerSettings& mixer, int smartFaderFader,
+                                  std::optional<Talkover> talkover = std::nullopt) const;
+    // 1 to 4 for a level within 0.01 dB of -6, -12, -18 or -24 dB; else 0 (no level to send).
+    static int talkoverLevelIndex(double dB);
 
     // Writes a reported row into its field; false for a row it does not know.
     static bool applyUnitReport(const std::string& row, int value, ControllerUnitSettings& settings);

@@ -140,6 +140,10 @@ AppModel::AppModel(Seams seams)
     sendStartSettings();
     sendUnitEngineCommands();
     restoreEffects();
+    // The microphone's saved settings reach the engine before any controller lock acts on them.
+    missing_.attach(engine_.get(), [self = QPointer<AppModel>(this)] {
+        if (self) self->applyUnitSettings();
+    });
     displayChoices_.onChange = [this] { displayChoicesChanged(); };
     gridEdit_.onShowVocalChange = [this] { loadCratelineVocalForDecks(); };
     gridEdit_.cueSettings = IntelligentCueSettings::load(defaults_);
@@ -150,6 +154,7 @@ AppModel::AppModel(Seams seams)
     restoreRelatedReference(modeState_->mode());
     exportScreen_->layoutChanged = [self = QPointer<AppModel>(this)] {
         if (!self) return;
+        self->exportFlatEQ();
         self->relatedLayoutChanged();
         self->exportLayoutPlayers();
     };
@@ -319,6 +324,14 @@ void AppModel::refresh() {
         for (int d = 1; d <= kDeckCount; ++d) perf.push_back(engine_->performanceState(d));
         wave4_->setPerf(std::move(perf));
     }
+    // The slide units; a sampler switch changed on the controller is kept for the next run.
+    const std::array<SlideFxState, 2> slide{engine_->slideFxState(1), engine_->slideFxState(2)};
+    if (!(slide == fxFeed_.slide())) {
+        const auto& old = fxFeed_.slide();
+        if (slide[0].sampler != old[0].sampler || slide[1].sampler != old[1].sampler)
+            defaults_.set("slideFxSampler", DefaultsArray{slide[0].sampler, slide[1].sampler});
+        fxFeed_.setSlide(slide);
+    }
     if (auto mix = engine_->mixEngine()) {
         const auto smart = mix->smartCFXState();
         if (!(smart == fxFeed_.smartCFX())) {
@@ -335,7 +348,10 @@ void AppModel::refresh() {
         if (justEnded && continuousPlaying_ && !vovi7_.automixRunning()) playNext(d);
     }
     recordHistory(copy);
-    if (tick_ % 30 == 0) saveEffectsIfChanged(fx);
+    if (tick_ % 30 == 0) {
+        sendRZXMasterBpm();
+        saveEffectsIfChanged(fx);
+    }
     noticeDeckRefusals(copy);
     pushLights();
     if (tick_ % 15 == 0)

@@ -45,6 +45,7 @@
 #include "model/preferences16.h"
 #include "model/layout_state.h"
 #include "model/library_controller.h"
+#include "model/missing_features_model.h"
 #include "model/model_seams.h"
 #include "model/prompter.h"
 #include "model/quit_flow.h"
@@ -54,6 +55,7 @@
 #include "control/app_functions.h"
 #include "control/control_router.h"
 #include "control/controller_unit_settings.h"
+#include "control/rzx_master_bpm.h"
 
 namespace sorvane {
 
@@ -249,6 +251,8 @@ public:
     // Names the self-check imposes for the controller and the audio device (none: the real ones).
     void setMonoSplitNamesForCheck(std::optional<std::string> controller, std::optional<std::string> audio);
     AppMode routingMode() const { return routingMode_; }
+    // The application mode the model follows (the mode switch sets it).
+    AppModeState& modeState() { return *modeState_; }
 
     // ---- Deck and mixer settings ----
     bool deckLoadLock() const { return deckLoadLock_; }
@@ -305,6 +309,8 @@ public:
     void setSlideFxShown(bool on);
     bool fxPanelShown() const { return fxPanelShown_; }
     void setFxPanelShown(bool on);
+    // The slide effect panel's sampler switch of unit 1 or 2 (other units do nothing).
+    void slideFxSampler(int unit, bool on);
 
     // ---- Display settings ----
     enum class WaveformColor { blue, rgb, threeBand };
@@ -399,6 +405,14 @@ public:
     void unitReportedSetting(const std::string& row, int value);
     void applyUnitSettings();
     void sendUnitEngineCommands();
+    // Hands the unit's microphone low-latency setting, the connection and the controller's name
+    // to the microphone model, which locks or releases its low-latency mode.
+    void applyMicLowLatency();
+    // The master tempo to a controller with a tempo display (the KDC-RZX); the tick calls it
+    // every 30 ticks.
+    void sendRZXMasterBpm();
+    // The microphone channel's settings and its low-latency lock.
+    MissingFeaturesModel& missing() { return missing_; }
 
     // ---- Cue editing (app_model_cues.cpp) ----
     enum class MemoryAction { go, loop, remove, save };
@@ -453,6 +467,10 @@ public:
     // ---- Export layout players (app_model_fit.cpp) ----
     // In the EXPORT mode: two players restore their kept sync, one player pauses the others.
     void exportLayoutPlayers();
+    // A change of application mode: every loaded deck stops and leaves its loop, reverse and slip.
+    void stopDecksForModeChange();
+    // The EXPORT screen: decks 1 and 2 back to a flat EQ, cuts lifted.
+    void exportFlatEQ();
 
     // ---- Performance demo (app_model_perf.cpp) ----
     // The deck count SV_PERF_DEMO asks for: an optional sign and digits only.
@@ -605,6 +623,8 @@ private:
     bool slideFxShown_ = false, fxPanelShown_ = false;
     std::optional<int> lastSavedSmartPreset_;
     std::vector<FxState> lastSavedFX_;
+    // The slide units' three effects as last stored under "slideFx".
+    std::vector<std::vector<int64_t>> lastSavedSlide_;
     // The units' single or multi modes sent at start, until the engine shows them.
     std::vector<bool> launchFxModes_;
     int launchFxWaits_ = 0;
@@ -684,6 +704,8 @@ private:
     int midiProbeFailures_ = 0;
     double nextMidiProbe_ = 0;
     ControllerUnitSettings controllerUnit_;
+    MissingFeaturesModel missing_{defaults_};
+    RZXMasterBpm rzxBpm_;
     BrowserFocus browserFocus_ = BrowserFocus::tracks;
     std::optional<std::filesystem::path> selection_;
     std::array<double, kDeckCount> lastLoadPress_{-1, -1, -1, -1};

@@ -62,8 +62,9 @@ void AppModel::setMixerShown(bool shown) {
 void AppModel::setControllerConnected(bool connected) {
     if (connected == controllerConnected_) return;
     controllerConnected_ = connected;
-    // The controller's name takes part in the mono split rules.
+    // The controller's name takes part in the mono split rules and the microphone's lock.
     refreshMonoSplit();
+    applyMicLowLatency();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -221,6 +222,20 @@ void AppModel::pushLights() {
         if (controller_->midiOut) controller_->midiOut->enqueue(m, MidiOutPacedSender::priority(m, midiOutPriority_));
         else (void)controller_->hub->send(m, *endpoint_);
     }
+}
+
+void AppModel::sendRZXMasterBpm() {
+    if (!router_ || !controller_ || !controller_->hub || !endpoint_) return;
+    if (ModelTraits::key(router_->profile().name) != "KDCRZX") return;
+    std::optional<double> master;
+    for (int d = 1; d <= kDeckCount; ++d) {
+        const DeckSnapshot s = engine_->snapshot(d);
+        if (s.isMaster) {
+            master = s.bpm;
+            break;
+        }
+    }
+    if (auto message = rzxBpm_.tick(master)) (void)controller_->hub->send(*message, *endpoint_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -603,15 +618,30 @@ void AppModel::unitReportedSetting(const std::string& row, int value) {
         if (!(m == mixerSettings_)) setMixerSettings(m);
         return;
     }
-    if (row == "TalkoverModeSetting" || row == "TalkoverLevelSetting") return;  // the microphone model's
+    // The TALKOVER rows belong to the microphone model, which applies the unit settings again.
+    if (row == "TalkoverModeSetting") {
+        missing_.setTalkoverMode(copy.talkoverMode == 1 ? TalkoverMode::advanced : TalkoverMode::normal);
+        return;
+    }
+    if (row == "TalkoverLevelSetting") {
+        if (copy.talkoverLevel >= 1 && copy.talkoverLevel <= 4)
+            missing_.setTalkoverLevelDB(ControllerUnitSettings::talkoverLevelsDB[copy.talkoverLevel - 1]);
+        return;
+    }
     setControllerUnit(copy);
+}
+
+void AppModel::applyMicLowLatency() {
+    missing_.setMicLowLatency(controllerUnit_.micLowLatency, controllerConnected_,
+                              router_ ? router_->profile().name : std::string());
 }
 
 void AppModel::applyUnitSettings() {
     if (!engine_) return;
     sendUnitEngineCommands();
+    applyMicLowLatency();
     if (router_) {
-        router_->setUnitSettings(controllerUnit_.filled(mixerSettings_, smartFaderFader_));
+        router_->setUnitSettings(controllerUnit_.filled(mixerSettings_, smartFaderFader_, missing_.talkoverPair()));
         router_->setMasterOutput(mixerSettings_.mono, mixerSettings_.limiter);
     }
 }

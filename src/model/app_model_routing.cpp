@@ -26,8 +26,33 @@ void AppModel::followModeForRouting(AppMode mode) {
 
 void AppModel::modeChangedLater(AppMode mode) {
     followModeForRouting(mode);
+    stopDecksForModeChange();
+    if (mode == AppMode::exportMode) {
+        exportFlatEQ();
+        exportLayoutPlayers();
+    }
     restoreRelatedReference(mode);
-    if (mode == AppMode::exportMode) exportLayoutPlayers();
+}
+
+void AppModel::stopDecksForModeChange() {
+    for (int d = 1; d <= kDeckCount; ++d) {
+        const DeckSnapshot s = engine_->snapshot(d);
+        if (!s.loaded) continue;
+        if (s.playing) engine_->send(EngineCommand::deckOnly(CommandKind::playPause, d));
+        if (s.loopActive) engine_->send(EngineCommand::deckOnly(CommandKind::reloopExit, d));
+        if (s.reverse) engine_->send(EngineCommand::deckBool(CommandKind::reverse, d, false));
+        if (s.slip) engine_->send(EngineCommand::deckBool(CommandKind::slip, d, false));
+    }
+}
+
+void AppModel::exportFlatEQ() {
+    static constexpr std::pair<int, const char*> bands[] = {{2, "EQHigh"}, {1, "EQMid"}, {0, "EQLow"}};
+    for (int d : {1, 2}) {
+        for (const auto& [band, name] : bands) {
+            if ((engine_->snapshot(d).bandOffMask >> band) & 1) toggleBand(band, d);
+            setMixer(name, d, 0.5f);
+        }
+    }
 }
 
 void AppModel::setMonoSplitNamesForCheck(std::optional<std::string> controller, std::optional<std::string> audio) {

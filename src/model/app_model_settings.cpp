@@ -30,6 +30,44 @@ std::optional<float> floatValue(const Defaults& defaults, const char* key) {
 
 int clampInt(int64_t v, int lo, int hi) { return int(std::clamp<int64_t>(v, lo, hi)); }
 
+// A stored list of lists of integers; none when the value, or any entry, is of another type.
+std::optional<std::vector<std::vector<int64_t>>> intLists(const Defaults& defaults, const char* key) {
+    const auto stored = defaults.arrayValue(key);
+    if (!stored) return std::nullopt;
+    std::vector<std::vector<int64_t>> lists;
+    for (const auto& list : *stored) {
+        const DefaultsArray* a = std::get_if<DefaultsArray>(&list.v);
+        if (!a) return std::nullopt;
+        std::vector<int64_t> values;
+        for (const auto& v : *a) {
+            const int64_t* i = std::get_if<int64_t>(&v.v);
+            if (!i) return std::nullopt;
+            values.push_back(*i);
+        }
+        lists.push_back(std::move(values));
+    }
+    return lists;
+}
+
+// A stored list of truth values; none when the value, or any entry, is of another type.
+std::optional<std::vector<bool>> boolList(const Defaults& defaults, const char* key) {
+    const auto stored = defaults.arrayValue(key);
+    if (!stored) return std::nullopt;
+    std::vector<bool> flags;
+    for (const auto& v : *stored) {
+        const bool* b = std::get_if<bool>(&v.v);
+        if (!b) return std::nullopt;
+        flags.push_back(*b);
+    }
+    return flags;
+}
+
+DefaultsArray boolArray(const std::vector<bool>& flags) {
+    DefaultsArray a;
+    for (bool f : flags) a.emplace_back(f);
+    return a;
+}
+
 }  // namespace
 
 QuantizeSettings AppModel::loadQuantize(const Defaults& defaults) {
@@ -115,6 +153,7 @@ void AppModel::readSettings() {
     if (auto cfx = entry<int64_t>(fx, "cfx"); cfx && *cfx >= 0 && *cfx <= 8) colorEffect_ = int(*cfx);
     if (auto p = entry<double>(fx, "cfxParam"); p && std::isfinite(*p)) colorParam_ = float(*p);
     slideFxShown_ = u.boolValue("slideFxPanelShown").value_or(false);
+    lastSavedSlide_ = intLists(u, "slideFx").value_or(std::vector<std::vector<int64_t>>{});
     fxPanelShown_ = u.boolValue("fxPanelShown").value_or(false);
 
     // Display choices.
@@ -337,6 +376,21 @@ void AppModel::restoreEffects() {
         engine_->send(EngineCommand::globalInt(CommandKind::smartCFXPreset, int(*preset)));
         lastSavedSmartPreset_ = int(*preset);
     }
+    // The slide units: three effects each (a list of another length is not sent), and the
+    // sampler switch of each unit that had it on.
+    if (const auto slide = intLists(defaults_, "slideFx")) {
+        for (size_t u = 0; u < slide->size() && u < 2; ++u) {
+            const auto& e = (*slide)[u];
+            if (e.size() != 3) continue;
+            engine_->send(EngineCommand::slideFx(int(u) + 1, SlideFxControl::effects(clampInt(e[0], -1, 1000),
+                                                                                    clampInt(e[1], -1, 1000),
+                                                                                    clampInt(e[2], -1, 1000))));
+        }
+    }
+    if (const auto sampler = boolList(defaults_, "slideFxSampler")) {
+        for (size_t u = 0; u < sampler->size() && u < 2; ++u)
+            if ((*sampler)[u]) engine_->send(EngineCommand::slideFx(int(u) + 1, SlideFxControl::sampler(true)));
+    }
     // The beat effect units, each value only when stored with its type; an effect number outside
     // the catalogue is not sent.
     std::optional<DefaultsArray> units;
@@ -385,6 +439,17 @@ void AppModel::saveEffectsIfChanged(const std::array<FxState, 2>& states) {
         if (!shown && launchFxWaits_ < 4) return;
         launchFxModes_.clear();
     }
+    std::vector<std::vector<int64_t>> slide;
+    for (int unit : {1, 2}) {
+        const SlideFxState st = engine_->slideFxState(unit);
+        slide.push_back({int64_t(st.effect0), int64_t(st.effect1), int64_t(st.effect2)});
+    }
+    if (slide != lastSavedSlide_) {
+        lastSavedSlide_ = slide;
+        DefaultsArray stored;
+        for (const auto& e : slide) stored.emplace_back(DefaultsArray{e[0], e[1], e[2]});
+        defaults_.set("slideFx", stored);
+    }
     if (lastSavedFX_.size() == states.size()) {
         bool same = true;
         for (size_t i = 0; i < states.size(); ++i) same = same && savedValues(states[i]) == savedValues(lastSavedFX_[i]);
@@ -425,6 +490,14 @@ void AppModel::setColorParam(float value) {
 void AppModel::setSlideFxShown(bool on) {
     slideFxShown_ = on;
     defaults_.set("slideFxPanelShown", on);
+}
+void AppModel::slideFxSampler(int unit, bool on) {
+    if (unit != 1 && unit != 2) return;
+    engine_->send(EngineCommand::slideFx(unit, SlideFxControl::sampler(on)));
+    std::vector<bool> flags = boolList(defaults_, "slideFxSampler").value_or(std::vector<bool>{});
+    if (flags.size() < 2) flags.resize(2, false);
+    flags[size_t(unit - 1)] = on;
+    defaults_.set("slideFxSampler", boolArray(flags));
 }
 void AppModel::setFxPanelShown(bool on) {
     fxPanelShown_ = on;

@@ -86,4 +86,9 @@ void FxFeed::setFx(const std::array<FxState, 2>& units) {
     emit fxChanged();
 }
 
+void FxFeed::setSlide(const std::array<SlideFxState, 2>& units) {
+    slide_ = units;
+    emit slideChanged();
+}
+
 }  // namespace sorvane

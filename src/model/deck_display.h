@@ -93,13 +93,18 @@ public:
     void setSmartCFX(const MixEngine::SmartCFXState& state);
     const std::array<FxState, 2>& fx() const { return fx_; }
     void setFx(const std::array<FxState, 2>& units);
+    // The slide effect units 1 and 2.
+    const std::array<SlideFxState, 2>& slide() const { return slide_; }
+    void setSlide(const std::array<SlideFxState, 2>& units);
 signals:
     void smartCFXChanged();
     void fxChanged();
+    void slideChanged();
 
 private:
     MixEngine::SmartCFXState smartCFX_;
     std::array<FxState, 2> fx_{};
+    std::array<SlideFxState, 2> slide_{};
 };
 
 }  // namespace sorvane

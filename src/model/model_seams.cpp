@@ -52,6 +52,11 @@ DeckPerformanceState EnginePort::performanceState(int deck) const {
     return engine ? engine->performanceState(deck) : DeckPerformanceState{};
 }
 
+SlideFxState EnginePort::slideFxState(int unit) const {
+    const auto engine = mixEngine();
+    return engine && (unit == 1 || unit == 2) ? engine->slideFxState(unit) : SlideFxState{};
+}
+
 TrackDecoder fileDecoder() {
     return [](const std::filesystem::path& url, double rate) { return TrackBuffer::load(url, rate); };
 }

@@ -15,6 +15,7 @@
 #include "audio/deck/deck_perf_state.h"
 #include "audio/deck/deck_snapshot.h"
 #include "audio/fx/fx_catalogue.h"
+#include "audio/fx/slide_fx.h"
 #include "platform/result.h"
 
 namespace sorvane {
@@ -76,6 +77,8 @@ public:
     virtual FxState fxState(int unit) const;
     // A deck's published performance-pad state; the real engine's, else the default.
     virtual DeckPerformanceState performanceState(int deck) const;
+    // A slide effect unit's published state (unit 1 or 2); the real engine's, else the default.
+    virtual SlideFxState slideFxState(int unit) const;
     virtual void collectGarbage() = 0;
     // The real engine the audio output renders, when there is one.
     virtual std::shared_ptr<MixEngine> mixEngine() const = 0;

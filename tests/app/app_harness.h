@@ -49,6 +49,8 @@ struct ShellHarness {
         s.loadPool = &h.loads;
         s.analysisPool = &h.analyses;
         s.startTimers = false;
+        s.modeState = &h.modes;
+        s.exportScreen = &h.exportScreen;
         s.makeEngine = [this](double rate, const EngineTuning&) {
             auto e = std::make_shared<RecordingEngine>(rate);
             h.engine = e.get();

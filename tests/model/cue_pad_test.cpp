@@ -448,8 +448,10 @@ TEST(ExportLayout, OnePlayerPausesTheOthersAndTwoPlayersRestoreTheKeptSync) {
     playing.playing = true;
     h.engine->snapshots = {{1, playing}, {2, playing}, {4, playing}};
     h.engine->sent.clear();
-    h.exportScreen.setLayout(ExportLayout::onePlayer);  // outside EXPORT: nothing
-    EXPECT_TRUE(h.engine->sent.empty());
+    h.exportScreen.setLayout(ExportLayout::onePlayer);
+    // Outside EXPORT the players are left alone (the layout change only flattens the EQ).
+    for (int d = 1; d <= 4; ++d) EXPECT_EQ(h.engine->count(CommandKind::playPause, d), 0u);
+    EXPECT_EQ(h.engine->count(CommandKind::keyLock, 1), 0u);
     h.modes.setMode(AppMode::exportMode);
     EXPECT_EQ(h.engine->count(CommandKind::playPause, 1), 0u);
     EXPECT_EQ(h.engine->count(CommandKind::playPause, 2), 1u);

@@ -107,6 +107,10 @@ public:
         auto it = fx.find(unit);
         return it != fx.end() ? it->second : MixEnginePort::fxState(unit);
     }
+    SlideFxState slideFxState(int unit) const override {
+        auto it = slide.find(unit);
+        return it != slide.end() ? it->second : MixEnginePort::slideFxState(unit);
+    }
     std::vector<CommandKind> kinds(int deck) const {
         std::vector<CommandKind> out;
         for (const auto& c : sent)
@@ -125,6 +129,7 @@ public:
     std::vector<int> unloads, beatMaps;
     std::map<int, DeckSnapshot> snapshots;
     std::map<int, FxState> fx;
+    std::map<int, SlideFxState> slide;
 };
 
 // A model over the stand-ins in a temporary home. The library folder holds generated tracks.
