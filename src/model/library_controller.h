@@ -193,17 +193,6 @@ public:
     void chooseImport(bool folders);
     void importIntoCollection(const std::vector<std::filesystem::path>& places);
 
-    // ---- Playlist files ----
-    // One playlist per chosen M3U, M3U8 or PLS file, at the end of the top level. Only entries
-    // naming existing regular audio files become tracks.
-    void importPlaylistFile();
-    void chooseFolderAsPlaylist();
-    // The folder's audio files into the collection and into a top-level playlist named after it.
-    void importFolderAsPlaylist(const std::filesystem::path& folder);
-    // Writes the rows (in list order) to a file the user chooses: M3U8, or the text list.
-    void exportList(const std::string& nodeID, const std::vector<TrackRecord>& records, bool m3u8);
-    void exportText(const std::string& nodeID, const std::string& text);
-
     // ---- Track edits ----
     void edit(const std::vector<std::filesystem::path>& files, const std::function<void(TrackEdit&)>& change);
     std::optional<TrackInfoDraft::Problem> saveInfo(const std::filesystem::path& file, const TrackInfoDraft& draft,
@@ -291,7 +280,6 @@ private:
     std::pair<std::vector<std::string>, std::vector<std::filesystem::path>> selectedForComments() const;
     void refreshEdited(const std::vector<std::filesystem::path>& files);
     void libraryChanged(const std::vector<std::filesystem::path>& newFiles);
-    void writeExport(const std::string& nodeID, const std::string& extension, std::function<std::string()> bytes);
 
     std::filesystem::path directory_;
     Seams seams_;
