@@ -90,7 +90,8 @@ std::vector<fs::path> CollectionImport::files(const std::vector<fs::path>& place
                 if (!isAudio(p)) continue;
                 found.push_back(p);
             }
-        } else if (isAudio(place)) {
+        } else if (fs::is_regular_file(st) && isAudio(place)) {
+            // A FIFO or device named like audio never reaches the decoder.
             found.push_back(place);
         }
     }
