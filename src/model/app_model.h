@@ -251,8 +251,6 @@ public:
     // Names the self-check imposes for the controller and the audio device (none: the real ones).
     void setMonoSplitNamesForCheck(std::optional<std::string> controller, std::optional<std::string> audio);
     AppMode routingMode() const { return routingMode_; }
-    // The application mode the model follows (the mode switch sets it).
-    AppModeState& modeState() { return *modeState_; }
 
     // ---- Deck and mixer settings ----
     bool deckLoadLock() const { return deckLoadLock_; }

@@ -247,6 +247,9 @@ TEST(GlobalBarView, ChipsNoticeAndFxButton) {
     bar.fxButton()->click();
     bar.fxButton()->click();
     EXPECT_EQ(s.model().fxPanelShown(), fx);
+    // With room for it the effect panel shows (a short window caps the tools area away).
+    s.window().resize(1920, 1200);
+    QCoreApplication::processEvents();
     bar.fxButton()->click();
     s.window().refresh();
     EXPECT_TRUE(bar.fxButton()->isOn());
