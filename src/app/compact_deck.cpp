@@ -188,22 +188,26 @@ void CompactDeck::refreshLive() {
     overview_->refreshLive();
 }
 
+bool dragDeckTitle(QWidget* source, QEvent* event, QPoint& pressAt, int deck) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        pressAt = static_cast<QMouseEvent*>(event)->pos();
+        return false;
+    }
+    if (event->type() != QEvent::MouseMove) return false;
+    auto* e = static_cast<QMouseEvent*>(event);
+    if (!(e->buttons() & Qt::LeftButton) || (e->pos() - pressAt).manhattanLength() < QApplication::startDragDistance())
+        return false;
+    auto* drag = new QDrag(source);
+    auto* mime = new QMimeData;
+    mime->setText(deckDragText(deck));
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction);
+    return true;
+}
+
 bool CompactDeck::eventFilter(QObject* watched, QEvent* event) {
     if (watched == title_) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            pressAt_ = static_cast<QMouseEvent*>(event)->pos();
-        } else if (event->type() == QEvent::MouseMove) {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if ((e->buttons() & Qt::LeftButton) &&
-                (e->pos() - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
-                auto* drag = new QDrag(this);
-                auto* mime = new QMimeData;
-                mime->setText(deckDragText(deck_));
-                drag->setMimeData(mime);
-                drag->exec(Qt::CopyAction);
-                return true;
-            }
-        }
+        if (dragDeckTitle(this, event, pressAt_, deck_)) return true;
     } else if (watched == clock_ && event->type() == QEvent::MouseButtonRelease) {
         // The clock switches between remaining and elapsed time, as the time-mode buttons do.
         model_.app17().perform("TimeMode", deck_, true, 1.0f);

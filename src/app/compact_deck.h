@@ -19,6 +19,9 @@ class PadsPanel;
 // A deck's text for a drag onto another deck, and the source deck a dropped text names (none
 // when it is not such a text, does not parse, or names the target deck itself).
 QString deckDragText(int deck);
+// A deck title's drag: remembers the press, then starts dragging the deck's text once the mouse moved
+// far enough with the left button down. True when the drag ran (the event is used up).
+bool dragDeckTitle(QWidget* source, QEvent* event, QPoint& pressAt, int deck);
 std::optional<int> droppedDeck(const QString& text, int target);
 
 class CompactDeck : public QWidget {

@@ -344,20 +344,7 @@ void TrackInfo::dropEvent(QDropEvent* e) {
 
 bool TrackInfo::eventFilter(QObject* watched, QEvent* event) {
     if (watched == title_) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            pressAt_ = static_cast<QMouseEvent*>(event)->pos();
-        } else if (event->type() == QEvent::MouseMove) {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if ((e->buttons() & Qt::LeftButton) &&
-                (e->pos() - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
-                auto* drag = new QDrag(this);
-                auto* mime = new QMimeData;
-                mime->setText(deckDragText(deck_));
-                drag->setMimeData(mime);
-                drag->exec(Qt::CopyAction);
-                return true;
-            }
-        }
+        if (dragDeckTitle(this, event, pressAt_, deck_)) return true;
     } else if (watched == clocks_ && event->type() == QEvent::MouseButtonRelease) {
         model_.app17().perform("TimeMode", deck_, true, 0);
         refreshLive();
