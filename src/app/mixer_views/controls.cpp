@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/shell_controls.h"
 #include "app/theme.h"
 #include "model/app_model.h"
 #include "platform/strings.h"
@@ -513,10 +514,8 @@ void HorizontalFader::mouseDoubleClickEvent(QMouseEvent* e) {
 
 ChannelMeter::ChannelMeter(QWidget* parent) : QWidget(parent) { setFixedSize(sizeHint()); }
 
-double ChannelMeter::fraction(float level) {
-    const double l = std::isfinite(level) ? std::max(double(level), 0.00001) : 0.00001;
-    return std::clamp((20 * std::log10(l) + 48) / 48, 0.0, 1.0);
-}
+// Same decibel scale as the master meter, fewer segments.
+double ChannelMeter::fraction(float level) { return MasterMeter::fill(level); }
 
 bool ChannelMeter::lit(int segment, float level) { return fraction(level) > double(segment) / kSegments; }
 
