@@ -6,13 +6,10 @@
 #include "app/app_updater.h"
 #include "app/menu_commands.h"
 #include "model/app_model.h"
+#include "model/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {
-
-namespace {
-QString ui(std::string_view key) { return QString::fromStdString(L(key)); }
-}  // namespace
 
 QAction* AppMenus::add(QMenu& menu, const std::string& key, const std::string& id) {
     QAction* a = menu.addAction(ui(key));

@@ -20,18 +20,13 @@
 #include "app/theme.h"
 #include "model/app17_model.h"
 #include "model/app_model.h"
+#include "model/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {
 
 namespace {
-QString ui(std::string_view key) { return QString::fromStdString(L(key)); }
 const QString kDeckPrefix = QStringLiteral("sorvane.deck:");
-
-const DeckDisplay& displayOf(const DeckDisplays& decks, int deck) {
-    static const DeckDisplay empty;
-    return deck >= 1 && deck <= int(decks.size()) ? decks[size_t(deck - 1)] : empty;
-}
 
 // The deck panel's information block, drawn as a panel.
 class InfoBlock : public PanelWidget {

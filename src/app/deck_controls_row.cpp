@@ -8,12 +8,12 @@
 
 #include "app/theme.h"
 #include "model/app_model.h"
+#include "model/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {
 
 namespace {
-QString ui(std::string_view key) { return QString::fromStdString(L(key)); }
 
 // The tempo slider: a double-click centres it.
 class TempoSlider : public QSlider {

@@ -11,12 +11,12 @@
 #include "app/probes.h"
 #include "app/theme.h"
 #include "model/app_model.h"
+#include "model/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {
 
 namespace {
-QString ui(std::string_view key) { return QString::fromStdString(L(key)); }
 
 QIcon glyphIcon(Glyph g, const QColor& c) {
     QPixmap pm(32, 32);

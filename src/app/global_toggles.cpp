@@ -6,12 +6,12 @@
 #include "app/probes.h"
 #include "app/theme.h"
 #include "model/app_model.h"
+#include "model/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {
 
 namespace {
-QString ui(std::string_view key) { return QString::fromStdString(L(key)); }
 constexpr AppMode kModes[] = {AppMode::exportMode, AppMode::performance, AppMode::lighting, AppMode::edit};
 }  // namespace
 

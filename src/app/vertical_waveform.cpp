@@ -12,13 +12,6 @@
 
 namespace sorvane {
 
-namespace {
-const DeckDisplay& displayOf(const DeckDisplays& decks, int deck) {
-    static const DeckDisplay empty;
-    return deck >= 1 && deck <= int(decks.size()) ? decks[size_t(deck - 1)] : empty;
-}
-}  // namespace
-
 VerticalWaveform::VerticalWaveform(AppModel& model, int deck, int deckCount, QWidget* parent)
     : QWidget(parent), model_(model), deck_(deck), deckCount_(deckCount) {
     setMinimumSize(40, 80);

@@ -16,6 +16,7 @@
 #include "library/library_store_file.h"
 #include "model/app17_model.h"
 #include "model/app_model_controller.h"
+#include "model/ui_text.h"
 #include "platform/defaults.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -24,9 +25,6 @@
 namespace sorvane {
 
 namespace {
-
-QString text(std::string_view key) { return QString::fromStdString(L(key)); }
-QString text(std::string_view key, const std::vector<FormatArg>& args) { return QString::fromStdString(L(key, args)); }
 
 int analysisWorkers() {
     const int cores = std::max(QThread::idealThreadCount(), 1);
@@ -111,8 +109,8 @@ AppModel::AppModel(Seams seams)
         ls.editsDirectory = dirs_.edits;
         library_ = std::make_unique<LibraryController>(LibraryStoreFile::defaultDirectory(), ls);
     }
-    controllerStatus_ = text("status.controller.none");
-    audioStatus_ = text("status.audio.none");
+    controllerStatus_ = ui("status.controller.none");
+    audioStatus_ = ui("status.audio.none");
 
     // The saved settings and the library folder.
     readSettings();
@@ -164,7 +162,7 @@ AppModel::AppModel(Seams seams)
     // The library.
     library_->setModel(this);
     library_->onHistoryAdded = [this](const std::filesystem::path& file) { played_.historyAdded(file); };
-    if (library_->readOnly()) setNotice(text("library.store.unreadable"));
+    if (library_->readOnly()) setNotice(ui("library.store.unreadable"));
     library_->refreshMissing();
     scanLibrary();
 
@@ -196,7 +194,7 @@ AppModel::~AppModel() {
 
 void AppModel::setNotice(std::optional<QString> notice) {
     // A read-only library says so for the whole run: clearing the notice line shows it again.
-    if (!notice && library_ && library_->readOnly()) notice = text("library.store.unreadable");
+    if (!notice && library_ && library_->readOnly()) notice = ui("library.store.unreadable");
     notice_ = std::move(notice);
     emit noticeChanged();
 }
@@ -417,7 +415,7 @@ void AppModel::instantDoubles(int to, std::optional<int> from) {
     if (deckLoadLock_) {
         const DeckSnapshot t = engine_->snapshot(to);
         if (t.playing && !t.atEnd && !t.jogTouched) {
-            setNotice(text("load.refused", {int64_t(to)}));
+            setNotice(ui("load.refused", {int64_t(to)}));
             return;
         }
     }
@@ -438,7 +436,7 @@ void AppModel::noticeDeckRefusals(const DeckDisplays& decks) {
         refusalSerials_[i] = s.refusalSerial;
         if (first) continue;
         const std::string key = refusalNoticeKey(s.refusal);
-        if (!key.empty()) setNotice(text(key, {int64_t(i + 1)}));
+        if (!key.empty()) setNotice(ui(key, {int64_t(i + 1)}));
     }
 }
 
@@ -521,7 +519,7 @@ void AppModel::saveCuesIfChanged(int deck) {
     if (auto r = CueStore(dirs_.cues).save(cues, *armed); !r) {
         log::error("library", "cue save failed: " + dirs_.cues.string());
         // The deck stays armed and the last record kept: the next periodic save tries again.
-        setNotice(text("cues.saveFailed", {armed->filename().string()}));
+        setNotice(ui("cues.saveFailed", {armed->filename().string()}));
         return;
     }
     lastSavedCues_[i] = cues;
@@ -566,7 +564,7 @@ void AppModel::scanLibrary() {
                 self->scanning_ = false;
                 if (!readable) {
                     self->setTracks({});
-                    self->setNotice(text("library.noAccess", {folder.filename().string()}));
+                    self->setNotice(ui("library.noAccess", {folder.filename().string()}));
                 } else {
                     self->setTracks(std::move(found));
                 }

@@ -11,6 +11,7 @@
 #include "audio/engine/mix_engine.h"
 #include "audio/output/device_rules.h"
 #include "model/app_model.h"
+#include "model/ui_text.h"
 #include "platform/defaults.h"
 #include "platform/log.h"
 #include "control/keyboard_deck_panel.h"
@@ -21,8 +22,6 @@
 namespace sorvane {
 
 namespace {
-
-QString text(std::string_view key, const std::vector<FormatArg>& args) { return QString::fromStdString(L(key, args)); }
 
 uint32_t chooseBufferFrames(const std::vector<int>& sizes, int64_t saved) {
     auto offered = [&](int64_t s) { return std::find(sizes.begin(), sizes.end(), s) != sizes.end(); };
@@ -174,7 +173,7 @@ bool AppModel::outputOn(const AudioDeviceInfo& wanted, bool fallBack) {
         outputRouting_ = routing;
         audioDevices_ = DeviceOutput::outputDevices(*backend_);
         audioRunning_ = true;
-        audioStatus_ = text("status.audio", {device.name, int64_t(device.outputChannels)});
+        audioStatus_ = ui("status.audio", {device.name, int64_t(device.outputChannels)});
         if (outputRetry_ && outputRetry_->device == device.name) outputRetry_.reset();
         monoSplitStatus_ = 2;
         refreshMonoSplit();
@@ -217,14 +216,14 @@ bool AppModel::outputOn(const AudioDeviceInfo& wanted, bool fallBack) {
         audioRunning_ = true;
         currentOutput_ = output_->device();
         outputDeviceID_ = output_->device().id;
-        audioStatus_ = text("status.audio", {currentOutput_->name, int64_t(currentOutput_->outputChannels)});
-        setNotice(text("notice.audio.fallback", {device.name, currentOutput_->name}));
+        audioStatus_ = ui("status.audio", {currentOutput_->name, int64_t(currentOutput_->outputChannels)});
+        setNotice(ui("notice.audio.fallback", {device.name, currentOutput_->name}));
     } else {
         audioRunning_ = false;
         outputDeviceID_.reset();
         if (nullStopped && nullOutput_) nullOutput_->start();
         else runOnNullDevice();
-        audioStatus_ = text("status.audio.failed", {error->description()});
+        audioStatus_ = ui("status.audio.failed", {error->description()});
         setNotice(audioStatus_);
     }
     emit changed();

@@ -12,6 +12,7 @@
 #include "model/app_model.h"
 #include "model/app17_model.h"
 #include "model/app_model_controller.h"
+#include "model/ui_text.h"
 #include "platform/defaults.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -20,9 +21,6 @@
 namespace sorvane {
 
 namespace {
-
-QString text(std::string_view key) { return QString::fromStdString(L(key)); }
-QString text(std::string_view key, const std::vector<FormatArg>& args) { return QString::fromStdString(L(key, args)); }
 
 // Runs `work` on the main thread while the model exists. The application object is the context,
 // so a model going away on the main thread meanwhile is seen by the guard, never touched.
@@ -142,7 +140,7 @@ void AppModel::connectController(const std::optional<FoundController>& found) {
 
 void AppModel::connectPrepared(const std::optional<FoundController>& found, PreparedHub prepared) {
     if (!found) {
-        controllerStatus_ = text("status.controller.none");
+        controllerStatus_ = ui("status.controller.none");
         emit changed();
         return;
     }
@@ -156,7 +154,7 @@ void AppModel::connectPrepared(const std::optional<FoundController>& found, Prep
     midiSwitch_->setRouter(router);
     midiSwitch_->setController(name, prepared.claims);
     if (prepared.failure || !prepared.hub) {
-        controllerStatus_ = text("status.controller.failed",
+        controllerStatus_ = ui("status.controller.failed",
                                  {prepared.failure ? prepared.failure->description() : std::string()});
         emit changed();
         return;
@@ -189,7 +187,7 @@ void AppModel::connectPrepared(const std::optional<FoundController>& found, Prep
         for (int d = 1; d <= kDeckCount; ++d)
             engine_->send(EngineCommand::deckDouble(CommandKind::jogResolution, d, double(*ticks)));
     setControllerConnected(true);
-    controllerStatus_ = text("status.controller.connected", {found->profile.name});
+    controllerStatus_ = ui("status.controller.connected", {found->profile.name});
     emit changed();
 }
 
@@ -200,7 +198,7 @@ void AppModel::controllerReplied(const std::vector<uint8_t>& bytes) {
     for (size_t i = end - 4; i < end; ++i)
         if (bytes[i] >= 0x20 && bytes[i] <= 0x7E) version += char(bytes[i]);
     if (!router_) return;
-    controllerStatus_ = text("status.controller.firmware", {router_->profile().name, version});
+    controllerStatus_ = ui("status.controller.firmware", {router_->profile().name, version});
     emit changed();
 }
 
@@ -313,7 +311,7 @@ void AppModel::watchdogFollowUp(const WatchFacts& f) {
                              clock_->now() < outputRetry_->nextAttempt;
         const std::string before = currentOutput_ ? currentOutput_->name : std::string();
         if (!waiting && startAudio(*decision.device)) {
-            if (decision.fallback) setNotice(text("notice.audio.fallback", {before, decision.device->name}));
+            if (decision.fallback) setNotice(ui("notice.audio.fallback", {before, decision.device->name}));
             else setNotice(std::nullopt);
         }
     }
@@ -338,7 +336,7 @@ void AppModel::controllerStep(const WatchFacts& f) {
         // The MIDI server is back: controller work resumes from the next run.
         midiServerLost_ = false;
         reachable();
-        controllerStatus_ = router_ ? text("status.controller.lost") : text("status.controller.none");
+        controllerStatus_ = router_ ? ui("status.controller.lost") : ui("status.controller.none");
         emit changed();
         return;
     }
@@ -349,7 +347,7 @@ void AppModel::controllerStep(const WatchFacts& f) {
         if (!ignored.newSources.empty()) {
             std::string names;
             for (const auto& n : ignored.newSources) names += (names.empty() ? "" : ", ") + n;
-            setNotice(text("notice.controller.otherSource", {names, router_ ? router_->profile().name : *endpoint_}));
+            setNotice(ui("notice.controller.otherSource", {names, router_ ? router_->profile().name : *endpoint_}));
         }
         if (f.sourcePresent) {
             reachable();
@@ -368,17 +366,17 @@ void AppModel::controllerStep(const WatchFacts& f) {
             if (!controllerConnected_) {
                 setControllerConnected(true);
                 controllerStatus_ =
-                    text("status.controller.connected", {router_ ? router_->profile().name : *endpoint_});
+                    ui("status.controller.connected", {router_ ? router_->profile().name : *endpoint_});
                 emit changed();
             }
         } else if (f.serverReachable) {
             reachable();
             if (controllerConnected_) {
                 setControllerConnected(false);
-                controllerStatus_ = text("status.controller.lost");
+                controllerStatus_ = ui("status.controller.lost");
                 if (router_ && router_->takeFailSafe()) {
-                    setNotice(text("notice.controller.failSafe"));
-                    controllerStatus_ = text("status.controller.failSafe");
+                    setNotice(ui("notice.controller.failSafe"));
+                    controllerStatus_ = ui("status.controller.failSafe");
                 }
                 emit changed();
             }
@@ -402,9 +400,9 @@ void AppModel::controllerStep(const WatchFacts& f) {
 void AppModel::midiServerWentAway() {
     midiServerLost_ = true;
     setControllerConnected(false);
-    controllerStatus_ = text("status.controller.midiServerLost");
+    controllerStatus_ = ui("status.controller.midiServerLost");
     // A machine that never had MIDI this run (a container, a build server) is told nothing.
-    if (midiEverReachable_) setNotice(text("notice.midiServerLost"));
+    if (midiEverReachable_) setNotice(ui("notice.midiServerLost"));
     nextMidiProbe_ = clock_->now() + kMidiReprobeSeconds;
     emit changed();
 }
@@ -469,7 +467,7 @@ void AppModel::unitReported(const ControlRouter::AppAction& a) {
     }
     if (a.name == "deck select") {
         if (a.deck && *a.deck >= 3 && layout().shownDecks().size() < size_t(*a.deck))
-            setNotice(text("layout.deckHidden", {int64_t(*a.deck)}));
+            setNotice(ui("layout.deckHidden", {int64_t(*a.deck)}));
         return;
     }
 }

@@ -7,15 +7,13 @@
 #include "analysis/auto_cues.h"
 #include "model/app_model.h"
 #include "model/format.h"
+#include "model/ui_text.h"
 #include "platform/log.h"
 #include "platform/strings.h"
 
 namespace sorvane {
 
 namespace {
-
-QString text(std::string_view key) { return QString::fromStdString(L(key)); }
-QString text(std::string_view key, const std::vector<FormatArg>& args) { return QString::fromStdString(L(key, args)); }
 
 bool hotCueIn(const DeckSnapshot& s, int slot) {
     return slot >= 0 && size_t(slot) < s.hotCues.size() && s.hotCues[size_t(slot)] >= 0;
@@ -193,7 +191,7 @@ void AppModel::autoCue(int deck) {
     std::optional<AutoCue::Result> placed;
     if (d.track && d.track->analysis) placed = AutoCue::place(*d.track->analysis);
     if (!placed) {
-        setNotice(text("autocue.needsGrid"));
+        setNotice(ui("autocue.needsGrid"));
         return;
     }
     const LibraryTrack track = *d.track;
@@ -213,7 +211,7 @@ void AppModel::autoCue(int deck) {
         }
         changeDeck(deck, [&](DeckDisplay& r) { r.hotCueColors = colors; });
         changeDeck(deck, [&](DeckDisplay& r) { r.hotCueComments = comments; });
-        setNotice(text("autocue.done", {int64_t(hot), track.title()}));
+        setNotice(ui("autocue.done", {int64_t(hot), track.title()}));
     };
     const CueStore::TrackCues existing = currentCues(deck);
     const size_t count = existing.hotCues.size() + existing.memoryCues.size();
@@ -255,30 +253,30 @@ void AppModel::rearrangeCues(const LibraryTrack& track, const std::string& doneK
         if (!t || t->url != track.url) continue;
         auto changed = change(currentCues(deck));
         if (!changed) {
-            setNotice(text("cues.noFreeHotCue"));
+            setNotice(ui("cues.noFreeHotCue"));
             return;
         }
         show(*changed, deck);
-        setNotice(text(doneKey, {track.title()}));
+        setNotice(ui(doneKey, {track.title()}));
         return;
     }
     const CueStore store(dirs_.cues);
     auto record = store.load(track.url);
     if (!record) {
-        setNotice(text("cues.none", {track.title()}));
+        setNotice(ui("cues.none", {track.title()}));
         return;
     }
     auto changed = change(*record);
     if (!changed) {
-        setNotice(text("cues.noFreeHotCue"));
+        setNotice(ui("cues.noFreeHotCue"));
         return;
     }
     changed->savedAt = clock_->wallSince2001();
     if (auto r = store.save(*changed, track.url); !r) {
-        setNotice(text("cues.saveFailed", {track.title()}));
+        setNotice(ui("cues.saveFailed", {track.title()}));
         return;
     }
-    setNotice(text(doneKey, {track.title()}));
+    setNotice(ui(doneKey, {track.title()}));
 }
 
 std::vector<double> AppModel::previewCuePoints(const LibraryTrack& track) const {

@@ -17,14 +17,11 @@
 #include "audio/engine/mix_engine.h"
 #include "model/app_model.h"
 #include "model/analysis_progress_state.h"
+#include "model/ui_text.h"
 #include "platform/log.h"
 #include "platform/strings.h"
 
 namespace sorvane {
-
-namespace {
-QString text(std::string_view key, const std::vector<FormatArg>& args) { return QString::fromStdString(L(key, args)); }
-}  // namespace
 
 struct AppModel::LoadJob {
     AppModel* model = nullptr;
@@ -85,7 +82,7 @@ void AppModel::load(const LibraryTrack& track, int deck, bool play, std::optiona
     if (!validDeck(deck) || deck > engine_->deckCount()) return;
     auto snapshot = [this](int d) { return engine_->snapshot(d); };
     if (!DeckLoading::mayLoad(deck, engine_->deckCount(), snapshot, loadSettings())) {
-        setNotice(text("load.refused", {int64_t(deck)}));
+        setNotice(ui("load.refused", {int64_t(deck)}));
         return;
     }
     // An accepted load ends a running pre-listen at once.
@@ -152,7 +149,7 @@ void AppModel::decodeStage(std::shared_ptr<LoadJob> job) {
 
 // Main.
 void AppModel::decodeFailed(std::shared_ptr<LoadJob> job) {
-    setNotice(text("load.failed", {job->track.title()}));
+    setNotice(ui("load.failed", {job->track.title()}));
     const int deck = job->deck;
     const size_t i = size_t(deck - 1);
     // A failed load leaves one defined state: the engine and the display hold the same track. When
@@ -407,7 +404,7 @@ void AppModel::unload(int deck) {
         DeckLoading::unloadPressed(deck, std::min(engine_->deckCount(), kDeckCount), snapshot, loadSettings(), hasTrack);
     if (decision.kind == DeckLoading::UnloadKind::ignored) return;
     if (decision.kind == DeckLoading::UnloadKind::refused) {
-        setNotice(text("unload.refused", {int64_t(deck)}));
+        setNotice(ui("unload.refused", {int64_t(deck)}));
         return;
     }
     const size_t i = size_t(deck - 1);

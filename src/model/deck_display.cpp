@@ -4,6 +4,11 @@
 
 namespace sorvane {
 
+const DeckDisplay& displayOf(const DeckDisplays& decks, int deck) {
+    static const DeckDisplay empty;
+    return deck >= 1 && deck <= int(decks.size()) ? decks[size_t(deck - 1)] : empty;
+}
+
 const Waveform* DeckDisplay::shownWaveform() const {
     if (stemWaveform) return &*stemWaveform;
     if (track && track->analysis && track->analysis->waveform) return &*track->analysis->waveform;

@@ -53,6 +53,8 @@ struct DeckDisplay {
 };
 
 using DeckDisplays = std::array<DeckDisplay, kDeckCount>;
+// A deck's record, or an empty one for a deck number outside the list.
+const DeckDisplay& displayOf(const DeckDisplays& decks, int deck);
 
 class SteadyDeckFeed : public QObject {
     Q_OBJECT

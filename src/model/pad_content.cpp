@@ -5,13 +5,12 @@
 
 #include "control/control_router.h"
 #include "model/format.h"
+#include "model/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(L(key)); }
 
 QString signedInt(int n) { return (n >= 0 ? QStringLiteral("+") : QStringLiteral("-")) + QString::number(std::abs(n)); }
 
@@ -30,8 +29,8 @@ PadContent padContent(const PadCell& cell, const std::optional<DeckSnapshot>& sn
         }
         const QString sign = cell.jump->beats > 0 ? QStringLiteral("+") : QStringLiteral("\u2212");
         const QString amount = cell.jump->fine
-                                   ? text("pads.jumpFine")
-                                   : Format::beats(std::abs(cell.jump->beats)) + QStringLiteral(" ") + text("pads.beats");
+                                   ? ui("pads.jumpFine")
+                                   : Format::beats(std::abs(cell.jump->beats)) + QStringLiteral(" ") + ui("pads.beats");
         c.label = sign + amount;
         c.dim = !cell.jump->fine && noGrid;
         return c;
@@ -49,14 +48,14 @@ PadContent padContent(const PadCell& cell, const std::optional<DeckSnapshot>& sn
             c.label = signedInt(cell.key->semitones);
             c.active = snapshot && snapshot->keyShift == cell.key->semitones;
             break;
-        case K::up: c.label = text("pads.semitoneUp"); break;
-        case K::down: c.label = text("pads.semitoneDown"); break;
+        case K::up: c.label = ui("pads.semitoneUp"); break;
+        case K::down: c.label = ui("pads.semitoneDown"); break;
         case K::sync:
-            c.label = text("deck.keySync");
+            c.label = ui("deck.keySync");
             c.active = snapshot && snapshot->keySync;
             break;
         case K::reset:
-            c.label = text("jog.keyReset");
+            c.label = ui("jog.keyReset");
             c.dim = c.dim || snapshot->keyShift == 0;
             break;
         }
@@ -104,13 +103,13 @@ KeyPadContent keyboardPadContent(const KeyboardScreen::Entry& entry, std::option
         break;
     case K::blank: c.dim = true; break;
     case K::keySync:
-        c.text = text("deck.keySync");
+        c.text = ui("deck.keySync");
         c.active = snapshot && snapshot->keySync;
         break;
-    case K::semitoneUp: c.text = text("pads.semitoneUp"); break;
-    case K::semitoneDown: c.text = text("pads.semitoneDown"); break;
+    case K::semitoneUp: c.text = ui("pads.semitoneUp"); break;
+    case K::semitoneDown: c.text = ui("pads.semitoneDown"); break;
     case K::keyReset:
-        c.text = text("jog.keyReset");
+        c.text = ui("jog.keyReset");
         c.dim = !loaded || snapshot->keyShift == 0;
         break;
     }

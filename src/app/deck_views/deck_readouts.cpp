@@ -10,12 +10,12 @@
 #include "app/theme.h"
 #include "model/app_model.h"
 #include "model/format.h"
+#include "model/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {
 
 namespace {
-QString ui(std::string_view key) { return QString::fromStdString(L(key)); }
 QFont toggleFont() { return Theme::font(10, QFont::Bold); }
 }  // namespace
 

@@ -8,13 +8,6 @@
 
 namespace sorvane {
 
-namespace {
-const DeckDisplay& displayOf(const DeckDisplays& decks, int deck) {
-    static const DeckDisplay empty;
-    return deck >= 1 && deck <= int(decks.size()) ? decks[size_t(deck - 1)] : empty;
-}
-}  // namespace
-
 OverviewStrip::OverviewStrip(AppModel& model, int deck, int height, QWidget* parent)
     : QWidget(parent), model_(model), deck_(deck) {
     setFixedHeight(height);

@@ -15,18 +15,12 @@
 #include "app/vertical_waveform.h"
 #include "model/app_mode.h"
 #include "model/feature_states.h"
+#include "model/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {
 
 namespace {
-
-QString ui(std::string_view key) { return QString::fromStdString(L(key)); }
-
-const DeckDisplay& displayOf(const DeckDisplays& decks, int deck) {
-    static const DeckDisplay empty;
-    return deck >= 1 && deck <= int(decks.size()) ? decks[size_t(deck - 1)] : empty;
-}
 
 // A plain button of the zoom column: a glyph or a short text in the muted colour.
 class ZoomButton : public QAbstractButton {

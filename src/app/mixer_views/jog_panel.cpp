@@ -9,18 +9,12 @@
 #include "model/app_model.h"
 #include "model/auto_beat_loop_store.h"
 #include "model/format.h"
+#include "model/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {
 
 namespace {
-
-QString ui(std::string_view key) { return QString::fromStdString(L(key)); }
-
-const DeckDisplay& displayOf(const DeckDisplays& decks, int deck) {
-    static const DeckDisplay empty;
-    return deck >= 1 && deck <= int(decks.size()) ? decks[size_t(deck - 1)] : empty;
-}
 
 QHBoxLayout* pairRow() {
     auto* r = new QHBoxLayout;

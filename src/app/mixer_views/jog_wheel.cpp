@@ -14,20 +14,14 @@
 #include "app/theme.h"
 #include "control/app_functions.h"
 #include "model/app_model.h"
+#include "model/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {
 
 namespace {
 
-QString ui(std::string_view key) { return QString::fromStdString(L(key)); }
-
 const QColor kSystemYellow(255, 214, 10);
-
-const DeckDisplay& displayOf(const DeckDisplays& decks, int deck) {
-    static const DeckDisplay empty;
-    return deck >= 1 && deck <= int(decks.size()) ? decks[size_t(deck - 1)] : empty;
-}
 
 // A capsule `w` x `h` whose centre lies 45.5 points above the centre, turned clockwise by `degrees`.
 void marker(QPainter& p, QPointF centre, double degrees, double w, double h, const QColor& colour) {

@@ -8,18 +8,12 @@
 
 #include "app/probes.h"
 #include "model/app_model.h"
+#include "model/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {
 
 namespace {
-
-QString ui(std::string_view key) { return QString::fromStdString(L(key)); }
-
-const DeckDisplay& displayOf(const DeckDisplays& decks, int deck) {
-    static const DeckDisplay empty;
-    return deck >= 1 && deck <= int(decks.size()) ? decks[size_t(deck - 1)] : empty;
-}
 
 float mixerValue(const DeckDisplay& d, const char* name, float fallback) {
     const auto it = d.mixer.find(name);

@@ -19,19 +19,13 @@
 #include "model/app_model.h"
 #include "model/format.h"
 #include "model/preferences16.h"
+#include "model/ui_text.h"
 #include "platform/defaults.h"
 #include "platform/strings.h"
 
 namespace sorvane {
 
 namespace {
-
-QString ui(std::string_view key) { return QString::fromStdString(L(key)); }
-
-const DeckDisplay& displayOf(const DeckDisplays& decks, int deck) {
-    static const DeckDisplay empty;
-    return deck >= 1 && deck <= int(decks.size()) ? decks[size_t(deck - 1)] : empty;
-}
 
 void setIfChanged(QLabel* l, const QString& text) {
     if (l->text() != text) l->setText(text);

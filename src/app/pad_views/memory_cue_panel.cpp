@@ -16,13 +16,12 @@
 #include "app/theme.h"
 #include "model/app_model.h"
 #include "model/format.h"
+#include "model/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(L(key)); }
 
 // The cue time: a plain text button; its context menu edits the comment.
 class TimeButton : public QAbstractButton {
@@ -47,7 +46,7 @@ protected:
     }
     void contextMenuEvent(QContextMenuEvent* e) override {
         QMenu menu(this);
-        menu.addAction(sorvane::text("pads.comment"), [this] {
+        menu.addAction(sorvane::ui("pads.comment"), [this] {
             if (onComment) onComment();
         });
         menu.exec(e->globalPos());
@@ -102,7 +101,7 @@ MemoryCueRow::MemoryCueRow(AppModel& model, int deck, QWidget* parent) : QWidget
                                           "QToolButton::menu-indicator { image: none; width: 0; }"));
     colour_->setIconSize(QSize(12, 12));
     colour_->setFixedSize(16, 18);
-    colour_->setToolTip(text("memory.color.help"));
+    colour_->setToolTip(ui("memory.color.help"));
     auto* menu = new QMenu(colour_);
     const auto& palette = CueColor::palette();
     for (size_t i = 0; i < palette.size(); ++i) {
@@ -113,14 +112,14 @@ MemoryCueRow::MemoryCueRow(AppModel& model, int deck, QWidget* parent) : QWidget
                         });
     }
     menu->addSeparator();
-    menu->addAction(text("pads.colorDefault"), [this] {
+    menu->addAction(ui("pads.colorDefault"), [this] {
         if (model_) model_->setMemoryCueColor(deck_, row_.seconds, std::nullopt);
     });
     colour_->setMenu(menu);
     row->addWidget(colour_);
 
     auto* time = new TimeButton(this);
-    time->setToolTip(text("memory.go.help"));
+    time->setToolTip(ui("memory.go.help"));
     time->onComment = [this] {
         if (model_) model_->editMemoryCueComment(deck_, row_.seconds);
     };
@@ -136,16 +135,16 @@ MemoryCueRow::MemoryCueRow(AppModel& model, int deck, QWidget* parent) : QWidget
     row->addWidget(comment_, 1);
 
     loop_ = new GlyphButton(Glyph::repeat, QSize(16, 20), 11, this);
-    loop_->setToolTip(text("memory.loop.help"));
-    loop_->setAccessibleName(text("memory.loop"));
+    loop_->setToolTip(ui("memory.loop.help"));
+    loop_->setAccessibleName(ui("memory.loop"));
     connect(loop_, &QAbstractButton::clicked, this, [this] {
         if (model_) model_->memoryPanel(AppModel::MemoryAction::loop, deck_, row_.seconds);
     });
     row->addWidget(loop_);
 
     delete_ = new GlyphButton(Glyph::xmark, QSize(14, 20), 8, this);
-    delete_->setToolTip(text("memory.delete.help"));
-    delete_->setAccessibleName(text("memory.delete.help"));
+    delete_->setToolTip(ui("memory.delete.help"));
+    delete_->setAccessibleName(ui("memory.delete.help"));
     delete_->setDrawn(false);
     connect(delete_, &QAbstractButton::clicked, this, [this] {
         if (model_) model_->memoryPanel(AppModel::MemoryAction::remove, deck_, row_.seconds);
@@ -207,7 +206,7 @@ MemoryCuePanel::MemoryCuePanel(AppModel& model, int deck, QWidget* parent) : QWi
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    empty_ = new QLabel(text("memory.empty"), this);
+    empty_ = new QLabel(ui("memory.empty"), this);
     empty_->setFont(Theme::font(11));
     setTextColour(*empty_, Theme::muted());
     empty_->setAlignment(Qt::AlignCenter);

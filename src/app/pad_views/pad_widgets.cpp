@@ -15,13 +15,12 @@
 #include "app/theme.h"
 #include "audio/engine/engine_command.h"
 #include "model/app_model.h"
+#include "model/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {
 
 namespace {
-
-QString ui(const char* key) { return QString::fromStdString(L(key)); }
 
 QColor withAlpha(QColor c, double a) {
     c.setAlphaF(float(std::clamp(a, 0.0, 1.0) * c.alphaF()));

@@ -18,14 +18,12 @@
 #include "app/theme.h"
 #include "model/app_model.h"
 #include "model/deck_panel_requests.h"
+#include "model/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(L(key)); }
-QString text(const std::string& key) { return QString::fromStdString(L(key)); }
 
 constexpr int kPadding = 6;
 
@@ -33,7 +31,7 @@ TintButton* smallButton(const QString& title, bool compact, const char* help, QW
     auto* b = new TintButton(title, Theme::loop(), parent);
     b->setPointSize(compact ? 9 : 10);
     b->setMinimumBox(compact ? QSize(18, 18) : QSize(24, 20));
-    if (help) b->setToolTip(text(help));
+    if (help) b->setToolTip(ui(help));
     return b;
 }
 
@@ -145,7 +143,7 @@ void PadsContent::buildRow(const DeckDisplay& d) {
     auto* menu = new QMenu(modeMenu_);
     for (const auto& m : PadTables::modes()) {
         const std::string id = m.id;
-        menu->addAction(text(m.key), [&panel, id] { panel.chooseMode(id); });
+        menu->addAction(ui(m.key), [&panel, id] { panel.chooseMode(id); });
     }
     modeMenu_->setMenu(menu);
     rowLayout_->addWidget(modeMenu_, true);
@@ -154,9 +152,9 @@ void PadsContent::buildRow(const DeckDisplay& d) {
     rowProbes_.emplace_back(QStringLiteral("padMode") + n, modeMenu_);
 
     if (panel.columns() == 2) {
-        auto* grid = smallButton(text("pads.gridEdit"), false, nullptr, row_);
+        auto* grid = smallButton(ui("pads.gridEdit"), false, nullptr, row_);
         grid->setObjectName(QStringLiteral("gridEdit"));
-        markNotYet(*grid, text("pads.gridEdit"));
+        markNotYet(*grid, ui("pads.gridEdit"));
         rowLayout_->addWidget(grid, true);
     }
 
@@ -172,7 +170,7 @@ void PadsContent::buildRow(const DeckDisplay& d) {
     const QString up = QStringLiteral("\u25B2"), down = QStringLiteral("\u25BC");
     switch (padRowControls(panel.state(), d.padMode)) {
     case C::memorySave: {
-        auto* b = smallButton(text("memory.save"), true, "memory.save.help", row_);
+        auto* b = smallButton(ui("memory.save"), true, "memory.save.help", row_);
         b->setObjectName(QStringLiteral("memSave"));
         QObject::connect(b, &QAbstractButton::clicked, b, [&panel] { panel.saveMemoryCue(); });
         rowLayout_->addWidget(b, false);
@@ -215,27 +213,27 @@ void PadsContent::buildRow(const DeckDisplay& d) {
         rowUpdates_.push_back([page, &panel, up, down] {
             const bool second = panel.state().padFxPage == 1;
             page->setText(second ? up : down);
-            page->setToolTip(text(second ? "pads.scrollUp" : "pads.scrollDown"));
+            page->setToolTip(ui(second ? "pads.scrollUp" : "pads.scrollDown"));
         });
         // The PAD FX editor belongs to the effect panels, which are not built yet.
-        auto* edit = smallButton(text("pads.padFx.edit"), true, nullptr, row_);
+        auto* edit = smallButton(ui("pads.padFx.edit"), true, nullptr, row_);
         edit->setObjectName(QStringLiteral("padFxEdit"));
-        markNotYet(*edit, text("pads.padFx.edit.help"));
+        markNotYet(*edit, ui("pads.padFx.edit.help"));
         rowLayout_->addWidget(edit, false);
         rowProbes_.emplace_back(QStringLiteral("padFxEdit") + n, edit);
         break;
     }
     case C::stems: {
-        auto* b = smallButton(text("stems.mute"), true, "stems.muteSolo.help", row_);
+        auto* b = smallButton(ui("stems.mute"), true, "stems.muteSolo.help", row_);
         b->setObjectName(QStringLiteral("stemsMuteSolo"));
-        markNotYet(*b, text("stems.mute"));
+        markNotYet(*b, ui("stems.mute"));
         rowLayout_->addWidget(b, false);
         break;
     }
     case C::keyboard: {
         Wave4State* w = &panel.model().wave4();
         const int deck = panel.deck();
-        auto* choose = smallButton(text("keyboard.choose"), false, "keyboard.choose.help", row_);
+        auto* choose = smallButton(ui("keyboard.choose"), false, "keyboard.choose.help", row_);
         choose->setObjectName(QStringLiteral("kbChoose"));
         QObject::connect(choose, &QAbstractButton::clicked, choose, [&panel] { panel.chooseMode("Keyboard"); });
         rowLayout_->addWidget(choose, false);
@@ -352,7 +350,7 @@ const DeckDisplay& PadsPanel::display() const { return model_.feed().steady().de
 
 std::string PadsPanel::mode() const { return display().padMode; }
 
-QString PadsPanel::modeTitle() const { return text(state_.modeTitleKey(mode())); }
+QString PadsPanel::modeTitle() const { return ui(state_.modeTitleKey(mode())); }
 
 PadsContent* PadsPanel::shown() const { return showingWrapped_ ? wrapped_ : normal_; }
 
