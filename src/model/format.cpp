@@ -5,26 +5,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "library/browse/guarded_numbers.h"
 #include "platform/strings.h"
 
 namespace sorvane::Format {
 
-namespace {
-// Whole units of a finite, non-negative value, saturating far below int64 overflow.
-int64_t wholeSaturated(double v) {
-    constexpr double kMax = 9.0e15;
-    return static_cast<int64_t>(std::floor(std::fmin(v, kMax)));
-}
-int64_t roundedSaturated(double v) {
-    constexpr double kMax = 9.0e15;
-    return static_cast<int64_t>(std::round(std::fmin(v, kMax)));
-}
-}  // namespace
-
 QString clock(double seconds, bool tenths) {
     if (!std::isfinite(seconds)) return QStringLiteral("--:--");
     if (seconds < 0) seconds = 0;
-    const int64_t s = wholeSaturated(seconds);
+    const int64_t s = guarded::floored(seconds);
     const long long minutes = s / 60, secs = s % 60;
     char buf[48];
     if (!tenths) {
@@ -41,7 +30,7 @@ QString clock(double seconds, bool tenths) {
 QString clockMs(double seconds) {
     if (!std::isfinite(seconds)) return QStringLiteral("--:--.---");
     if (seconds < 0) seconds = 0;
-    const int64_t ms = roundedSaturated(seconds * 1000.0);
+    const int64_t ms = guarded::rounded(seconds * 1000.0);
     char buf[48];
     std::snprintf(buf, sizeof buf, "%02lld:%02lld.%03lld", static_cast<long long>(ms / 60000),
                   static_cast<long long>((ms / 1000) % 60), static_cast<long long>(ms % 1000));
@@ -54,7 +43,7 @@ QString beats(double beats) {
         const double hundredths = std::round(std::fmin(beats, 1.0e15) * 100.0) / 100.0;
         return QString::fromStdString(formatString("%g", {hundredths}));
     }
-    return QStringLiteral("1/") + QString::number(roundedSaturated(1.0 / beats));
+    return QStringLiteral("1/") + QString::number(guarded::rounded(1.0 / beats));
 }
 
 }  // namespace sorvane::Format
