@@ -90,7 +90,9 @@ TEST(SamplerLevels, ASineThroughASlotReachesTheMasterAtTheLawsLevel) {
         rig.render(int(rig.rate / 2));  // the gain has long settled after half a second
         const size_t n = rig.outL.size();
         EXPECT_NEAR(test::peakOf(rig.outL, n - 4800, n), c.expected, 0.002);
-        if (c.expected > 0) EXPECT_NEAR(test::frequencyOf(rig.outL, n - 4800, n, rig.rate), 1000, 1);
+        if (c.expected > 0) {
+            EXPECT_NEAR(test::frequencyOf(rig.outL, n - 4800, n, rig.rate), 1000, 1);
+        }
     }
 }
 
