@@ -89,7 +89,7 @@ public:
     // The sampler (slots 0 ... 63; others are ignored). Loading and unloading change the slot
     // registers at once and the sound when the render thread applies the commands; a load
     // resets the slot's settings on the render side, so they follow it.
-    static constexpr int samplerSlots = SamplerSizes::slots;
+    static constexpr int samplerSlots = SamplerSizes::slotCount;
     void samplerLoad(const Ref<TrackBuffer>& track, int slot, std::optional<SamplerSlotInfo> info = std::nullopt);
     void samplerUnload(int slot);
     // A copy of a slot's description (a fresh one for a slot out of range) and its buffer.
@@ -333,8 +333,8 @@ private:
     std::unique_ptr<MixPointLinkUnit> mixPoint_;
     PerformanceUnit sampler_;
     mutable std::mutex samplerInfoLock_;
-    std::array<SamplerSlotInfo, SamplerSizes::slots> samplerInfos_;
-    std::array<Ref<TrackBuffer>, SamplerSizes::slots> samplerTracks_;
+    std::array<SamplerSlotInfo, SamplerSizes::slotCount> samplerInfos_;
+    std::array<Ref<TrackBuffer>, SamplerSizes::slotCount> samplerTracks_;
     void sendSamplerSlotSettings(int slot, const SamplerSlotInfo& info);
     void renderSampler(int frames, float* outL, float* outR, float* cueL, float* cueR);
     std::vector<DeckVoice*> deckPointers_;

@@ -109,7 +109,7 @@ bool PerformanceUnit::apply(const EngineCommand& command) {
         if (validSlot(s)) stopSlot(s);
         return false;
     case K::stopAll: stopAll(); return false;
-    case K::bank: bank_ = std::clamp<int64_t>(n.i0, 0, SamplerSizes::banks - 1); return false;
+    case K::bank: bank_ = std::clamp<int64_t>(n.i0, 0, SamplerSizes::bankCount - 1); return false;
     case K::gain:
         if (std::isfinite(n.f0)) gainKnob_ = std::clamp(n.f0, 0.0f, 1.0f);
         return false;

@@ -43,8 +43,8 @@ EngineCommand samplerLoadCommand(int slot, const TrackBuffer* retainedTrack);
 
 class PerformanceUnit final : public SlotSounds {
 public:
-    static constexpr int slotCount = SamplerSizes::slots;
-    static constexpr int voiceCount = SamplerSizes::voices;
+    static constexpr int slotCount = SamplerSizes::slotCount;
+    static constexpr int voiceCount = SamplerSizes::voiceCount;
 
     // `graveyard` receives every buffer reference the render thread gives up.
     PerformanceUnit(double sampleRate, int maxBlock, SPSCQueue<RefCounted*>* graveyard);

@@ -28,9 +28,9 @@ struct SamplerSlotInfo {
 };
 
 namespace SamplerSizes {
-inline constexpr int slots = 64;
-inline constexpr int banks = 4;
-inline constexpr int voices = 16;
+inline constexpr int slotCount = 64;
+inline constexpr int bankCount = 4;
+inline constexpr int voiceCount = 16;
 }  // namespace SamplerSizes
 
 struct SamplerState {
@@ -42,22 +42,22 @@ struct SamplerState {
     bool quantize = true;
     bool bpmSync = false;
     bool master = false;
-    std::array<int64_t, SamplerSizes::voices> playingSlot = filled<int64_t>(-1);
-    std::array<double, SamplerSizes::voices> progress{};
-    std::array<float, SamplerSizes::voices> level{};
+    std::array<int64_t, SamplerSizes::voiceCount> playingSlot = filled<int64_t>(-1);
+    std::array<double, SamplerSizes::voiceCount> progress{};
+    std::array<float, SamplerSizes::voiceCount> level{};
     float peak = 0;
     uint64_t slotMuteMask = 0;
 
     bool isPlaying(int slot) const {
-        return slot >= 0 && slot < SamplerSizes::slots && playingSlot[size_t(slot % SamplerSizes::voices)] == slot;
+        return slot >= 0 && slot < SamplerSizes::slotCount && playingSlot[size_t(slot % SamplerSizes::voiceCount)] == slot;
     }
-    bool slotMuted(int slot) const { return slot >= 0 && slot < SamplerSizes::slots && ((slotMuteMask >> slot) & 1); }
+    bool slotMuted(int slot) const { return slot >= 0 && slot < SamplerSizes::slotCount && ((slotMuteMask >> slot) & 1); }
     bool operator==(const SamplerState&) const = default;
 
 private:
     template <class T>
-    static constexpr std::array<T, SamplerSizes::voices> filled(T v) {
-        std::array<T, SamplerSizes::voices> a{};
+    static constexpr std::array<T, SamplerSizes::voiceCount> filled(T v) {
+        std::array<T, SamplerSizes::voiceCount> a{};
         a.fill(v);
         return a;
     }
