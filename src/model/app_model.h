@@ -37,6 +37,7 @@
 #include "model/played_tracks_state.h"
 #include "model/deck_display.h"
 #include "model/browser_preview.h"
+#include "model/sampler_loads.h"
 #include "model/display_choices.h"
 #include "model/export_screen_state.h"
 #include "model/vovi7_model.h"
@@ -60,6 +61,7 @@
 namespace sorvane {
 
 class Defaults;
+struct PlaylistNode;
 class App17Model;
 
 class AppModel : public QObject {
@@ -460,6 +462,16 @@ public:
     double toolsHeight() const { return toolsHeight_; }
     std::optional<double> toolsMaxHeight() const { return toolsMaxHeight_; }
     bool samplerShown() const { return samplerShown_; }
+    // Sampler slots from the library: a track into one slot (0 ... 63; others are ignored), its
+    // play mode from the track's sampler type, decoded in the background; a playlist's first 16
+    // tracks into the current bank, emptying the slots without a track. The newest choice for a
+    // slot always wins over a decode still running for an older one.
+    void samplerLoad(const LibraryTrack& track, int slot);
+    void loadPlaylistToSamplerBank(const PlaylistNode& node);
+    SamplerSlotInfo samplerTrackTypeApplied(SamplerSlotInfo info, const std::filesystem::path& url) const;
+    // Publishes the engine's description of a slot in the sampler model.
+    void keepSlot(int slot);
+    SamplerSlotLoads& samplerLoads();
     void setSamplerShown(bool shown) { samplerShown_ = shown; }
 
     // ---- Export layout players (app_model_fit.cpp) ----
@@ -582,6 +594,7 @@ private:
     std::optional<uint32_t> outputDeviceID_;
     uint32_t outputFrames_ = 256;
     std::shared_ptr<LoadTickets> loadTickets_ = std::make_shared<LoadTickets>();
+    std::unique_ptr<SamplerSlotLoads> samplerLoads_;
     // The file each deck's engine voice was last handed, written under the tickets' lock.
     std::shared_ptr<std::array<std::filesystem::path, kDeckCount>> engineFiles_ =
         std::make_shared<std::array<std::filesystem::path, kDeckCount>>();

@@ -40,4 +40,10 @@ void Wave4State::setPerf(std::vector<DeckPerformanceState> perf) {
     emit changed();
 }
 
+void Wave4State::setSlot(int slot, const SamplerSlotInfo& info) {
+    if (slot < 0 || slot >= SamplerSizes::slotCount || slots_[size_t(slot)] == info) return;
+    slots_[size_t(slot)] = info;
+    emit changed();
+}
+
 }  // namespace sorvane

@@ -1,8 +1,10 @@
 #pragma once
 // The part of the sampler model the shell already reaches: its panel switch, the sequencer's
-// modes and the pad performer's keyboard screen. The sampler's panels grow around it.
+// modes, the pad performer's keyboard screen and the slots' descriptions. The sampler's panels
+// grow around it.
 #include <QObject>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "audio/deck/deck_perf_state.h"
+#include "audio/sampler/sampler_types.h"
 #include "control/pad_performer.h"
 
 namespace sorvane {
@@ -44,6 +47,9 @@ public:
     int keyboardPageNow(int deck) const { return pads_.keyboardPageNow(deck); }
     // The storage suffix of a sampler-style pad mode's layout; none for the other modes.
     static std::optional<std::string> suffix(const std::string& mode);
+    // The 64 sampler slots as the engine last described them to the model.
+    const std::array<SamplerSlotInfo, SamplerSizes::slotCount>& slotInfos() const { return slots_; }
+    void setSlot(int slot, const SamplerSlotInfo& info);  // slots outside 0 ... 63 are ignored
 
 signals:
     void changed();
@@ -56,6 +62,7 @@ private:
     PadPerformer pads_{[this](const EngineCommand& c) {
         if (send_) send_(c);
     }};
+    std::array<SamplerSlotInfo, SamplerSizes::slotCount> slots_;
 };
 
 }  // namespace sorvane

@@ -42,6 +42,24 @@ float MixEnginePort::masterPeak() const { return engine_->masterPeak(); }
 SmartFaderSettings MixEnginePort::smartFaderSettings() const { return engine_->smartFaderSettings(); }
 void MixEnginePort::collectGarbage() { engine_->collectGarbage(); }
 
+void EnginePort::samplerLoad(const Ref<TrackBuffer>& track, int slot, const SamplerSlotInfo& info) {
+    if (auto e = mixEngine()) e->samplerLoad(track, slot, info);
+}
+
+void EnginePort::samplerUnload(int slot) {
+    if (auto e = mixEngine()) e->samplerUnload(slot);
+}
+
+SamplerSlotInfo EnginePort::samplerSlot(int slot) const {
+    auto e = mixEngine();
+    return e ? e->samplerSlot(slot) : SamplerSlotInfo();
+}
+
+SamplerState EnginePort::samplerState() const {
+    auto e = mixEngine();
+    return e ? e->samplerState() : SamplerState();
+}
+
 FxState EnginePort::fxState(int unit) const {
     const auto engine = mixEngine();
     return engine && (unit == 1 || unit == 2) ? engine->fxState(unit) : FxState{};

@@ -16,6 +16,7 @@
 #include "audio/deck/deck_snapshot.h"
 #include "audio/fx/fx_catalogue.h"
 #include "audio/fx/slide_fx.h"
+#include "audio/sampler/sampler_types.h"
 #include "platform/result.h"
 
 namespace sorvane {
@@ -79,6 +80,12 @@ public:
     virtual DeckPerformanceState performanceState(int deck) const;
     // A slide effect unit's published state (unit 1 or 2); the real engine's, else the default.
     virtual SlideFxState slideFxState(int unit) const;
+    // The sampler's slots (0 ... 63; others are ignored): the real engine's registers and
+    // commands; without a real engine nothing loads and every slot reads empty.
+    virtual void samplerLoad(const Ref<TrackBuffer>& track, int slot, const SamplerSlotInfo& info);
+    virtual void samplerUnload(int slot);
+    virtual SamplerSlotInfo samplerSlot(int slot) const;
+    virtual SamplerState samplerState() const;
     virtual void collectGarbage() = 0;
     // The real engine the audio output renders, when there is one.
     virtual std::shared_ptr<MixEngine> mixEngine() const = 0;

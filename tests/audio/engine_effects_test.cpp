@@ -173,7 +173,7 @@ TEST(EngineStemFx, DrumSectionForcesTheDrumMask) {
     EXPECT_FALSE(engine.stemFxState().forced);
 }
 
-TEST(EngineColorBus, MasterKnobColoursTheMixAndTheSamplerKnobIsNotOffered) {
+TEST(EngineColorBus, MasterKnobColoursTheMix) {
     const auto track = toneTrack(3);
     auto run = [&](float masterKnob) {
         MixEngine engine(kRate, 4, EngineTuning(), true);
@@ -184,7 +184,7 @@ TEST(EngineColorBus, MasterKnobColoursTheMixAndTheSamplerKnobIsNotOffered) {
         engine.send(EngineCommand::samplerColor(0.1f));
         std::vector<float> out;
         renderFrames(engine, int(kRate), &out);
-        EXPECT_FLOAT_EQ(engine.colorFXState().samplerKnob, 0.5f);
+        EXPECT_FLOAT_EQ(engine.colorFXState().samplerKnob, 0.1f);  // the silent sampler's own knob
         EXPECT_FLOAT_EQ(engine.colorFXState().masterKnob, masterKnob);
         return test::peakOf(out, out.size() / 2, out.size());
     };

@@ -126,6 +126,7 @@ TEST(MergeHits, LengthsPitchAndNoise) {
 struct FakeSlots : SlotSounds {
     std::map<int, std::vector<float>> sounds;
     std::map<int, int> identity;
+    mutable std::map<const void*, int> held;  // holds per sound identity
     std::optional<SlotSound> slotSound(int slot) const override {
         auto it = sounds.find(slot);
         if (it == sounds.end() || it->second.size() < 4) return std::nullopt;
@@ -136,48 +137,63 @@ struct FakeSlots : SlotSounds {
         s.gain = 1;
         return s;
     }
+    void hold(const SlotSound& s) const override { ++held[s.identity]; }
+    void letGo(const SlotSound& s) const override { --held[s.identity]; }
+    int holds(int id) const {
+        auto it = held.find(reinterpret_cast<const void*>(intptr_t(id)));
+        return it == held.end() ? 0 : it->second;
+    }
 };
 
-TEST(MergeSlots, FadesReplacementAndReload) {
+TEST(MergeSlots, FadesReplacementAndHoldsWhatItPlays) {
     FakeSlots slots;
     slots.sounds[1] = std::vector<float>(1000, 1.0f);
     slots.sounds[2] = std::vector<float>(1000, 0.5f);
     slots.identity[1] = 1;
     slots.identity[2] = 2;
     SlotVoice v;
-    v.start(1, slots.slotSound(1), 1, 1);
+    v.start(1, slots.slotSound(1), 1, 1, &slots);
+    EXPECT_EQ(slots.holds(1), 1);
     std::vector<float> l(100, 0), r(100, 0);
-    v.render(l.data(), r.data(), 100, &slots, nullptr, 1);
+    v.render(l.data(), r.data(), 100, nullptr, 1);
     EXPECT_NEAR(l[0], 1.0f / 32, 1e-6);  // a 32-frame fade-in
     EXPECT_NEAR(l[40], 1.0f, 1e-6);
-    v.start(2, slots.slotSound(2), 1, 1);
+    v.start(2, slots.slotSound(2), 1, 1, &slots);
     std::fill(l.begin(), l.end(), 0.0f);
     std::fill(r.begin(), r.end(), 0.0f);
-    v.render(l.data(), r.data(), 100, &slots, nullptr, 1);
-    // The old sound fades out over 96 frames while the new one fades in.
+    v.render(l.data(), r.data(), 100, nullptr, 1);
+    // The old sound fades out over 96 frames while the new one fades in, then is let go.
     EXPECT_NEAR(l[0], 1.0f + 0.5f / 32, 1e-5);
     EXPECT_NEAR(l[95], 1.0f / 96 * 1 + 0.5f, 1e-4);
     EXPECT_NEAR(l[99], 0.5f, 1e-5);
+    EXPECT_EQ(slots.holds(1), 0);
+    EXPECT_EQ(slots.holds(2), 1);
 
-    // A reloaded slot silences the voice at its next render.
+    // A slot reloaded meanwhile does not cut the voice: it plays on from the sound it holds.
     slots.identity[2] = 3;
+    slots.sounds[2] = std::vector<float>(1000, -1.0f);
     std::fill(l.begin(), l.end(), 0.0f);
-    v.render(l.data(), r.data(), 100, &slots, nullptr, 1);
-    EXPECT_EQ(l[0], 0);
+    v.render(l.data(), r.data(), 100, nullptr, 1);
+    EXPECT_NEAR(l[0], 0.5f, 1e-5);
+    EXPECT_TRUE(v.sounding());
+    v.drop();
     EXPECT_FALSE(v.sounding());
+    EXPECT_EQ(slots.holds(2), 0);
+    slots.sounds[2] = std::vector<float>(1000, 0.5f);
 
     // A start beyond the end plays from frames − 2 and stops when it passes the last frame.
     SlotSound late = *slots.slotSound(1);
     late.start = 5000;
-    v.start(1, late, 1, 1);
+    v.start(1, late, 1, 1, &slots);
     std::fill(l.begin(), l.end(), 0.0f);
-    v.render(l.data(), r.data(), 10, &slots, nullptr, 1);
+    v.render(l.data(), r.data(), 10, nullptr, 1);
     EXPECT_NE(l[0], 0);
     EXPECT_EQ(l[1], 0);
     EXPECT_FALSE(v.sounding());
+    EXPECT_EQ(slots.holds(1), 0);
     // No sampler: nothing plays.
-    v.start(1, slots.slotSound(1), 1, 1);
-    v.render(l.data(), r.data(), 10, nullptr, nullptr, 1);
+    v.start(1, slots.slotSound(1), 1, 1, nullptr);
+    v.render(l.data(), r.data(), 10, nullptr, 1);
     EXPECT_FALSE(v.sounding());
 }
 

@@ -31,7 +31,7 @@ MixEngine::MixEngine(double sampleRate, int deckCount, const EngineTuning& tunin
       mic_(std::make_unique<MicChannel>(sampleRate_, maxBlock)),
       preview_(sampleRate_),
       mixPoint_(std::make_unique<MixPointLinkUnit>(deckCount_, sampleRate_)),
-      sampler_(sampleRate_) {
+      sampler_(sampleRate_, maxBlock, &graveyard_) {
     MixerSettings::channelFaderTables();  // built here, never on the render thread
     boothStereo_.samples = std::max(1, int(std::round(std::max(sampleRate_, 1.0) * 0.0033)));
     for (int i = 0; i < 4; ++i) assignShown_[i].store(assign_[i], std::memory_order_relaxed);
@@ -77,6 +77,10 @@ MixEngine::~MixEngine() {
         if (RefCounted* s = v->detachStems()) s->release();
     }
     if (const TrackBuffer* t = preview_.play(nullptr, 0)) t->release();
+    // Voices hand back the slot sounds they hold (the merge voices through the sampler).
+    if (merge_)
+        for (int u = 1; u <= 2; ++u) merge_->unit(u).cancel();
+    sampler_.releaseVoices();
     while (auto c = commands_.pop()) c->releaseReference();
     collectGarbage();
 }
@@ -94,6 +98,8 @@ bool MixEngine::push(const EngineCommand& c) {
 bool MixEngine::admits(const EngineCommand& c) const {
     switch (c.kind) {
     case CommandKind::load: return dynamic_cast<const TrackBuffer*>(c.p.deckRef.object) != nullptr;
+    case CommandKind::sampler:  // the render thread plays what a slot load carries as samples
+        return c.p.nested.sub != kSamplerLoad || dynamic_cast<const TrackBuffer*>(c.p.nested.object) != nullptr;
     case CommandKind::setBeatMap:  // no map: the deck's map is detached
         return !c.p.deckRef.object || dynamic_cast<const BeatMap*>(c.p.deckRef.object);
     case CommandKind::extras: {

@@ -35,6 +35,7 @@
 #include "audio/fx/drum_fx.h"
 #include "audio/fx/fx_unit.h"
 #include "audio/sampler/performance_unit.h"
+#include "audio/sampler/sampler_types.h"
 #include "audio/fx/merge_fx.h"
 #include "audio/fx/pad_fx.h"
 #include "audio/fx/slide_fx.h"
@@ -84,6 +85,17 @@ public:
     // headphone choice.
     bool previewControl(PreviewControlKind kind, double value = 0, bool flag = false);
     std::function<void(const EngineCommand&)> commandTap;
+
+    // The sampler (slots 0 ... 63; others are ignored). Loading and unloading change the slot
+    // registers at once and the sound when the render thread applies the commands; a load
+    // resets the slot's settings on the render side, so they follow it.
+    static constexpr int samplerSlots = SamplerSizes::slotCount;
+    void samplerLoad(const Ref<TrackBuffer>& track, int slot, std::optional<SamplerSlotInfo> info = std::nullopt);
+    void samplerUnload(int slot);
+    // A copy of a slot's description (a fresh one for a slot out of range) and its buffer.
+    SamplerSlotInfo samplerSlot(int slot) const;
+    Ref<TrackBuffer> samplerTrack(int slot) const;
+    SamplerState samplerState() const { return sampler_.state(); }
 
     // Main thread: releases what the render thread retired.
     void collectGarbage();
@@ -320,6 +332,11 @@ private:
     PreviewVoice preview_;
     std::unique_ptr<MixPointLinkUnit> mixPoint_;
     PerformanceUnit sampler_;
+    mutable std::mutex samplerInfoLock_;
+    std::array<SamplerSlotInfo, SamplerSizes::slotCount> samplerInfos_;
+    std::array<Ref<TrackBuffer>, SamplerSizes::slotCount> samplerTracks_;
+    void sendSamplerSlotSettings(int slot, const SamplerSlotInfo& info);
+    void renderSampler(int frames, float* outL, float* outR, float* cueL, float* cueR);
     std::vector<DeckVoice*> deckPointers_;
     void applyPreview(const EngineCommand& command);
     double currentMasterBPM() const;

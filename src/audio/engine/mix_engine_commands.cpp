@@ -164,6 +164,7 @@ void MixEngine::applyCommand(const EngineCommand& c) {
         s.hotCueBeats = limit(s.hotCueBeats, 0.25);
         s.loopBeats = limit(s.loopBeats, 1.0);
         for (auto& v : decks_) v->quantizeSettings = s;
+        sampler_.loopQuantizeBeats = s.loopBeats;
         return;
     }
     case CommandKind::smartFader: applySmartFader(c.p.smartFader); return;
@@ -369,8 +370,8 @@ void MixEngine::applyCommand(const EngineCommand& c) {
         retire(graveyard_, c.reference());
         return;
     case CommandKind::sampler:
-        if (c.p.nested.sub != kSamplerLoad && sampler_.apply(c)) explicitMaster_.reset();
-        retire(graveyard_, c.reference());
+        // The sampler takes over (or hands back) the buffer a load carries.
+        if (sampler_.apply(c)) explicitMaster_.reset();
         return;
     case CommandKind::groove:
         if (applyGroove(c)) return;

@@ -46,9 +46,12 @@ void MixEngine::applyEffect(const EngineCommand& c) {
         if (n.deck >= 1 && n.deck <= deckCount_)
             if (auto e = colorEffectFromRaw(n.i0)) r.setType(*e, n.deck - 1);
         break;
-    // There is no sampler bus in this engine: its colour knob is not offered, rather than
-    // taken and never heard.
-    case EffectKind::samplerColor: break;
+    case EffectKind::samplerColor:
+        if (std::isfinite(n.f0)) {
+            r.samplerKnob = std::clamp(n.f0, 0.0f, 1.0f);
+            samplerColor_->knob = r.samplerKnob;
+        }
+        break;
     case EffectKind::masterColor:
         if (std::isfinite(n.f0)) {
             r.masterKnob = std::clamp(n.f0, 0.0f, 1.0f);
@@ -265,7 +268,7 @@ void MixEngine::deckEffects(int i, float* left, float* right, const float* level
     for (int u = 1; u <= 2; ++u) {
         MergeFxUnit& unit = merge_->unit(u);
         if (unit.deck != i + 1 || !unit.isActive()) continue;
-        const bool stop = unit.process(left, right, n, level, bpm, merge_->stopAfter, merge_->sampleVolume, nullptr);
+        const bool stop = unit.process(left, right, n, level, bpm, merge_->stopAfter, merge_->sampleVolume, &sampler_);
         if (stop && (v.playing || v.previewing)) v.apply(EngineCommand::deckOnly(CommandKind::playPause, i + 1), tuning_);
     }
 }

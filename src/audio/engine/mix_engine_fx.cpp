@@ -68,7 +68,7 @@ double MixEngine::fxBPM(const FxUnit& unit) const {
         if (!explicitMaster_) return 0;
         deck = *explicitMaster_ + 1;
     }
-    // The sampler channel (−1) has no tempo source in this engine yet.
+    if (deck == FxTargets::sampler) return sampler_.bpmNow;
     if (deck < 1 || deck > deckCount_) return 0;
     const DeckVoice& v = *decks_[size_t(deck - 1)];
     if (!v.track || !(v.gridBPM > 0)) return 0;

@@ -51,6 +51,7 @@ void MixEngine::publish() {
     (void)colorPublished_.tryPublish(colorRouting_.state());
     mixPoint_->publish();
     publishFx();
+    sampler_.publish();
     if (!performanceFx_) return;
     for (int u = 0; u < 2; ++u) {
         (void)mergePublished_[u].tryPublish(merge_->unit(u + 1).state());
@@ -241,16 +242,17 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
         }
     }
 
-    // 12. The sampler's tempo and beat phase, following the master deck when it syncs.
+    // 12. The sampler, its tempo and beat phase following the master deck when it syncs: into
+    // its own pair when the caller takes one per channel, else into the master.
     {
-        double masterBPM = 0, masterPhase = 0;
-        if (!sampler_.syncMaster)
-            if (const auto m = currentMaster()) {
-                const DeckVoice& v = *decks_[size_t(*m)];
-                masterBPM = v.gridBPM * v.tempoRate();
-                masterPhase = v.beatPosition(v.position);
-            }
-        sampler_.advance(n, masterBPM, masterPhase);
+        float* sl = masterL;
+        float* sr = masterR;
+        if (deckOutputs) {
+            sl = deckOutputs[2 * deckCount_] ? deckOutputs[2 * deckCount_] + offset : nullptr;
+            sr = deckOutputs[2 * deckCount_ + 1] ? deckOutputs[2 * deckCount_ + 1] + offset : nullptr;
+        }
+        const bool samplerCue = cueBus && !deckOutputs;
+        renderSampler(n, sl, sr, samplerCue ? cueL : nullptr, samplerCue ? cueR : nullptr);
     }
 
     smartDeckParts();

@@ -248,7 +248,7 @@ void MergeFxUnit::startSlotHit(const SlotSounds* slots, float gain, double pitch
     const auto slot = preset.buildSlot();
     std::optional<SlotSound> sound;
     if (slot && slots) sound = slots->slotSound(*slot);
-    slotHits_[slotToggle_ ? 1 : 0].start(slot.value_or(-1), sound, gain, pitch);
+    slotHits_[slotToggle_ ? 1 : 0].start(slot.value_or(-1), sound, gain, pitch, slots);
     slotToggle_ = !slotToggle_;
 }
 
@@ -303,11 +303,11 @@ void MergeFxUnit::buildSample(float* left, float* right, int n, const float* lev
         int from = 0;
         for (int i = 0; i < n; ++i) {
             if (!boundary(i)) continue;
-            for (auto& v : slotHits_) v.render(left + from, right + from, i - from, slots, level + from, 0);
+            for (auto& v : slotHits_) v.render(left + from, right + from, i - from, level + from, 0);
             from = i;
             startSlotHit(slots, f, pitch);
         }
-        for (auto& v : slotHits_) v.render(left + from, right + from, n - from, slots, level + from, 0);
+        for (auto& v : slotHits_) v.render(left + from, right + from, n - from, level + from, 0);
         break;
     }
     case S::noise:
@@ -402,7 +402,7 @@ bool MergeFxUnit::process(float* left, float* right, int frames, const float* le
                 right[i] += out;
             }
         for (auto& v : slotHits_)
-            if (v.sounding()) v.render(left, right, n, slots, nullptr, heldLevel);
+            if (v.sounding()) v.render(left, right, n, nullptr, heldLevel);
     }
 
     bool stop = false;
@@ -459,7 +459,7 @@ bool MergeFxUnit::process(float* left, float* right, int frames, const float* le
                 const auto slot = preset.dropSlot();
                 std::optional<SlotSound> sound;
                 if (slot && slots) sound = slots->slotSound(*slot);
-                dropSlotVoice_.start(slot.value_or(-1), sound, oneShotVolume_, 1);
+                dropSlotVoice_.start(slot.value_or(-1), sound, oneShotVolume_, 1, slots);
             }
         }
     }
@@ -469,7 +469,7 @@ bool MergeFxUnit::process(float* left, float* right, int frames, const float* le
             left[i] += out;
             right[i] += out;
         }
-    if (dropSlotVoice_.sounding()) dropSlotVoice_.render(left, right, n, slots, nullptr, heldLevel);
+    if (dropSlotVoice_.sounding()) dropSlotVoice_.render(left, right, n, nullptr, heldLevel);
 
     for (int i = 0; i < n; ++i)
         if (!std::isfinite(left[i]) || !std::isfinite(right[i])) left[i] = right[i] = 0;

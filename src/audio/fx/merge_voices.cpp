@@ -147,22 +147,34 @@ float HitVoice::next() {
 
 // ---- Slot voice ----
 
-void SlotVoice::start(int slot, const std::optional<SlotSound>& sound, float gain, double pitch) {
-    if (slot_ >= 0) {
-        tailSlot_ = slot_;
-        tailTrack_ = track_;
+void SlotVoice::endMain() {
+    if (main_ && lender_) lender_->letGo(*main_);
+    main_.reset();
+}
+
+void SlotVoice::endTail() {
+    if (tail_ && lender_) lender_->letGo(*tail_);
+    tail_.reset();
+    tailGain_ = 0;
+}
+
+void SlotVoice::start(int slot, const std::optional<SlotSound>& sound, float gain, double pitch,
+                      const SlotSounds* lender) {
+    if (main_) {
+        endTail();
+        tail_ = main_;  // the hold moves with the sound
+        main_.reset();
         tailPosition_ = position_;
         tailRate_ = rate_;
         tailGain_ = 1;
         tailLevel_ = gain_ * fadeIn_;
     }
-    if (!sound || !sound->left || !sound->right || sound->frames < 4) {
-        slot_ = -1;
-        track_ = nullptr;
-        return;
-    }
-    slot_ = slot;
-    track_ = sound->identity;
+    if (!lender) return;  // nothing new plays without a lender to hold it
+    if (lender_ && lender != lender_) endTail();  // a tail goes back to the lender that lent it
+    lender_ = lender;
+    if (slot < 0 || !sound || !sound->left || !sound->right || sound->frames < 4) return;
+    main_ = sound;
+    lender->hold(*sound);
     const double last = double(sound->frames - 2);
     position_ = std::isfinite(sound->start) ? std::clamp(sound->start, 0.0, last) : 0.0;
     rate_ = std::isfinite(pitch) ? std::clamp(pitch, 0.25, 4.0) : 1.0;
@@ -172,11 +184,8 @@ void SlotVoice::start(int slot, const std::optional<SlotSound>& sound, float gai
 }
 
 void SlotVoice::drop() {
-    slot_ = -1;
-    track_ = nullptr;
-    tailSlot_ = -1;
-    tailTrack_ = nullptr;
-    tailGain_ = 0;
+    endMain();
+    endTail();
 }
 
 namespace {
@@ -189,62 +198,40 @@ inline void readAt(const SlotSound& s, double pos, float& l, float& r) {
 }
 }  // namespace
 
-void SlotVoice::render(float* left, float* right, int frames, const SlotSounds* slots, const float* level, float held) {
-    std::optional<SlotSound> main, tail;
-    if (slot_ >= 0) {
-        if (slots) main = slots->slotSound(slot_);
-        if (!main || main->identity != track_ || !main->left || !main->right || main->frames < 4) {
-            slot_ = -1;
-            track_ = nullptr;
-            main.reset();
-        }
-    }
-    if (tailSlot_ >= 0) {
-        if (slots) tail = slots->slotSound(tailSlot_);
-        if (!tail || tail->identity != tailTrack_ || !tail->left || !tail->right || tail->frames < 4) {
-            tailSlot_ = -1;
-            tailTrack_ = nullptr;
-            tailGain_ = 0;
-            tail.reset();
-        }
-    }
-    if (!main && !tail) return;
+void SlotVoice::render(float* left, float* right, int frames, const float* level, float held) {
+    if (!main_ && !tail_) return;
     for (int i = 0; i < frames; ++i) {
         const float b = level ? level[i] : held;
         float sl = 0, sr = 0;
-        if (tail) {
-            if (double(tail->frames - 1) > tailPosition_ && tailGain_ > 0) {
+        if (tail_) {
+            if (double(tail_->frames - 1) > tailPosition_ && tailGain_ > 0) {
                 float l, r;
-                readAt(*tail, tailPosition_, l, r);
+                readAt(*tail_, tailPosition_, l, r);
                 sl += l * tailGain_ * tailLevel_;
                 sr += r * tailGain_ * tailLevel_;
                 tailPosition_ += tailRate_;
                 tailGain_ = std::max(0.0f, tailGain_ - 1.0f / 96);
             } else {
-                tailSlot_ = -1;
-                tailTrack_ = nullptr;
-                tailGain_ = 0;
-                tail.reset();
+                endTail();
             }
         }
-        if (main) {
-            if (double(main->frames - 1) > position_) {
+        if (main_) {
+            if (double(main_->frames - 1) > position_) {
                 fadeIn_ = std::min(1.0f, fadeIn_ + 1.0f / 32);
                 float l, r;
-                readAt(*main, position_, l, r);
+                readAt(*main_, position_, l, r);
                 sl += l * gain_ * fadeIn_;
                 sr += r * gain_ * fadeIn_;
                 position_ += rate_;
             } else {
-                slot_ = -1;
-                track_ = nullptr;
-                main.reset();
+                endMain();
             }
         }
         const float al = b * sl, ar = b * sr;
         left[i] += std::isfinite(al) ? al : 0.0f;
         right[i] += std::isfinite(ar) ? ar : 0.0f;
     }
+    if (tail_ && !(tailGain_ > 0)) endTail();
 }
 
 }  // namespace sorvane

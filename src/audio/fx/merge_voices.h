@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "audio/dsp/biquad.h"
+#include "audio/engine/ref_counted.h"
 #include "audio/fx/merge_fx_types.h"
 
 namespace sorvane {
@@ -40,9 +41,12 @@ private:
 };
 
 // A sampler slot's sound as the sampler lends it to the render thread: the buffers stay valid for
-// the render call in which they were handed out; the identity changes when the slot is reloaded.
+// the render call in which they were handed out, and for as long as a voice holds the sound
+// (`SlotSounds::hold`), even when the slot is reloaded meanwhile. The identity changes when the
+// slot is reloaded.
 struct SlotSound {
     const void* identity = nullptr;
+    const RefCounted* owner = nullptr;  // what `hold` keeps alive; none: the lender keeps it
     const float* left = nullptr;
     const float* right = nullptr;
     int64_t frames = 0;
@@ -56,24 +60,36 @@ public:
     virtual ~SlotSounds() = default;
     // Slots 0 ... 63 with a sound of at least 4 frames and both buffers; none otherwise.
     virtual std::optional<SlotSound> slotSound(int slot) const = 0;
+    // A voice keeps a lent sound alive while it plays it, and lets go when it is done. Letting
+    // go never frees on the render thread: the lender hands the sound back for release.
+    virtual void hold(const SlotSound&) const {}
+    virtual void letGo(const SlotSound&) const {}
 };
 
 class SlotVoice {
 public:
-    // Starts a slot's sound (or nothing) and sends the playing one into a 96-frame fade-out.
-    void start(int slot, const std::optional<SlotSound>& sound, float gain, double pitch);
+    SlotVoice() = default;
+    SlotVoice(const SlotVoice&) = delete;
+    SlotVoice& operator=(const SlotVoice&) = delete;
+
+    // Starts a slot's sound lent by `lender` (or nothing; without a lender nothing plays) and
+    // sends the playing one into a 96-frame fade-out. The voice holds each sound it plays until
+    // it ends, so a slot reloaded meanwhile never cuts it off.
+    void start(int slot, const std::optional<SlotSound>& sound, float gain, double pitch, const SlotSounds* lender);
     // Adds the voice over `frames`; `level` per frame when given, else `held`.
-    void render(float* left, float* right, int frames, const SlotSounds* slots, const float* level, float held);
-    bool sounding() const { return slot_ >= 0 || (tailSlot_ >= 0 && tailGain_ > 0); }
+    void render(float* left, float* right, int frames, const float* level, float held);
+    bool sounding() const { return main_.has_value() || tail_.has_value(); }
+    // Silences the voice at once and lets go of its sounds.
     void drop();
 
 private:
-    int slot_ = -1;
-    const void* track_ = nullptr;
+    void endMain();
+    void endTail();
+
+    const SlotSounds* lender_ = nullptr;
+    std::optional<SlotSound> main_, tail_;
     double position_ = 0, rate_ = 1;
     float gain_ = 0, fadeIn_ = 0;
-    int tailSlot_ = -1;
-    const void* tailTrack_ = nullptr;
     double tailPosition_ = 0, tailRate_ = 1;
     float tailGain_ = 0, tailLevel_ = 0;
 };
