@@ -5,6 +5,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace sorvane {
@@ -33,6 +34,54 @@ QPointF clamped(QPointF p) { return {std::clamp(p.x(), -kReach, kReach), std::cl
 
 }  // namespace
 
+// The union of rectangles as disjoint rectangles: the plane is cut into vertical slabs at every
+// left and right edge, and within a slab the vertical spans of the rectangles crossing it are
+// merged. Columns side by side give about two slabs each with one or two spans.
+std::vector<QRectF> disjointUnion(const std::vector<QRectF>& rects) {
+    std::vector<QRectF> in;
+    in.reserve(rects.size());
+    for (const QRectF& r : rects) {
+        const QRectF w = within(r);
+        if (!w.isEmpty()) in.push_back(w);
+    }
+    std::vector<QRectF> out;
+    if (in.empty()) return out;
+    std::sort(in.begin(), in.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+    std::vector<double> edges;
+    edges.reserve(in.size() * 2);
+    for (const QRectF& r : in) {
+        edges.push_back(r.left());
+        edges.push_back(r.right());
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    out.reserve(in.size() * 2);
+    std::vector<size_t> active;          // rectangles that may cross the current slab
+    std::vector<std::pair<double, double>> spans;
+    size_t next = 0;
+    for (size_t e = 0; e + 1 < edges.size(); ++e) {
+        const double l = edges[e], r = edges[e + 1];
+        while (next < in.size() && in[next].left() <= l) active.push_back(next++);
+        std::erase_if(active, [&](size_t i) { return in[i].right() <= l; });
+        if (active.empty()) continue;
+        spans.clear();
+        for (size_t i : active) spans.emplace_back(in[i].top(), in[i].bottom());
+        std::sort(spans.begin(), spans.end());
+        double top = spans.front().first, bottom = spans.front().second;
+        for (size_t s = 1; s < spans.size(); ++s) {
+            if (spans[s].first <= bottom) {
+                bottom = std::max(bottom, spans[s].second);
+            } else {
+                out.emplace_back(QPointF(l, top), QPointF(r, bottom));
+                top = spans[s].first;
+                bottom = spans[s].second;
+            }
+        }
+        out.emplace_back(QPointF(l, top), QPointF(r, bottom));
+    }
+    return out;
+}
+
 // ---- PainterCanvas ----
 
 PainterCanvas::PainterCanvas(QPainter& painter) : p_(painter) {
@@ -58,6 +107,20 @@ void PainterCanvas::fillTriangle(QPointF a, QPointF b, QPointF c, const QColor& 
 
 void PainterCanvas::fillPath(const CanvasPath& path, const QColor& colour) {
     if (path.empty()) return;
+    if (path.triangles().empty()) {
+        // Rectangles alone (waveform columns): cut their union into disjoint pieces and draw them
+        // as one batch without antialiasing. Disjoint pieces cover every pixel once, so partial
+        // opacity shows no seams, and this is many times faster than a winding-filled path.
+        std::vector<QRectF> pieces = disjointUnion(path.rects());
+        if (pieces.empty()) return;
+        p_.save();
+        p_.setRenderHint(QPainter::Antialiasing, false);
+        p_.setPen(Qt::NoPen);
+        p_.setBrush(colour);
+        p_.drawRects(pieces.data(), int(std::min<size_t>(pieces.size(), size_t(INT_MAX))));
+        p_.restore();
+        return;
+    }
     QPainterPath qp;
     qp.setFillRule(Qt::WindingFill);
     for (const QRectF& r : path.rects()) {

@@ -40,6 +40,9 @@ private:
     std::vector<CanvasTriangle> triangles_;
 };
 
+// The union of rectangles as rectangles that do not overlap (non-finite ones left out).
+std::vector<QRectF> disjointUnion(const std::vector<QRectF>& rects);
+
 class Canvas {
 public:
     virtual ~Canvas() = default;
