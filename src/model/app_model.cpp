@@ -16,6 +16,7 @@
 #include "library/library_store_file.h"
 #include "model/app17_model.h"
 #include "model/app_model_controller.h"
+#include "model/preview_notice.h"
 #include "model/ui_text.h"
 #include "platform/defaults.h"
 #include "platform/log.h"
@@ -134,6 +135,9 @@ AppModel::AppModel(Seams seams)
     });
     if (!device || !startAudio(*device)) runOnNullDevice();
     browserPreview_ = std::make_unique<BrowserPreview>(engine_->mixEngine(), *loadPool_);
+    setPreviewNoticeSink([self = QPointer<AppModel>(this)](const std::string& text) {
+        if (self) self->setNotice(QString::fromStdString(text));
+    });
 
     sendStartSettings();
     sendUnitEngineCommands();

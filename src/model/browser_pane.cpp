@@ -1,47 +1,68 @@
 #include "model/browser_pane.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QMetaObject>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "model/app_model.h"
 #include "model/browser_links.h"
+#include "platform/strings.h"
 
 namespace sorvane {
 
 namespace fs = std::filesystem;
 
-// What the builds share: the row index of the current snapshot and the query's kept search forms
-// and sort keys. Builds run one at a time (the lock), and a build that is already overtaken when
-// it starts does no work.
+// What the builds share: the builder with the row index of the current snapshot, the query's
+// kept search forms and sort keys and the last rows. Builds run one at a time (the lock), and a
+// build that is already overtaken when it starts does no work.
 struct BrowserPane::Worker {
     std::mutex lock;
     std::atomic<uint64_t> latest{0};
-    std::unique_ptr<BrowserRowIndex> index;
-    BrowserQueryCache cache;
-    const BrowserRowIndex* cacheIndex = nullptr;
-    std::optional<BrowserSource> cacheSource;
+    BrowserRowBuilder builder;
 
-    std::optional<Built> run(uint64_t generation, const BrowserRowInputs& in, BrowserStatusLine::ListKind kind) {
+    std::optional<Built> run(uint64_t generation, BrowserRowInputs in, BrowserStatusLine::ListKind kind) {
         std::lock_guard hold(lock);
         if (latest.load() != generation) return std::nullopt;
-        if (!index || !index->serves(in)) index = std::make_unique<BrowserRowIndex>(in);
-        // The search forms belong to one list of records.
-        if (cacheIndex != index.get() || cacheSource != in.source) {
-            cache.recordsChanged();
-            cacheIndex = index.get();
-            cacheSource = in.source;
-        }
         Built b;
         b.generation = generation;
         b.source = in.source;
         b.kind = kind;
-        b.rows = BrowserRows::build(in, index.get(), &cache);
-        if (kind == BrowserStatusLine::ListKind::folder) b.folder = BrowserRows::folderCount(in, index.get());
+        b.rows = builder.build(in);
+        if (kind == BrowserStatusLine::ListKind::folder) b.folder = builder.folderCount(in);
         return b;
     }
 };
+
+BrowserStatusText::Words BrowserStatusWords::current() {
+    BrowserStatusText::Words w;
+    w.tracks = L("status.list.tracks");
+    w.list = L("status.list.list");
+    w.lists = L("status.list.lists");
+    w.selected = L("status.list.selected");
+    w.minutes = L("status.list.minutes");
+    w.hours = L("status.list.hours");
+    w.size.byte = L("size.byte");
+    w.size.bytes = L("size.bytes");
+    w.size.kb = L("size.kb");
+    w.size.mb = L("size.mb");
+    w.size.gb = L("size.gb");
+    // The C locale of a bare environment has no number style of its own.
+    const std::string locale = QLocale::system().name().toStdString();
+    if (!locale.empty() && locale != "C") w.locale = locale;
+    return w;
+}
+
+BrowserStatusLine::ListKind BrowserStatusWords::kind(const BrowserSource& source, const LibraryStore& store) {
+    if (source.kind != BrowserSource::Kind::playlist) return BrowserStatusLine::ListKind::other;
+    const PlaylistNode* node = PlaylistNode::find(source.payload, store.playlists);
+    if (node == nullptr) return BrowserStatusLine::ListKind::other;
+    return node->kind == PlaylistNode::Kind::folder ? BrowserStatusLine::ListKind::folder
+                                                    : BrowserStatusLine::ListKind::playlist;
+}
 
 BrowserPane::BrowserPane(bool isMain, Seams seams, QObject* parent)
     : QObject(parent), isMain_(isMain), worker_(std::make_shared<Worker>()) {
@@ -125,7 +146,7 @@ void BrowserPane::setCategoryShown(bool shown) {
 
 std::vector<fs::path> BrowserPane::urls(const std::set<std::string>& ids) const {
     std::vector<fs::path> out;
-    for (const auto& r : rows_) {
+    for (const auto& r : *rows_) {
         if (ids.contains(r.id)) out.push_back(r.track().url);
     }
     return out;
@@ -156,13 +177,7 @@ void BrowserPane::recompute() {
     const std::string folder = LibraryStore::standardizedPath(model.libraryFolder());
     in.folderPrefix = folder.ends_with('/') ? folder : folder + "/";
     in.now = clock_->wallSince2001();
-    BrowserStatusLine::ListKind kind = BrowserStatusLine::ListKind::other;
-    if (source_.kind == BrowserSource::Kind::playlist) {
-        if (const PlaylistNode* node = PlaylistNode::find(source_.payload, store_->playlists)) {
-            kind = node->kind == PlaylistNode::Kind::folder ? BrowserStatusLine::ListKind::folder
-                                                            : BrowserStatusLine::ListKind::playlist;
-        }
-    }
+    const BrowserStatusLine::ListKind kind = BrowserStatusWords::kind(source_, *store_);
     std::weak_ptr<Worker> worker = worker_;
     QPointer<BrowserPane> self(this);
     builder_->post([worker, self, g, in = std::move(in), kind] {
@@ -182,38 +197,46 @@ void BrowserPane::recompute() {
 
 void BrowserPane::apply(Built built) {
     if (built.generation != generation_) return;  // a newer build started since
-    if (built.rows != rows_) {
+    // The builder hands back the very rows it built before when nothing changed.
+    if (built.rows != rows_ && *built.rows != *rows_) {
         rows_ = std::move(built.rows);
         emit rowsChanged();
     }
-    std::set<std::string> ids;
-    for (const auto& r : rows_) ids.insert(r.id);
-    if (!std::includes(ids.begin(), ids.end(), selection_.begin(), selection_.end())) {
+    if (!selection_.empty()) {
+        std::unordered_set<std::string_view> ids;
+        ids.reserve(rows_->size());
+        for (const auto& r : *rows_) ids.insert(r.id);
         std::set<std::string> kept;
-        std::set_intersection(selection_.begin(), selection_.end(), ids.begin(), ids.end(),
-                              std::inserter(kept, kept.end()));
-        setSelection(std::move(kept));
+        for (const auto& id : selection_) {
+            if (ids.contains(id)) kept.insert(id);
+        }
+        if (kept.size() != selection_.size()) setSelection(std::move(kept));
     }
     if (revealPending_) {
         const std::string key = LibraryStore::pathKey(*revealPending_);
-        const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const BrowserRow& r) { return r.record().id == key; });
-        if (it != rows_.end()) {
+        const auto it =
+            std::find_if(rows_->begin(), rows_->end(), [&](const BrowserRow& r) { return r.record().id == key; });
+        if (it != rows_->end()) {
             revealPending_.reset();
             setSelection({it->id});
         }
     }
     if (!isMain_ || !model_) return;
-    std::vector<LibraryTrack> order;
-    order.reserve(rows_.size());
-    for (const auto& r : rows_) order.push_back(r.track());
-    model_->browser().setBrowseOrder(std::move(order));
+    // The browse order is the shown rows' tracks: copied again only when other rows are shown.
+    if (orderRows_ != rows_) {
+        std::vector<LibraryTrack> order;
+        order.reserve(rows_->size());
+        for (const auto& r : *rows_) order.push_back(r.track());
+        model_->browser().setBrowseOrder(std::move(order));
+        orderRows_ = rows_;
+    }
     // The status line follows a listing only when the shown source changed.
     if (statusSource_ && *statusSource_ == built.source) return;
     statusSource_ = built.source;
     std::vector<TrackRecord> records;
-    records.reserve(rows_.size());
-    for (const auto& r : rows_) records.push_back(r.record());
-    const BrowserStatusText::Words words;
+    records.reserve(rows_->size());
+    for (const auto& r : *rows_) records.push_back(r.record());
+    const BrowserStatusText::Words words = BrowserStatusWords::current();
     status_.listShown(built.kind, records, words);
     if (built.folder) status_.folderCounted(*built.folder, words);
     emit statusChanged();
@@ -227,8 +250,9 @@ void BrowserPane::modelSelectionChanged() {
     // History rows carry the file's key at the end of their id.
     if (std::any_of(selection_.begin(), selection_.end(), [&](const std::string& id) { return id.ends_with(key); }))
         return;
-    const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const BrowserRow& r) { return r.record().id == key; });
-    if (it != rows_.end()) setSelection({it->id});
+    const auto it =
+        std::find_if(rows_->begin(), rows_->end(), [&](const BrowserRow& r) { return r.record().id == key; });
+    if (it != rows_->end()) setSelection({it->id});
 }
 
 void BrowserPane::ownSelectionChanged() {
@@ -238,10 +262,10 @@ void BrowserPane::ownSelectionChanged() {
     links.setSelectedURLs(files);
     if (!files.empty() && links.selection() != files.front()) links.setSelection(files.front());
     std::vector<TrackRecord> records;
-    for (const auto& r : rows_) {
+    for (const auto& r : *rows_) {
         if (selection_.contains(r.id)) records.push_back(r.record());
     }
-    status_.selectionChanged(records, BrowserStatusText::Words());
+    status_.selectionChanged(records, BrowserStatusWords::current());
     emit statusChanged();
 }
 

@@ -28,6 +28,14 @@ namespace sorvane {
 
 class AppModel;
 
+// The words of a pane's status line, and the kind of list a source shows.
+struct BrowserStatusWords {
+    // The localised texts and the user's locale.
+    static BrowserStatusText::Words current();
+    // A playlist source whose node is a folder: folder; a playlist or smart list: playlist.
+    static BrowserStatusLine::ListKind kind(const BrowserSource& source, const LibraryStore& store);
+};
+
 class BrowserPane : public QObject {
     Q_OBJECT
 public:
@@ -55,7 +63,7 @@ public:
     // No column: list order, reversed when descending; a column sorts and ends reversal.
     void setSort(std::optional<LibraryColumn> column, bool ascending);
 
-    const std::vector<BrowserRow>& rows() const { return rows_; }
+    const std::vector<BrowserRow>& rows() const { return *rows_; }
     const std::set<std::string>& selection() const { return selection_; }
     void setSelection(std::set<std::string> ids);
     const BrowserStatusLine& status() const { return status_; }
@@ -85,7 +93,7 @@ private:
         uint64_t generation = 0;
         BrowserSource source;
         BrowserStatusLine::ListKind kind = BrowserStatusLine::ListKind::other;
-        std::vector<BrowserRow> rows;
+        BrowserRowBuilder::Rows rows;
         std::optional<BrowserFolderCount::Result> folder;
     };
     struct Worker;
@@ -106,7 +114,8 @@ private:
     BrowserSource source_ = BrowserSource::collection();
     BrowserQuery query_;
     bool reversed_ = false;
-    std::vector<BrowserRow> rows_;
+    BrowserRowBuilder::Rows rows_ = std::make_shared<const std::vector<BrowserRow>>();
+    BrowserRowBuilder::Rows orderRows_;  // the rows whose tracks are the model's browse order
     std::set<std::string> selection_;
     bool trackFilterShown_ = false;
     bool categoryShown_ = false;

@@ -12,10 +12,14 @@ namespace sorvane {
 namespace fs = std::filesystem;
 
 TrackRecord BrowserRows::record(const LibraryTrack& track, const StoredTrack* stored, bool missing) {
+    return record(track, stored, missing, BrowserListing::pathKey(track.url.native()));
+}
+
+TrackRecord BrowserRows::record(const LibraryTrack& track, const StoredTrack* stored, bool missing, std::string key) {
     static const TrackEdit noEdit;
     const TrackEdit& edit = stored != nullptr ? stored->edit : noEdit;
     TrackRecord r;
-    r.id = BrowserListing::pathKey(track.url.native());
+    r.id = std::move(key);
     r.url = track.url;
     r.title = edit.title ? *edit.title : track.title();
     r.artist = edit.artist ? *edit.artist : track.artist.value_or("");
@@ -96,7 +100,7 @@ std::optional<size_t> BrowserRowIndex::trackIndex(const std::string& key) const 
 }
 
 TrackRecord BrowserRowIndex::recordOf(const LibraryTrack& t, const std::string& key) const {
-    return BrowserRows::record(t, storedFor(key), missing_->contains(key));
+    return BrowserRows::record(t, storedFor(key), !missing_->empty() && missing_->contains(key), key);
 }
 
 // Made once; rows hold handles into it, so it never changes after.
@@ -214,9 +218,13 @@ std::vector<BrowserRow> BrowserRows::build(const BrowserRowInputs& in, BrowserRo
     std::vector<BrowserRow> rows;
     const BrowserSource& source = in.source;
     using K = BrowserSource::Kind;
+    bool ofTracks = false;  // rows of the snapshot's own tracks, their path keys for ids
     switch (source.kind) {
     case K::collection:
-    case K::related: rowsOfAllTracks(look, rows); break;
+    case K::related:
+        rowsOfAllTracks(look, rows);
+        ofTracks = true;
+        break;
     case K::collectionFilter: {
         const std::string value = toNFC(source.payload);
         ZoneCalendar calendar(TimeZone::current().identifier);
@@ -229,6 +237,7 @@ std::vector<BrowserRow> BrowserRows::build(const BrowserRowInputs& in, BrowserRo
             }
             return false;
         });
+        ofTracks = true;
         break;
     }
     case K::folder: {
@@ -237,9 +246,13 @@ std::vector<BrowserRow> BrowserRows::build(const BrowserRowInputs& in, BrowserRo
             if (!LibraryStore::standardizedPath(look.track(i).url).starts_with(in.folderPrefix)) continue;
             rows.push_back({look.trackRecord(i).id, ++position, look.trackRef(i), look.recordRef(i), true});
         }
+        ofTracks = true;
         break;
     }
-    case K::missing: rowsOfAllTracks(look, rows, [](const TrackRecord& r) { return r.missing; }); break;
+    case K::missing:
+        rowsOfAllTracks(look, rows, [](const TrackRecord& r) { return r.missing; });
+        ofTracks = true;
+        break;
     case K::playlist: {
         const auto paths = BrowserListing::playlist(
             source.payload, look.store(), [&] { return look.allRecords(); }, nullptr, in.now);
@@ -273,12 +286,13 @@ std::vector<BrowserRow> BrowserRows::build(const BrowserRowInputs& in, BrowserRo
             historyFolderRows(source.payload, look, rows);
         } else {
             rowsOfAllTracks(look, rows);
+            ofTracks = true;
         }
         break;
     }
 
     // One row per id, the first kept: a repeated id would otherwise list the last row twice.
-    {
+    if (!ofTracks || !look.uniqueKeys()) {
         std::unordered_set<std::string_view> seen;
         seen.reserve(rows.size());
         size_t kept = 0;
@@ -323,6 +337,66 @@ std::vector<BrowserRow> BrowserRows::build(const BrowserRowInputs& in, BrowserRo
     }
     if (!q.sortColumn && in.reversed) std::reverse(rows.begin(), rows.end());
     return rows;
+}
+
+namespace {
+
+// Every field equal, byte for byte (the track's operator== compares only what lists show). A
+// field added to LibraryTrack joins this too.
+bool identical(const LibraryTrack& a, const LibraryTrack& b) {
+    return a.url.native() == b.url.native() && a.tagTitle == b.tagTitle && a.artist == b.artist &&
+           a.album == b.album && a.genre == b.genre && a.added == b.added && a.cratelineID == b.cratelineID &&
+           a.trackNumber == b.trackNumber && a.discNumber == b.discNumber &&
+           a.cratelineKeyText == b.cratelineKeyText && a.databaseKey == b.databaseKey &&
+           a.gridSource == b.gridSource && a.info == b.info && a.analysis == b.analysis;
+}
+
+}  // namespace
+
+void BrowserRowBuilder::adopt(BrowserRowInputs& in) const {
+    if (!index_) return;
+    const BrowserRowIndex& x = *index_;
+    if (in.tracks && in.tracks != x.tracks_ && in.tracks->size() == x.tracks_->size() &&
+        std::equal(in.tracks->begin(), in.tracks->end(), x.tracks_->begin(),
+                   identical)) {
+        in.tracks = x.tracks_;
+    }
+    if (in.store && in.store != x.store_ && *in.store == *x.store_) in.store = x.store_;
+    if (in.missing && in.missing != x.missing_ && *in.missing == *x.missing_) in.missing = x.missing_;
+}
+
+BrowserRowBuilder::Rows BrowserRowBuilder::build(BrowserRowInputs& in) {
+    if (index_ && !index_->serves(in)) adopt(in);
+    if (!index_ || !index_->serves(in)) {
+        index_ = std::make_unique<BrowserRowIndex>(in);
+        lastRows_.reset();
+    }
+    // The search forms belong to one list of records.
+    if (cacheIndex_ != index_.get() || cacheSource_ != in.source) {
+        cache_.recordsChanged();
+        cacheIndex_ = index_.get();
+        cacheSource_ = in.source;
+    }
+    // The same request over the same snapshot lists the same rows; smart lists also follow the
+    // clock and day texts the time zone.
+    std::string zone = TimeZone::current().identifier;
+    if (lastRows_ && lastInputs_) {
+        const BrowserRowInputs& l = *lastInputs_;
+        if (l.source == in.source && l.query == in.query && l.reversed == in.reversed && l.tracks == in.tracks &&
+            l.store == in.store && l.missing == in.missing && l.cratelineURLs == in.cratelineURLs &&
+            l.folderPrefix == in.folderPrefix && l.recordings == in.recordings && lastZone_ == zone &&
+            (in.source.kind != BrowserSource::Kind::playlist || l.now == in.now)) {
+            return lastRows_;
+        }
+    }
+    lastRows_ = std::make_shared<const std::vector<BrowserRow>>(BrowserRows::build(in, index_.get(), &cache_));
+    lastZone_ = std::move(zone);
+    lastInputs_ = in;
+    return lastRows_;
+}
+
+std::optional<BrowserFolderCount::Result> BrowserRowBuilder::folderCount(const BrowserRowInputs& in) {
+    return BrowserRows::folderCount(in, index_.get());
 }
 
 std::optional<BrowserFolderCount::Result> BrowserRows::folderCount(const BrowserRowInputs& in,

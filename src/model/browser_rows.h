@@ -86,10 +86,13 @@ public:
     TrackRecord recordOf(const LibraryTrack& t, const std::string& key) const;
     const TrackRecord& trackRecord(size_t i);
     const std::vector<TrackRecord>& allRecords();
+    // No two tracks of the snapshot share a path key.
+    bool uniqueKeys() const { return byKey_.size() == tracks_->size(); }
     // The track of a file, or a value that has only the file; with its path key.
     std::pair<LibraryTrack, std::string> lookUp(const std::filesystem::path& url) const;
 
 private:
+    friend class BrowserRowBuilder;
     std::shared_ptr<const std::vector<LibraryTrack>> tracks_;
     std::shared_ptr<const LibraryStore> store_;
     std::shared_ptr<const std::set<std::string>> missing_;
@@ -99,6 +102,31 @@ private:
     std::unordered_map<std::string_view, size_t> byKey_;
     std::unordered_map<std::string_view, const StoredTrack*> stored_;
     std::shared_ptr<std::vector<TrackRecord>> records_ = std::make_shared<std::vector<TrackRecord>>();
+};
+
+// What one list keeps between its builds: the row index of the last snapshot, the query's search
+// forms and sort keys, and the last rows. A new snapshot equal in every field to the one indexed
+// is taken for it, so an unchanged library makes nothing again and gives back the same rows (the
+// same shared vector, which a pane recognises without comparing). One build at a time.
+class BrowserRowBuilder {
+public:
+    using Rows = std::shared_ptr<const std::vector<BrowserRow>>;
+    // Takes the indexed snapshots into `in` where they are equal.
+    Rows build(BrowserRowInputs& in);
+    // The folder count over the inputs of the last build.
+    std::optional<BrowserFolderCount::Result> folderCount(const BrowserRowInputs& in);
+
+private:
+    // Replaces the snapshots of `in` by the indexed ones where they are equal.
+    void adopt(BrowserRowInputs& in) const;
+
+    std::unique_ptr<BrowserRowIndex> index_;
+    BrowserQueryCache cache_;
+    const BrowserRowIndex* cacheIndex_ = nullptr;
+    std::optional<BrowserSource> cacheSource_;
+    Rows lastRows_;
+    std::optional<BrowserRowInputs> lastInputs_;
+    std::string lastZone_;
 };
 
 struct BrowserRows {
@@ -112,6 +140,8 @@ struct BrowserRows {
                                                                  BrowserRowIndex* index = nullptr);
     // The record of a track: tags and analysis with the stored entry's edits laid over them.
     static TrackRecord record(const LibraryTrack& track, const StoredTrack* stored, bool missing);
+    // The same for a track whose path key is known.
+    static TrackRecord record(const LibraryTrack& track, const StoredTrack* stored, bool missing, std::string key);
 };
 
 }  // namespace sorvane

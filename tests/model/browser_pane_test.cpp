@@ -112,6 +112,41 @@ TEST(BrowserRowsTest, OneRowPerIdEvenWhenTheTracksRepeatAFile) {
     EXPECT_EQ(positions(BrowserRows::build(in)), (std::vector<int64_t>{1, 2}));
 }
 
+TEST(BrowserRowsTest, TheBuilderGivesBackItsRowsOnlyForAnEqualSnapshot) {
+    LibraryStore store;
+    store.tracks["a"] = stored("a", "/m/a.mp3");
+    store.tracks["b"] = stored("b", "/m/b.mp3");
+    const std::vector<LibraryTrack> tracks = {track("/m/a.mp3", "A"), track("/m/b.mp3", "B")};
+    BrowserRowBuilder builder;
+    auto build = [&](std::vector<LibraryTrack> t, LibraryStore s, std::set<std::string> missing = {}) {
+        auto in = BrowserRowInputs::of(std::move(t), std::move(s), std::move(missing));
+        return builder.build(in);
+    };
+    const auto first = build(tracks, store);
+    ASSERT_EQ(first->size(), 2u);
+    EXPECT_EQ(build(tracks, store), first);  // copies of the same state: the same rows
+
+    // Each change in a new snapshot lists anew, with the new value.
+    auto retitled = tracks;
+    retitled[1].tagTitle = "B2";
+    EXPECT_EQ(build(retitled, store)->at(1).record().title, "B2");
+    auto reanalysed = retitled;
+    reanalysed[0].analysis = TrackAnalysis::make(200, 128, 1, std::nullopt, std::nullopt, -8);
+    EXPECT_EQ(build(reanalysed, store)->at(0).record().bpm, 128);
+    auto rated = store;
+    rated.tracks["a"].edit.rating = 4;
+    EXPECT_EQ(build(reanalysed, rated)->at(0).record().rating, 4);
+    EXPECT_TRUE(build(reanalysed, rated, {"/m/b.mp3"})->at(1).record().missing);
+    auto sorted = BrowserRowInputs::of(reanalysed, rated, {"/m/b.mp3"});
+    sorted.query.sortColumn = LibraryColumn::title;
+    sorted.query.ascending = false;
+    const auto descending = builder.build(sorted);
+    EXPECT_EQ(descending->at(0).record().title, "B2");
+    EXPECT_EQ(builder.build(sorted), descending);
+    sorted.reversed = true;  // no effect under a sort column, but another request
+    EXPECT_EQ(*builder.build(sorted), *descending);
+}
+
 // A pane over the harness's model, builds run by hand.
 struct PaneFixture {
     Harness h;
@@ -242,6 +277,30 @@ TEST(BrowserPaneTest, RevealSelectsAFileOnceAListingHasIt) {
     f.model->setTracks(tracks);
     f.settle();
     EXPECT_EQ(f.pane->selection(), (std::set<std::string>{"/m/new.mp3"}));
+}
+
+TEST(BrowserStatusWordsTest, ListKindsAndLocalisedWords) {
+    LibraryStore store;
+    PlaylistNode folder("F", PlaylistNode::Kind::folder, {}, std::nullopt, "f");
+    folder.children->push_back(PlaylistNode("P", PlaylistNode::Kind::playlist, {}, std::nullopt, "p"));
+    folder.children->push_back(PlaylistNode("S", PlaylistNode::Kind::smart, {}, std::nullopt, "s"));
+    store.playlists.push_back(folder);
+    using K = BrowserStatusLine::ListKind;
+    const std::pair<BrowserSource, K> kinds[] = {{BrowserSource::playlist("f"), K::folder},
+                                                 {BrowserSource::playlist("p"), K::playlist},
+                                                 {BrowserSource::playlist("s"), K::playlist},
+                                                 {BrowserSource::playlist("gone"), K::other},
+                                                 {BrowserSource::collection(), K::other}};
+    for (const auto& [source, kind] : kinds) EXPECT_EQ(BrowserStatusWords::kind(source, store), kind) << source.payload;
+
+    // Every word comes from the string tables (a missing key would show the key itself).
+    const auto w = BrowserStatusWords::current();
+    for (const std::string& word : {w.tracks, w.list, w.lists, w.selected, w.minutes, w.hours, w.size.byte,
+                                    w.size.bytes, w.size.kb, w.size.mb, w.size.gb}) {
+        EXPECT_FALSE(word.empty());
+        EXPECT_EQ(word.find('.'), std::string::npos) << word;
+    }
+    EXPECT_FALSE(w.locale.empty());
 }
 
 TEST(BrowserProtectionTest, RefusalsShowTheirNoticeAndAGoneModelRefuses) {

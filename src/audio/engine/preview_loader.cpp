@@ -41,7 +41,7 @@ void PreviewLoader::finish(uint64_t t, const std::filesystem::path& url, double 
     if (!result) {
         g.unlock();
         engine_.previewControl(PreviewControlKind::stop);
-        if (onNotice) onNotice({"preview.message.failed", url, result.error().description()});
+        if (onNotice) onNotice({"preview.message.failed", url, result.error().description(), t});
         return;
     }
     engine_.preview(result.value(), seconds);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -21,6 +22,7 @@ public:
         std::string key;  // "preview.message.failed"
         std::filesystem::path url;
         std::string detail;
+        uint64_t ticket = 0;  // of the failed request: a later start or stop makes it stale
     };
     using Decode = std::function<Result<Ref<TrackBuffer>, TrackLoadError>(const std::filesystem::path&, double rate)>;
     using Run = std::function<void(std::function<void()>)>;
@@ -35,6 +37,8 @@ public:
     std::function<void(const Notice&)> onNotice;
 
     uint64_t ticket() const;
+    // Expires with the loader: replies posted to another thread check it first.
+    std::weak_ptr<const int> lifetime() const { return alive_; }
 
 private:
     void finish(uint64_t ticket, const std::filesystem::path& url, double seconds,
@@ -45,6 +49,7 @@ private:
     Decode decode_;
     mutable std::mutex lock_;
     uint64_t ticket_ = 0;
+    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };
 
 }  // namespace sorvane

@@ -1,5 +1,7 @@
 #include "library/browse/browser_listing.h"
 
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,16 +29,23 @@ bool isPlainKey(std::string_view path) {
     // An absolute path in NFC without empty, "." or ".." segments is its own path key.
     if (path.empty() || path[0] != '/') return false;
     if (path.size() > 1 && path.back() == '/') return false;
-    bool ascii = true;
-    for (size_t i = 0; i < path.size(); ++i) {
-        const auto c = static_cast<unsigned char>(path[i]);
-        if (c >= 0x80) ascii = false;
-        if (c == '/' && i + 1 < path.size()) {
-            const std::string_view rest = path.substr(i + 1);
-            if (rest[0] == '/' || rest == "." || rest.starts_with("./") || rest == ".." || rest.starts_with("../"))
-                return false;
-        }
+    // Segment by segment (each starts after a '/'), then the bytes eight at a time for ASCII.
+    const char* const end = path.data() + path.size();
+    for (const char* slash = path.data(); slash != nullptr && slash + 1 < end;) {
+        const char* start = slash + 1;
+        slash = static_cast<const char*>(std::memchr(start, '/', size_t(end - start)));
+        const size_t length = size_t((slash != nullptr ? slash : end) - start);
+        if (length == 0 || (start[0] == '.' && (length == 1 || (length == 2 && start[1] == '.')))) return false;
     }
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= path.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, path.data() + i, 8);
+        high |= w;
+    }
+    for (; i < path.size(); ++i) high |= uint64_t(static_cast<unsigned char>(path[i]));
+    const bool ascii = (high & 0x8080808080808080ULL) == 0;
     if (ascii) return true;
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);

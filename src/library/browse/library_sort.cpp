@@ -423,6 +423,7 @@ LibrarySortCache::LibrarySortCache() : collator_("en_US", false), stores_(kTextF
 LibrarySortCache::~LibrarySortCache() = default;
 
 void LibrarySortCache::clear() {
+    kept_.clear();
     slots_.clear();
     lastHashes_.clear();
     lastSlots_.clear();
@@ -681,6 +682,32 @@ std::vector<uint32_t> LibrarySortCache::order(const std::vector<const TrackRecor
         prepared.push_back(std::move(p));
     }
 
+    // A column whose values are all numbers (texts by rank) sorts as it did when they are the same.
+    const bool keepable = std::all_of(prepared.begin(), prepared.end(),
+                                      [](const Prepared& p) { return p.kind == 0 || p.kind == 4; });
+    if (keepable) {
+        for (auto k = kept_.begin(); k != kept_.end(); ++k) {
+            if (k->column != column || k->ascending.size() != n) continue;
+            bool same = true;
+            for (size_t f = 0; f < prepared.size() && same; ++f) same = k->values[f] == prepared[f].numbers;
+            if (!same) continue;
+            positions = k->ascending;
+            if (!ascending) std::reverse(positions.begin(), positions.end());
+            std::rotate(k, k + 1, kept_.end());  // the newest last
+            return positions;
+        }
+    }
+    auto keep = [&](const std::vector<uint32_t>& order) {
+        if (!keepable) return;
+        constexpr size_t kKeptColumns = 4;
+        std::erase_if(kept_, [&](const KeptOrder& k) { return k.column == column; });
+        if (kept_.size() >= kKeptColumns) kept_.erase(kept_.begin());
+        KeptOrder k{column, {}, order};
+        if (!ascending) std::reverse(k.ascending.begin(), k.ascending.end());
+        for (auto& p : prepared) k.values.push_back(std::move(p.numbers));
+        kept_.push_back(std::move(k));
+    };
+
     const ICUCollator& collator = collator_;
     auto compareField = [&](Prepared& p, uint32_t i, uint32_t j) -> int {
         switch (p.kind) {
@@ -721,6 +748,7 @@ std::vector<uint32_t> LibrarySortCache::order(const std::vector<const TrackRecor
             }
             return false;
         });
+        keep(positions);
         return positions;
     }
     std::vector<Item> items(n);
@@ -734,6 +762,7 @@ std::vector<uint32_t> LibrarySortCache::order(const std::vector<const TrackRecor
         return false;
     });
     for (size_t i = 0; i < n; ++i) positions[i] = items[i].position;
+    keep(positions);
     return positions;
 }
 

@@ -120,6 +120,14 @@ private:
     std::vector<uint64_t> lastHashes_;
     std::vector<uint32_t> lastSlots_;
     std::vector<std::unique_ptr<FieldStore>> stores_;  // one per text field, made on first use
+    // The last orders of a few columns with the values they were sorted by: the same values sort
+    // the same way again, and the descending order is the exact reverse of the ascending one.
+    struct KeptOrder {
+        LibraryColumn column;
+        std::vector<std::vector<int64_t>> values;  // per field of the column's chain
+        std::vector<uint32_t> ascending;
+    };
+    std::vector<KeptOrder> kept_;  // newest last
 };
 
 }  // namespace sorvane

@@ -72,6 +72,27 @@ TEST(BrowserListingTest, LongListsKeepFirstPlacesAndSkipUnknownAndSameFile) {
     EXPECT_EQ(BrowserListing::playlist("long", s, nullptr, nullptr, 0), expected);
 }
 
+TEST(BrowserListingTest, PathKeysOfPlainPathsAgreeWithTheFullStandardiser) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/m/a.mp3", "/m/a.mp3"},
+        {"/", "/"},
+        {"/m/./a.mp3", "/m/a.mp3"},
+        {"/m/.", "/m"},
+        {"/m//a.mp3", "/m/a.mp3"},
+        {"/m/x/../a.mp3", "/m/a.mp3"},
+        {"/m/..", "/"},
+        {"/m/..a/.b.mp3", "/m/..a/.b.mp3"},
+        {"/m/a/", "/m/a"},
+        {"/music/a long folder name/e\xCC\x81t\xC3\xA9.mp3", "/music/a long folder name/\xC3\xA9t\xC3\xA9.mp3"},
+        {"/m/caf\xC3\xA9.mp3", "/m/caf\xC3\xA9.mp3"},
+        {"/m/\xFF.mp3", "/m/\xFF.mp3"},
+    };
+    for (const auto& [path, key] : cases) {
+        EXPECT_EQ(BrowserListing::pathKey(path), key) << path;
+        EXPECT_EQ(BrowserListing::pathKey(path), LibraryStore::pathKey(std::filesystem::path(path))) << path;
+    }
+}
+
 TEST(BrowserListingTest, PlaylistsFoldersAndSmartLists) {
     auto s = store();
     PlaylistNode folder("F", PlaylistNode::Kind::folder, {}, std::nullopt, "f");

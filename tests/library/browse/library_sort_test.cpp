@@ -200,6 +200,14 @@ TEST(LibrarySortCacheTest, KeptKeysGiveTheFreshOrderAfterEditsAndRepeats) {
             }
         }
         for (int k = 0; k < 40; ++k) rs[rng() % rs.size()].title = words[rng() % 12];  // records change
+        rs[rng() % rs.size()].discNumber = int64_t(rng() % 3);
+        // The same list edited in place: orders kept from before must not come back.
+        for (LibraryColumn c : {LibraryColumn::title, LibraryColumn::artist}) {
+            for (bool up : {false, true}) {
+                EXPECT_EQ(ids(cache.sorted(rs, c, up, TimeZone::utc())), sortedIDs(rs, c, up))
+                    << round << " edited " << libraryColumnName(c) << up;
+            }
+        }
         rs.erase(rs.begin() + 10, rs.begin() + 20);  // and leave
     }
 }
