@@ -10,6 +10,7 @@
 #include <array>
 #include <random>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -70,12 +71,15 @@ void BM_PaneRebuild100k(benchmark::State& state) {
         next.tracks = std::make_shared<const std::vector<LibraryTrack>>(*in.tracks);
         next.store = std::make_shared<const LibraryStore>(*in.store);
         next.missing = std::make_shared<const std::set<std::string>>(*in.missing);
+        std::optional<BrowserRowInputs> held = next;  // the pane keeps its snapshot
         state.ResumeTiming();
         auto rows = builder.build(next);
         benchmark::DoNotOptimize(rows.get());
         state.PauseTiming();  // the main thread's check, and freeing, are not the worker's part
         republished = rows != shown && *rows != *shown;
         rows.reset();
+        next = {};
+        held.reset();
         state.ResumeTiming();
     }
     state.counters["rows"] = double(shown->size());

@@ -353,16 +353,22 @@ bool identical(const LibraryTrack& a, const LibraryTrack& b) {
 
 }  // namespace
 
-void BrowserRowBuilder::adopt(BrowserRowInputs& in) const {
+void BrowserRowBuilder::adopt(BrowserRowInputs& in) {
     if (!index_) return;
     const BrowserRowIndex& x = *index_;
-    if (in.tracks && in.tracks != x.tracks_ && in.tracks->size() == x.tracks_->size() &&
-        std::equal(in.tracks->begin(), in.tracks->end(), x.tracks_->begin(),
-                   identical)) {
-        in.tracks = x.tracks_;
-    }
-    if (in.store && in.store != x.store_ && *in.store == *x.store_) in.store = x.store_;
-    if (in.missing && in.missing != x.missing_ && *in.missing == *x.missing_) in.missing = x.missing_;
+    auto take = [](auto& given, const auto& indexed, auto& same, auto equal) {
+        if (!given || given == indexed) return;
+        if (same.first.lock() != given || same.second != indexed) {
+            if (!equal(*given, *indexed)) return;
+            same = {given, indexed};
+        }
+        given = indexed;
+    };
+    take(in.tracks, x.tracks_, sameTracks_, [](const auto& a, const auto& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), identical);
+    });
+    take(in.store, x.store_, sameStore_, [](const auto& a, const auto& b) { return a == b; });
+    take(in.missing, x.missing_, sameMissing_, [](const auto& a, const auto& b) { return a == b; });
 }
 
 BrowserRowBuilder::Rows BrowserRowBuilder::build(BrowserRowInputs& in) {
@@ -370,6 +376,10 @@ BrowserRowBuilder::Rows BrowserRowBuilder::build(BrowserRowInputs& in) {
     if (!index_ || !index_->serves(in)) {
         index_ = std::make_unique<BrowserRowIndex>(in);
         lastRows_.reset();
+        // Pairs with snapshots no longer indexed would only keep them alive.
+        if (sameTracks_.second != index_->tracks_) sameTracks_ = {};
+        if (sameStore_.second != index_->store_) sameStore_ = {};
+        if (sameMissing_.second != index_->missing_) sameMissing_ = {};
     }
     // The search forms belong to one list of records.
     if (cacheIndex_ != index_.get() || cacheSource_ != in.source) {

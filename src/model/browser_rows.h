@@ -118,7 +118,7 @@ public:
 
 private:
     // Replaces the snapshots of `in` by the indexed ones where they are equal.
-    void adopt(BrowserRowInputs& in) const;
+    void adopt(BrowserRowInputs& in);
 
     std::unique_ptr<BrowserRowIndex> index_;
     BrowserQueryCache cache_;
@@ -126,6 +126,13 @@ private:
     std::optional<BrowserSource> cacheSource_;
     Rows lastRows_;
     std::optional<BrowserRowInputs> lastInputs_;
+    // Snapshots found equal to indexed ones (given, indexed): taken for them again without
+    // comparing. The given one is not kept alive here.
+    template <class T>
+    using Same = std::pair<std::weak_ptr<const T>, std::shared_ptr<const T>>;
+    Same<std::vector<LibraryTrack>> sameTracks_;
+    Same<LibraryStore> sameStore_;
+    Same<std::set<std::string>> sameMissing_;
     std::string lastZone_;
 };
 

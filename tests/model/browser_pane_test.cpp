@@ -125,6 +125,13 @@ TEST(BrowserRowsTest, TheBuilderGivesBackItsRowsOnlyForAnEqualSnapshot) {
     const auto first = build(tracks, store);
     ASSERT_EQ(first->size(), 2u);
     EXPECT_EQ(build(tracks, store), first);  // copies of the same state: the same rows
+    // A pane hands its copy again with another request: the copy is known to be equal.
+    auto copy = BrowserRowInputs::of(tracks, store);
+    const BrowserRowInputs given = copy;
+    EXPECT_EQ(builder.build(copy), first);
+    copy = given;
+    copy.query.search.text = "B";
+    EXPECT_EQ(ids(*builder.build(copy)), (std::vector<std::string>{"/m/b.mp3"}));
 
     // Each change in a new snapshot lists anew, with the new value.
     auto retitled = tracks;
