@@ -6,6 +6,8 @@
 #include "app/deck_load_buttons.h"
 
 #include "app/browser_widgets.h"
+#include "app/track_list/track_filter_bar.h"
+#include "app/track_list/track_table.h"
 #include "model/app_model.h"
 #include "model/browser_pane.h"
 #include "platform/defaults.h"
@@ -46,6 +48,11 @@ BrowserPanel::BrowserPanel(AppModel& model, QWidget* parent, BrowserPane::Seams 
         this);
     top->addWidget(load_);
     right->addLayout(top);
+    // The filter bar shows while the pane asks for it; hiding it keeps the filter.
+    filterBar_ = new TrackFilterBar(&model_, *main_, this);
+    filterBar_->setVisible(main_->trackFilterShown());
+    connect(main_, &BrowserPane::panelsChanged, this, [this] { filterBar_->setVisible(main_->trackFilterShown()); });
+    right->addWidget(filterBar_);
 
     listRow_ = new QScrollArea(this);
     listRow_->setWidgetResizable(true);
@@ -56,7 +63,7 @@ BrowserPanel::BrowserPanel(AppModel& model, QWidget* parent, BrowserPane::Seams 
     auto* row = new QHBoxLayout(lists);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    list_ = new BrowserTrackList(model_, *main_, lists);
+    list_ = new TrackTable(&model_, *main_, lists);
     row->addWidget(list_, 1);
     listRow_->setWidget(lists);
     right->addWidget(listRow_, 1);
