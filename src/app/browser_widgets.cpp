@@ -25,12 +25,6 @@ QString T(std::string_view key, const std::vector<FormatArg>& args) { return tr8
 constexpr int kSourceRole = Qt::UserRole;
 constexpr int kOpenKeyRole = Qt::UserRole + 1;
 
-QString clock(std::optional<double> seconds) {
-    if (!seconds || !std::isfinite(*seconds)) return {};
-    const auto s = int64_t(std::max(0.0, std::min(*seconds, 1e9)));
-    return QString::asprintf("%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
-}
-
 class RowHeightDelegate : public QStyledItemDelegate {
 public:
     RowHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}

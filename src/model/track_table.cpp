@@ -20,7 +20,7 @@ size_t RowComparator::hash() const {
     return h * 31 + std::hash<int>()(order == SortOrder::forward ? 0 : 1);
 }
 
-RowComparator TrackTable::sortOf(const BrowserQuery& query, bool reversed) {
+RowComparator TrackList::sortOf(const BrowserQuery& query, bool reversed) {
     RowComparator c;
     c.column = query.sortColumn;
     if (!query.sortColumn)
@@ -30,16 +30,16 @@ RowComparator TrackTable::sortOf(const BrowserQuery& query, bool reversed) {
     return c;
 }
 
-std::vector<RowComparator> TrackTable::sortOrder(const BrowserPane& pane) {
+std::vector<RowComparator> TrackList::sortOrder(const BrowserPane& pane) {
     return {sortOf(pane.query(), pane.reversed())};
 }
 
-void TrackTable::setSortOrder(BrowserPane& pane, const std::vector<RowComparator>& order) {
+void TrackList::setSortOrder(BrowserPane& pane, const std::vector<RowComparator>& order) {
     if (order.empty()) return;
     pane.setSort(order.front().column, order.front().order == SortOrder::forward);
 }
 
-std::string TrackTable::cellText(const TrackRecord& record, LibraryColumn column, const std::string& locale) {
+std::string TrackList::cellText(const TrackRecord& record, LibraryColumn column, const std::string& locale) {
     if (column != LibraryColumn::fileSize) return AlphabetSearch::text(record, column);
     TrackColumnText::SizeUnits units;
     units.byte = L("size.byte");
@@ -50,12 +50,12 @@ std::string TrackTable::cellText(const TrackRecord& record, LibraryColumn column
     return TrackColumnText::fileSize(record.info.fileSize, locale, units);
 }
 
-int TrackTable::starTap(int value, int star) {
+int TrackList::starTap(int value, int star) {
     if (star < 1 || star > 5) return value;
     return star == value ? 0 : star;
 }
 
-double TrackTable::filterBpm(double typed, double current) {
+double TrackList::filterBpm(double typed, double current) {
     if (std::isnan(typed)) return current;
     double v = std::clamp(typed, 0.0, filterBpmMax);
     v = std::round(v * 100.0) / 100.0;

@@ -36,7 +36,7 @@ struct RowComparatorHash {
     size_t operator()(const RowComparator& c) const { return c.hash(); }
 };
 
-struct TrackTable {
+struct TrackList {
     // The one comparator the header shows for a query and the pane's reversal.
     static RowComparator sortOf(const BrowserQuery& query, bool reversed);
     static std::vector<RowComparator> sortOrder(const BrowserPane& pane);

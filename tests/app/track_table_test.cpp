@@ -210,7 +210,7 @@ TEST(TrackTableTest, TheHeaderMenuShowsAndHidesColumnsAndTheLayoutIsKept) {
     f.table->setColumnWidth(f.column("title"), 260);
     f.table->horizontalHeader()->moveSection(f.table->horizontalHeader()->visualIndex(f.column("bpm")), 1);
 
-    const ColumnLayout saved = ColumnLayout::saved(f.model->library().defaults());
+    const ColumnLayout saved = ColumnLayout::saved(Defaults::standard());
     EXPECT_EQ(saved.visibilityOf("comment"), ColumnLayout::Visibility::visible);
     EXPECT_EQ(saved.visibilityOf("album"), ColumnLayout::Visibility::hidden);
     EXPECT_EQ(saved.widths.at("title"), 260);

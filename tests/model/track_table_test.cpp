@@ -52,23 +52,23 @@ TEST(RowComparatorTest, SortBindingMirrorsThePane) {
     BrowserPane pane(true);
     // No sort column and the pane reversed: the position column sorted in reverse.
     pane.setReversed(true);
-    EXPECT_EQ(TrackTable::sortOrder(pane), (std::vector<RowComparator>{{std::nullopt, SortOrder::reverse}}));
+    EXPECT_EQ(TrackList::sortOrder(pane), (std::vector<RowComparator>{{std::nullopt, SortOrder::reverse}}));
 
     // A header click on BPM, then a second click flipping it.
-    TrackTable::setSortOrder(pane, {{LibraryColumn::bpm, SortOrder::forward}});
+    TrackList::setSortOrder(pane, {{LibraryColumn::bpm, SortOrder::forward}});
     EXPECT_EQ(pane.query().sortColumn, LibraryColumn::bpm);
     EXPECT_TRUE(pane.query().ascending);
     EXPECT_FALSE(pane.reversed());
-    TrackTable::setSortOrder(pane, {{LibraryColumn::bpm, SortOrder::reverse}});
-    EXPECT_EQ(TrackTable::sortOrder(pane), (std::vector<RowComparator>{{LibraryColumn::bpm, SortOrder::reverse}}));
+    TrackList::setSortOrder(pane, {{LibraryColumn::bpm, SortOrder::reverse}});
+    EXPECT_EQ(TrackList::sortOrder(pane), (std::vector<RowComparator>{{LibraryColumn::bpm, SortOrder::reverse}}));
 
     // The position column in reverse: reversal on, no sort column.
-    TrackTable::setSortOrder(pane, {{std::nullopt, SortOrder::reverse}});
+    TrackList::setSortOrder(pane, {{std::nullopt, SortOrder::reverse}});
     EXPECT_FALSE(pane.query().sortColumn.has_value());
     EXPECT_TRUE(pane.reversed());
 
     // An empty list changes nothing.
-    TrackTable::setSortOrder(pane, {});
+    TrackList::setSortOrder(pane, {});
     EXPECT_TRUE(pane.reversed());
 }
 
@@ -81,30 +81,30 @@ TEST(TrackTableTextTest, FileSizesFollowTheLocaleAndUnitWords) {
     for (const auto& c : cases) {
         TrackRecord record;
         record.info.fileSize = c.bytes;
-        EXPECT_EQ(TrackTable::cellText(record, LibraryColumn::fileSize), c.text) << c.text;
+        EXPECT_EQ(TrackList::cellText(record, LibraryColumn::fileSize), c.text) << c.text;
     }
     TrackRecord record;
     record.info.fileSize = 1536;
-    EXPECT_EQ(TrackTable::cellText(record, LibraryColumn::fileSize, "de_DE"), "1,5 KB");
+    EXPECT_EQ(TrackList::cellText(record, LibraryColumn::fileSize, "de_DE"), "1,5 KB");
     // Other columns are the library's column texts.
-    EXPECT_EQ(TrackTable::cellText(record, LibraryColumn::title), AlphabetSearch::text(record, LibraryColumn::title));
+    EXPECT_EQ(TrackList::cellText(record, LibraryColumn::title), AlphabetSearch::text(record, LibraryColumn::title));
 }
 
 TEST(TrackTableTextTest, StarTapsSetOrClear) {
-    EXPECT_EQ(TrackTable::starTap(3, 3), 0);
-    EXPECT_EQ(TrackTable::starTap(3, 5), 5);
-    EXPECT_EQ(TrackTable::starTap(2, 3), 3);
-    EXPECT_EQ(TrackTable::starTap(0, 1), 1);
-    EXPECT_EQ(TrackTable::starTap(4, 9), 4);  // no such star
+    EXPECT_EQ(TrackList::starTap(3, 3), 0);
+    EXPECT_EQ(TrackList::starTap(3, 5), 5);
+    EXPECT_EQ(TrackList::starTap(2, 3), 3);
+    EXPECT_EQ(TrackList::starTap(0, 1), 1);
+    EXPECT_EQ(TrackList::starTap(4, 9), 4);  // no such star
 }
 
 TEST(TrackTableTextTest, FilterTempoIsRoundedAndClamped) {
-    EXPECT_DOUBLE_EQ(TrackTable::filterBpm(127.996, 120), 128.0);
-    EXPECT_DOUBLE_EQ(TrackTable::filterBpm(124.254, 120), 124.25);
-    EXPECT_DOUBLE_EQ(TrackTable::filterBpm(-5, 120), 0.0);
-    EXPECT_DOUBLE_EQ(TrackTable::filterBpm(12000, 120), 999.0);
-    EXPECT_DOUBLE_EQ(TrackTable::filterBpm(INFINITY, 120), 999.0);
-    EXPECT_DOUBLE_EQ(TrackTable::filterBpm(NAN, 120), 120.0);
+    EXPECT_DOUBLE_EQ(TrackList::filterBpm(127.996, 120), 128.0);
+    EXPECT_DOUBLE_EQ(TrackList::filterBpm(124.254, 120), 124.25);
+    EXPECT_DOUBLE_EQ(TrackList::filterBpm(-5, 120), 0.0);
+    EXPECT_DOUBLE_EQ(TrackList::filterBpm(12000, 120), 999.0);
+    EXPECT_DOUBLE_EQ(TrackList::filterBpm(INFINITY, 120), 999.0);
+    EXPECT_DOUBLE_EQ(TrackList::filterBpm(NAN, 120), 120.0);
 }
 
 }  // namespace sorvane

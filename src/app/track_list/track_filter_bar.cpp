@@ -181,7 +181,7 @@ void TrackFilterBar::commitBpm() {
     bool ok = false;
     const double typed = QLocale::c().toDouble(bpm_->text().trimmed(), &ok);
     const double now = pane_.query().trackFilter.bpm;
-    const double bpm = ok ? TrackTable::filterBpm(typed, now) : now;
+    const double bpm = ok ? TrackList::filterBpm(typed, now) : now;
     change([bpm](TrackFilter& t) { t.bpm = bpm; });
     bpm_->setText(bpmText(pane_.query().trackFilter.bpm));  // also when nothing changed
 }

@@ -70,7 +70,7 @@ std::optional<MusicalKey> chipKey(const BrowserRow& row, const KeyDisplay& displ
 }
 
 bool libraryProtected(AppModel* model) {
-    return model && LibraryProtection21BB::isOn(model->library().defaults());
+    return model && LibraryProtection21BB::isOn(Defaults::standard());
 }
 
 // Edits through the library under its lock; with no model the edit is refused.
@@ -125,7 +125,7 @@ QString TrackTableModel::text(const BrowserRow& row, const TrackColumn& column) 
     if (id == "playcount") return QString::number(r.playCount);
     if (id == "tracknumber") return r.trackNumber ? QString::number(*r.trackNumber) : QString();
     if (id == "filename") return q8(r.fileName());
-    if (column.sortColumn) return q8(TrackTable::cellText(r, *column.sortColumn));
+    if (column.sortColumn) return q8(TrackList::cellText(r, *column.sortColumn));
     return {};
 }
 
@@ -302,7 +302,7 @@ bool TrackCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, co
     if (index.column() == kRating) {
         const auto star = starAt(rect, mouse->position().toPoint().x());
         if (!star || refusedAt(model_, LibraryProtection21BV::Site::ratingCell)) return bool(star);
-        const int64_t rating = TrackTable::starTap(int(row->record().rating), *star);
+        const int64_t rating = TrackList::starTap(int(row->record().rating), *star);
         model_->library().edit({row->track().url}, [rating](TrackEdit& e) { e.rating = rating; });
         return true;
     }
@@ -406,7 +406,7 @@ TrackTable::TrackTable(AppModel* model, BrowserPane& pane, QWidget* parent)
     if (model_) connect(&model_->library(), &LibraryController::panelStateChanged, this, &TrackTable::applyTextSetting);
 
     ColumnLayout saved;
-    if (model_ && pane_.isMain()) saved = ColumnLayout::saved(model_->library().defaults());
+    if (model_ && pane_.isMain()) saved = ColumnLayout::saved(Defaults::standard());
     setLayout(saved);
     applyTextSetting();
     showSortIndicator();
@@ -452,16 +452,16 @@ void TrackTable::headerClicked(int section) {
         return;
     }
     // A second click on the sorted column flips it; another column starts forward.
-    const RowComparator current = TrackTable::sortOf(pane_.query(), pane_.reversed());
+    const RowComparator current = TrackList::sortOf(pane_.query(), pane_.reversed());
     RowComparator next{c.sortColumn, SortOrder::forward};
     if (current.column == c.sortColumn)
         next.order = current.order == SortOrder::forward ? SortOrder::reverse : SortOrder::forward;
-    TrackTable::setSortOrder(pane_, {next});
+    TrackList::setSortOrder(pane_, {next});
     showSortIndicator();
 }
 
 void TrackTable::showSortIndicator() {
-    const RowComparator c = TrackTable::sortOf(pane_.query(), pane_.reversed());
+    const RowComparator c = TrackList::sortOf(pane_.query(), pane_.reversed());
     int section = kPosition;
     for (size_t i = 0; i < TrackColumns::count; ++i) {
         const TrackColumn& col = TrackColumns::all()[i];
@@ -516,7 +516,7 @@ void TrackTable::storeLayout() {
         const int w = columnWidth(int(i));
         if (w > 0) layout_.widths[std::string(TrackColumns::all()[i].id)] = w;
     }
-    if (model_ && pane_.isMain()) layout_.save(model_->library().defaults());
+    if (model_ && pane_.isMain()) layout_.save(Defaults::standard());
 }
 
 void TrackTable::setColumnShown(std::string_view id, bool shown) {
