@@ -22,6 +22,7 @@
 
 #include "app/app_menus.h"
 #include "app/browser_panel.h"
+#include "app/track_list/category_columns.h"
 #include "app/track_list/track_table.h"
 #include "app/app_shell.h"
 #include "app/content_view.h"
@@ -32,6 +33,7 @@
 #include "audio/engine/engine_command.h"
 #include "model/app_model.h"
 #include "model/browser_pane.h"
+#include "model/category_columns.h"
 #include "model/library_controller.h"
 #include "support/synth.h"
 
@@ -366,6 +368,24 @@ int main(int argc, char** argv) {
         ok &= save(grabWindow(window), out, "track-table-scrolled");
         ok &= save(withPopup(window, *table->headerMenu(), table->mapTo(&window, QPoint(200, 20))), out,
                    "track-table-header-menu");
+        // The filter bar, the category columns with a genre chosen, and the sub-browser.
+        BrowserPane& pane = browser->mainPane();
+        pane.setTrackFilterShown(true);
+        pane.setCategoryShown(true);
+        BrowserQuery q = pane.query();
+        q.trackFilter.bpmOn = true;
+        q.trackFilter.bpm = 124;
+        q.trackFilter.bpmRangePercent = 6;
+        q.trackFilter.ratingOn = true;
+        q.trackFilter.ratings = {3, 4, 5};
+        q.category.genre = "Techno";
+        pane.setQuery(q);
+        model.library().setPanelShown(LibraryController::Panel::sub, true);
+        waitFor([&] { return !browser->categoryColumns()->state().values().genres.empty(); }, 5000);
+        settle(400);
+        grabWindow(window);
+        settle(200);
+        ok &= save(grabWindow(window), out, "track-table-filters-sub");
         model.layout().setLayout(DeckLayout::twoHorizontal);
         grabWindow(window);
     }

@@ -14,6 +14,8 @@ namespace sorvane {
 
 class AppModel;
 class BrowserToolbar;
+class CategoryColumns;
+class SubBrowser;
 class TrackFilterBar;
 class TrackTable;
 class BrowserTree;
@@ -38,6 +40,8 @@ public:
     BrowserToolbar* toolbar() const { return toolbar_; }
     TrackTable* trackList() const { return list_; }
     TrackFilterBar* filterBar() const { return filterBar_; }
+    CategoryColumns* categoryColumns() const { return categories_; }
+    SubBrowser* subBrowser() const { return subBrowser_; }
     QScrollArea* listRow() const { return listRow_; }
     DeckLoadButtons* loadButtons() const { return load_; }
 
@@ -49,6 +53,8 @@ private:
     BrowserToolbar* toolbar_;
     TrackTable* list_;
     TrackFilterBar* filterBar_;
+    CategoryColumns* categories_;
+    SubBrowser* subBrowser_;
     QScrollArea* listRow_;
     DeckLoadButtons* load_;
 };

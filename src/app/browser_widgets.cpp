@@ -232,8 +232,8 @@ void BrowserTree::rebuild() {
         item->setForeground(1, BrowserColors::muted());
     };
 
-    auto* collection = add(nullptr, T("browser.collection"), BrowserSource::collection());
-    count(collection, int64_t(model_.tracks().size()));
+    add(nullptr, QString::fromStdString(L("browser.collection", {int64_t(model_.tracks().size())})),
+        BrowserSource::collection());
     auto* filters = add(nullptr, T("browser.collectionFilter"), BrowserSource::treeFolder("cf"), "cf");
     for (auto kind : BrowserSource::allCategoryKinds) {
         const std::string name(BrowserSource::categoryName(kind));

@@ -70,6 +70,13 @@ int TrackColumns::minimumRowHeight(double fontHeight, int lineSpacePixels) {
     return int(std::trunc(h)) + std::clamp(lineSpacePixels, 0, 100);
 }
 
+bool TrackColumns::editsInPlace(std::string_view id) {
+    static constexpr std::string_view ids[] = {"title",    "artist",      "album",          "genre",   "comment",
+                                               "label",    "composer",    "remixer",        "year",    "playcount",
+                                               "albumartist", "originalartist", "mixname", "lyricist", "discnumber"};
+    return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+}
+
 std::string TrackColumns::myTagText(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());  // bytes of UTF-8 sort as code points
     std::string out;
@@ -104,7 +111,7 @@ std::vector<std::string> ColumnLayout::displayOrder() const {
     return out;
 }
 
-std::string ColumnLayout::toJSON() const {
+std::optional<std::string> ColumnLayout::encode() const {
     Json j = Json::object();
     j["order"] = order;
     Json vis = Json::object();
@@ -116,35 +123,36 @@ std::string ColumnLayout::toJSON() const {
         if (std::isfinite(width)) w[id] = width;
     j["widths"] = w;
     auto text = writeJson(j);
-    return text ? *text : std::string("{}");
+    if (!text) return std::nullopt;
+    return *text;
 }
 
-ColumnLayout ColumnLayout::fromJSON(std::string_view text) {
+std::optional<ColumnLayout> ColumnLayout::decode(std::string_view text) {
     auto parsed = parseJson(text);
-    if (!parsed || !parsed->is_object()) return {};
+    if (!parsed || !parsed->is_object()) return std::nullopt;
     const Json& j = *parsed;
     ColumnLayout out;
     if (auto it = j.find("order"); it != j.end()) {
-        if (!it->is_array()) return {};
+        if (!it->is_array()) return std::nullopt;
         for (const auto& id : *it) {
-            if (!id.is_string()) return {};
+            if (!id.is_string()) return std::nullopt;
             out.order.push_back(id.get<std::string>());
         }
     }
     if (auto it = j.find("visibility"); it != j.end()) {
-        if (!it->is_object()) return {};
+        if (!it->is_object()) return std::nullopt;
         for (const auto& [id, v] : it->items()) {
-            if (!v.is_string()) return {};
+            if (!v.is_string()) return std::nullopt;
             const auto s = v.get<std::string>();
             if (s == "visible") out.visibility[id] = Visibility::visible;
             else if (s == "hidden") out.visibility[id] = Visibility::hidden;
-            else if (s != "automatic") return {};
+            else if (s != "automatic") return std::nullopt;
         }
     }
     if (auto it = j.find("widths"); it != j.end()) {
-        if (!it->is_object()) return {};
+        if (!it->is_object()) return std::nullopt;
         for (const auto& [id, v] : it->items()) {
-            if (!v.is_number()) return {};
+            if (!v.is_number()) return std::nullopt;
             const double w = v.get<double>();
             if (std::isfinite(w) && w > 0 && w < 10000) out.widths[id] = w;
         }

@@ -31,6 +31,8 @@ struct TrackColumns {
     static const TrackColumn* find(std::string_view id);
     // The least row height in points: the whole part of font height x 1.25, plus the line space.
     static int minimumRowHeight(double fontHeight, int lineSpacePixels);
+    // Columns whose cells are edited in place (typed text goes to the library).
+    static bool editsInPlace(std::string_view id);
     // MyTag names in code-point order, joined with ", ".
     static std::string myTagText(std::vector<std::string> names);
 };
@@ -50,9 +52,13 @@ struct ColumnLayout {
     // All catalogue ids in display order: the layout's known ids first, then the rest.
     std::vector<std::string> displayOrder() const;
 
-    std::string toJSON() const;
+    // Visibility, order and widths keyed by the columns' identifiers; none when it cannot be written.
+    std::optional<std::string> encode() const;
+    // None for data of any other form.
+    static std::optional<ColumnLayout> decode(std::string_view text);
+    std::string toJSON() const { return encode().value_or("{}"); }
     // Unreadable data gives the empty (all automatic) layout.
-    static ColumnLayout fromJSON(std::string_view text);
+    static ColumnLayout fromJSON(std::string_view text) { return decode(text).value_or(ColumnLayout()); }
     static ColumnLayout saved(const Defaults& defaults);
     void save(Defaults& defaults) const;
 

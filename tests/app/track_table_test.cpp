@@ -13,13 +13,23 @@
 
 #include <atomic>
 
+#include <QKeyEvent>
+#include <QListWidget>
+
+#include "app/probes.h"
 #include "app/track_list/artwork_cache.h"
+#include "app/track_list/category_columns.h"
+#include "app/track_list/sub_browser.h"
 #include "app/track_list/artwork_loader.h"
 #include "app/track_list/track_filter_bar.h"
 #include "app/track_list/track_table.h"
 #include "model/browser_pane.h"
+#include "model/category_columns.h"
+#include "model/library_controller.h"
 #include "model/model_harness.h"
+#include "model/track_table.h"
 #include "platform/defaults.h"
+#include "platform/strings.h"
 
 namespace sorvane {
 namespace track_table_test {
@@ -87,6 +97,11 @@ struct TableFixture {
         for (size_t i = 0; i < TrackColumns::count; ++i)
             if (TrackColumns::all()[i].id == id) return int(i);
         return -1;
+    }
+    void key(QWidget* target, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        h.events();
     }
     void click(const QPoint& at, QEvent::Type type = QEvent::MouseButtonRelease) {
         for (auto t : {QEvent::MouseButtonPress, type}) {
@@ -291,6 +306,158 @@ TEST(TrackFilterBarTest, ControlsWriteThePaneFilterAndTheTempoFieldIsKeptInRange
     EXPECT_EQ(f.pane->query().search.text, "deep");
     EXPECT_FALSE(bar.bpmCheck()->isChecked());
     EXPECT_EQ(bar.bpmField()->text(), "128");
+}
+
+TEST(TrackTableTest, ADoubleClickOnARowLoadsItOnTheFreeDeckWithoutPlaying) {
+    TableFixture f;
+    const QPoint at = f.table->visualRect(f.table->rows()->index(2, f.column("title"))).center();
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                      QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(at), f.table->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.table->viewport(), &e);
+    }
+    f.h.drain();
+    ASSERT_EQ(f.h.engine->loads.size(), 1u);
+    EXPECT_EQ(f.h.engine->loads[0].url, f.pane->rows()[2].track().url);
+    EXPECT_EQ(f.h.engine->loads[0].deck, 1);
+    EXPECT_EQ(f.h.engine->count(CommandKind::playPause, 1), 0u);
+    EXPECT_EQ(f.pane->selection(), (std::set<std::string>{f.pane->rows()[2].id}));
+    EXPECT_FALSE(f.pane->editingCell());
+}
+
+TEST(TrackTableTest, EachKindOfListKeepsItsOwnLayoutAndTheSubBrowserItsOwnKeys) {
+    TableFixture f;
+    EXPECT_EQ(f.table->columnSet(), ListColumnSet::collection);
+    EXPECT_TRUE(f.table->isColumnShown("artwork"));  // the collection's default shows artwork
+    f.table->setColumnShown("genre", false);
+
+    // A plain playlist: its own (default) layout; the collection's stays as it was left.
+    const std::string id = f.model->library().newNode(PlaylistNode::Kind::playlist, std::nullopt, "Set", std::nullopt);
+    f.pane->setSource(BrowserSource::playlist(id));
+    EXPECT_EQ(f.table->columnSet(), ListColumnSet::ordered);
+    EXPECT_EQ(f.table->layout(), TrackList::defaultColumns(ListColumnSet::ordered, true));
+    EXPECT_TRUE(f.table->isColumnShown("genre"));
+    f.pane->setSource(BrowserSource::collection());
+    EXPECT_FALSE(f.table->isColumnShown("genre"));
+
+    // The sub-browser: hiding a column on a playlist writes only its own key.
+    BrowserPane sub(false, BrowserPane::Seams{&f.h.clock, &f.builds});
+    sub.attach(f.model);
+    sub.setSource(BrowserSource::playlist(id));
+    TrackTable subTable(f.model, sub);
+    EXPECT_FALSE(subTable.isColumnShown("preview"));
+    const auto mainOrdered = Defaults::standard().dataValue("browser.columns.ordered");
+    const auto single = Defaults::standard().dataValue("browser.columns");
+    subTable.setColumnShown("album", false);
+    EXPECT_EQ(TrackList::columns(Defaults::standard(), ListColumnSet::ordered, false).visibilityOf("album"),
+              ColumnLayout::Visibility::hidden);
+    EXPECT_EQ(Defaults::standard().dataValue("browser.columns.ordered"), mainOrdered);
+    EXPECT_EQ(Defaults::standard().dataValue("browser.columns"), single);
+}
+
+TEST(TrackTableTest, CellsEditInPlaceForTheOnlySelectedRow) {
+    TableFixture f;
+    const BrowserRow row = f.pane->rows()[1];
+    f.pane->setSelection({row.id});
+    f.table->requestEdit(row.id, "artist");
+    EXPECT_EQ(f.pane->editingCell(), (InlineCellID{row.id, LibraryColumn::artist}));
+    auto* field = qobject_cast<QLineEdit*>(f.table->editor());
+    ASSERT_NE(field, nullptr);
+    field->setText("Kaito Mori");
+    f.key(field, Qt::Key_Return);
+    EXPECT_FALSE(f.pane->editingCell());
+    f.settle();
+    EXPECT_EQ(f.table->editor(), nullptr);
+    const auto it = std::find_if(f.pane->rows().begin(), f.pane->rows().end(),
+                                 [&](const BrowserRow& r) { return r.id == row.id; });
+    ASSERT_NE(it, f.pane->rows().end());
+    EXPECT_EQ(it->record().artist, "Kaito Mori");
+
+    // Escape closes the editor and changes nothing.
+    f.table->requestEdit(row.id, "album");
+    field = qobject_cast<QLineEdit*>(f.table->editor());
+    ASSERT_NE(field, nullptr);
+    field->setText("Never");
+    f.key(field, Qt::Key_Escape);
+    EXPECT_FALSE(f.pane->editingCell());
+    f.settle();
+    EXPECT_NE(f.pane->rows()[1].record().album, "Never");
+
+    // A load by mouse ends editing.
+    f.table->requestEdit(row.id, "genre");
+    ASSERT_TRUE(f.pane->editingCell());
+    emit f.table->rowActivated(QString::fromStdString(row.id));
+    EXPECT_FALSE(f.pane->editingCell());
+    EXPECT_EQ(f.table->editor(), nullptr);
+
+    // Under library protection: the notice and no editor.
+    f.now += 5;
+    Defaults::standard().set("LibraryProtection", true);
+    f.table->requestEdit(row.id, "artist");
+    EXPECT_FALSE(f.pane->editingCell());
+    ASSERT_TRUE(f.model->notice());
+    EXPECT_EQ(f.model->notice()->toStdString(), L("r21bb.protected.edit"));
+    Defaults::standard().set("LibraryProtection", false);
+
+    // A history list is never edited.
+    f.pane->setSource(BrowserSource::history("2026-12-01"));
+    const std::string before = f.pane->editTrace();
+    f.table->requestEdit(row.id, "artist");
+    EXPECT_FALSE(f.pane->editingCell());
+    EXPECT_EQ(f.pane->editTrace(), before);
+}
+
+TEST(CategoryColumnsTest, RowsChooseTheirFieldAndTheAllRowClearsIt) {
+    TableFixture f;
+    std::vector<LibraryTrack> tracks = f.model->tracks();
+    for (size_t i = 0; i < tracks.size(); ++i) tracks[i].genre = i % 2 ? "House" : "Techno";
+    f.model->setTracks(tracks);
+    QueueExecutor gather;
+    CategoryColumns columns(f.model, *f.pane, &gather);
+    while (gather.runOne()) {}
+    f.h.events();
+    QListWidget* genres = columns.list(0);
+    ASSERT_EQ(genres->count(), 3);
+    EXPECT_EQ(genres->item(0)->text().toStdString(), L("category.all", {L("library.col.genre"), int64_t(2)}));
+    EXPECT_TRUE(genres->item(0)->isSelected());
+    genres->setCurrentRow(2);
+    EXPECT_EQ(f.pane->query().category.genre, "Techno");
+    f.settle();
+    EXPECT_EQ(f.pane->rows().size(), 2u);
+    genres->setCurrentRow(0);
+    EXPECT_FALSE(f.pane->query().category.genre);
+}
+
+TEST(SubBrowserTest, TheMenuSwitchesTheSubPaneAndTheProbesShowTheTitle) {
+    TableFixture f;
+    LayoutCheck::setEnabledForTesting(true);
+    const std::string id = f.model->library().newNode(PlaylistNode::Kind::playlist, std::nullopt, "Warm Up", std::nullopt);
+    BrowserPane sub(false, BrowserPane::Seams{&f.h.clock, &f.builds});
+    sub.attach(f.model);
+    f.model->library().setPanelShown(LibraryController::Panel::sub, true);
+    {
+        SubBrowser view(*f.model, sub);
+        EXPECT_EQ(view.title().toStdString(), L("browser.collection", {int64_t(4)}));
+        EXPECT_EQ(ProbeRegistry::shared().text(QStringLiteral("subTitle")), view.title());
+        EXPECT_TRUE(ProbeRegistry::shared().text(QStringLiteral("subBrowser")).has_value());
+
+        QMenu* menu = view.sourceMenu()->menu();
+        emit menu->aboutToShow();
+        QAction* warmUp = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == "Warm Up") warmUp = a;
+        ASSERT_NE(warmUp, nullptr);
+        warmUp->trigger();
+        EXPECT_EQ(sub.source(), BrowserSource::playlist(id));
+        EXPECT_EQ(ProbeRegistry::shared().text(QStringLiteral("subTitle")), QStringLiteral("Warm Up"));
+        EXPECT_EQ(f.pane->source(), BrowserSource::collection());  // the main pane stays
+
+        view.closeButton()->click();
+        EXPECT_FALSE(f.model->library().panelShown(LibraryController::Panel::sub));
+    }
+    ProbeRegistry::shared().clear();
+    LayoutCheck::setEnabledForTesting(std::nullopt);
 }
 
 }  // namespace sorvane

@@ -19,6 +19,7 @@
 #include "library/browse/library_sort.h"
 #include "model/app_model.h"
 #include "model/browser_pane.h"
+#include "model/deck_display.h"
 #include "model/library_controller.h"
 #include "model/track_table.h"
 #include "platform/strings.h"
@@ -101,7 +102,11 @@ TrackFilterBar::TrackFilterBar(AppModel* model, BrowserPane& pane, QWidget* pare
     keys_->setPalette(muted);
     row->addWidget(keyOn_);
     row->addWidget(keys_);
+    master_ = smallButton(T("filter.masterDeck"), this);
+    master_->setToolTip(T("filter.masterDeck.help"));
+    row->addWidget(master_);
     row->addWidget(divider(this));
+    connect(master_, &QToolButton::clicked, this, &TrackFilterBar::fromMaster);
     connect(keyOn_, &QCheckBox::toggled, this, [this](bool on) { change([on](TrackFilter& t) { t.keyOn = on; }); });
 
     // Rating.
@@ -175,6 +180,14 @@ void TrackFilterBar::change(const std::function<void(TrackFilter&)>& edit) {
     BrowserQuery q = pane_.query();
     edit(q.trackFilter);
     pane_.setQuery(q);
+}
+
+void TrackFilterBar::fromMaster() {
+    if (!model_) return;
+    std::vector<const DeckDisplay*> decks;
+    for (const auto& d : model_->decks()) decks.push_back(&d);
+    BrowserQuery q = pane_.query();
+    if (TrackList::fromMaster(decks, q.trackFilter)) pane_.setQuery(q);
 }
 
 void TrackFilterBar::commitBpm() {

@@ -4,6 +4,7 @@
 // it leaves the list filtered.
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -32,6 +33,9 @@ public:
     const std::vector<QToolButton*>& colorDots() const { return colors_; }
     QToolButton* myTagButton() const { return myTags_; }
     QToolButton* resetButton() const { return reset_; }
+    QToolButton* masterButton() const { return master_; }
+    // Fills tempo and key from the master deck.
+    void fromMaster();
     // Takes the typed tempo (rounded to hundredths, kept within 0...999).
     void commitBpm();
 
@@ -46,6 +50,7 @@ private:
     QSpinBox* range_;
     QCheckBox* keyOn_;
     QLabel* keys_;
+    QToolButton* master_;
     QCheckBox* ratingOn_;
     std::vector<QToolButton*> ratings_;
     QCheckBox* colorOn_;

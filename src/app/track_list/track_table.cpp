@@ -3,21 +3,27 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleHints>
 #include <QTimeZone>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 #include <cmath>
 
 #include "app/theme.h"
 #include "app/track_list/artwork_loader.h"
 #include "library/browse/library_protection.h"
 #include "library/browse/list_columns.h"
+#include "model/analysis_progress_state.h"
 #include "model/app_model.h"
+#include "model/played_tracks_state.h"
 #include "model/browser_pane.h"
 #include "model/format.h"
 #include "model/library_controller.h"
@@ -160,6 +166,14 @@ QVariant TrackTableModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+Qt::ItemFlags TrackTableModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() >= 0 && index.column() < int(TrackColumns::count) &&
+        TrackColumns::editsInPlace(TrackColumns::all()[size_t(index.column())].id))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
 QVariant TrackTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= int(TrackColumns::count)) return {};
     const TrackColumn& c = TrackColumns::all()[size_t(section)];
@@ -207,20 +221,39 @@ void TrackCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     };
 
     if (column == kPosition) {
+        // The row's status before its number: a missing file's triangle, else the analysis bar
+        // while the file is analysed, else a mark for a file outside the collection.
+        const QRect status(rect.left(), rect.top(), 22, rect.height());
         if (r.missing) {
             p->setPen(Theme::cue());
-            p->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("\u26A0"));
-            p->setPen(textColor);
+            p->drawText(status, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("\u26A0"));
+        } else if (auto percent = AnalysisProgressState::shared().analysing(row->track().url)) {
+            const QRectF bar(status.left(), status.center().y() - 2.0, 22, 4);
+            p->setPen(Qt::NoPen);
+            p->setBrush(Theme::panelHigh());
+            p->drawRoundedRect(bar, 2, 2);
+            p->setBrush(Theme::loop());
+            p->drawRoundedRect(QRectF(bar.left(), bar.top(), AnalysisProgressState::barWidth(*percent), 4), 2, 2);
+        } else if (!row->inCollection) {
+            p->setPen(Theme::faint());
+            p->drawText(status, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("\u2022"));
         }
+        p->setPen(textColor);
+        QFont small = option.font;
+        small.setPointSizeF(std::max(6.0, option.font.pointSizeF() * 11.0 / 12.0));
+        p->setFont(small);
         drawText(rect);
     } else if (column == kTitle) {
+        // A played track's title is tinted; nothing else of the row is.
+        const QColor titleColor =
+            model_ && !selected && model_->played().isColoured(row->track().url) ? Theme::loop() : textColor;
         if (auto c = trackColor(r.color)) {
             p->setPen(Qt::NoPen);
             p->setBrush(*c);
             p->drawEllipse(QRectF(rect.left(), rect.center().y() - 3.0, 7, 7));
-            p->setPen(textColor);
             rect.setLeft(rect.left() + 11);
         }
+        p->setPen(titleColor);
         drawText(rect);
     } else if (column == kKey) {
         QString chip;
@@ -291,6 +324,24 @@ void TrackCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->restore();
 }
 
+QWidget* TrackCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
+    auto* field = new QLineEdit(parent);
+    field->setFrame(false);
+    field->setFont(option.font);
+    field->setText(index.data(Qt::DisplayRole).toString());
+    field->selectAll();
+    return field;
+}
+
+void TrackCellDelegate::setEditorData(QWidget*, const QModelIndex&) const {
+    // The editor starts from the cell's text once; rebuilt rows must not overwrite what is typed.
+}
+
+void TrackCellDelegate::setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const {
+    // The table commits the typed text through the library, never through the row model.
+}
+
 bool TrackCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) {
     if (event->type() != QEvent::MouseButtonRelease) return QStyledItemDelegate::editorEvent(event, model, option, index);
@@ -324,9 +375,36 @@ TrackTable::TrackTable(AppModel* model, BrowserPane& pane, QWidget* parent)
       rows_(new TrackTableModel(model, pane, this)),
       artwork_(new ArtworkLoader({}, 8 * 1024 * 1024, this)),
       headerMenu_(new QMenu(this)),
-      clock_(&steadySeconds) {
+      clock_(&steadySeconds),
+      editTimer_(new QTimer(this)) {
     setModel(rows_);
-    setItemDelegate(new TrackCellDelegate(model, *artwork_, this));
+    auto* delegate = new TrackCellDelegate(model, *artwork_, this);
+    setItemDelegate(delegate);
+    editTimer_->setSingleShot(true);
+    connect(editTimer_, &QTimer::timeout, this, [this] {
+        if (auto p = std::exchange(pendingEdit_, std::nullopt)) requestEdit(p->first, p->second);
+    });
+    connect(&pane_, &BrowserPane::editingChanged, this, &TrackTable::followEditing);
+    connect(&pane_, &BrowserPane::rowsChanged, this, &TrackTable::followEditing);
+    // Return or leaving the field commits; Escape cancels.
+    connect(delegate, &QAbstractItemDelegate::commitData, this, [this](QWidget* editor) {
+        const auto& cell = pane_.editingCell();
+        auto* field = qobject_cast<QLineEdit*>(editor);
+        if (!cell || !field || editor != this->editor()) return;
+        const auto& rows = pane_.rows();
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const BrowserRow& r) { return r.id == cell->row; });
+        if (it == rows.end()) {
+            pane_.setEditingCell(std::nullopt);
+            return;
+        }
+        TrackList::commitEdit(pane_, model_ ? &model_->library() : nullptr, it->track().url, cell->column,
+                              field->text().toStdString());
+    });
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::RevertModelCache && editor == this->editor())
+                    pane_.setEditingCell(std::nullopt);
+            });
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -389,25 +467,27 @@ TrackTable::TrackTable(AppModel* model, BrowserPane& pane, QWidget* parent)
         if (const BrowserRow* r = rows_->row(i.row())) emit rowActivated(q8(r->id));
     });
     connect(this, &TrackTable::rowActivated, this, [this](const QString& id) {
-        // One load per double-click interval, however the activation came.
-        const double now = clock_();
-        const double interval = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
-        if (now - lastMouseLoad_ <= interval) return;
+        // One load per double-click interval, however the activation came; a row that is gone
+        // loads nothing.
         const auto& rows = pane_.rows();
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].id == id.toStdString()) {
-                lastMouseLoad_ = now;
-                loadRow(int(i));
-                return;
-            }
-        }
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const BrowserRow& r) { return r.id == id.toStdString(); });
+        if (it == rows.end()) return;
+        const int row = int(it - rows.begin());
+        if (TrackList::mouseLoadOnce(pane_, clock_(), doubleClickInterval())) loadRow(row);
     });
     connect(artwork_, &ArtworkLoader::loaded, this, [this] { viewport()->update(); });
+    connect(&AnalysisProgressState::shared(), &AnalysisProgressState::percentChanged, this,
+            [this] { viewport()->update(); });
+    if (model_) connect(&model_->played(), &PlayedTracksState::changed, this, [this] { viewport()->update(); });
     if (model_) connect(&model_->library(), &LibraryController::panelStateChanged, this, &TrackTable::applyTextSetting);
 
-    ColumnLayout saved;
-    if (model_ && pane_.isMain()) saved = ColumnLayout::saved(Defaults::standard());
-    setLayout(saved);
+    // Each kind of list keeps its own layout: the one of the shown kind now, and again whenever
+    // the kind changes.
+    if (model_) {
+        connect(&pane_, &BrowserPane::sourceChanged, this, &TrackTable::followColumnSet);
+        connect(&model_->library(), &LibraryController::storeChanged, this, &TrackTable::followColumnSet);
+    }
+    followColumnSet();
     applyTextSetting();
     showSortIndicator();
 }
@@ -441,7 +521,15 @@ void TrackTable::loadRow(int row) {
     std::vector<std::filesystem::path> from;
     from.reserve(rows.size());
     for (const auto& r : rows) from.push_back(r.track().url);
-    model_->load(rows[size_t(row)].track(), model_->freeDeck(), false, std::move(from));
+    const BrowserRow& chosen = rows[size_t(row)];
+    const LibraryTrack track = chosen.track();
+    // A file from outside the collection joins it first, unless the library is protected: then
+    // it loads without being imported.
+    if (!chosen.inCollection && !libraryProtected(model_)) {
+        model_->library().ensureIDs({track.url}, true);
+        model_->libraryChanged({track.url});
+    }
+    model_->load(track, model_->freeDeck(), false, std::move(from));
 }
 
 void TrackTable::headerClicked(int section) {
@@ -477,6 +565,21 @@ void TrackTable::showSortIndicator() {
 void TrackTable::setLayout(const ColumnLayout& layout) {
     layout_ = layout;
     applyLayout();
+}
+
+void TrackTable::followColumnSet() {
+    if (!model_) {
+        if (!columnSet_) setLayout(TrackList::defaultColumns(ListColumnSet::collection, pane_.isMain()));
+        columnSet_ = ListColumnSet::collection;
+        return;
+    }
+    const ListColumnSet set = TrackList::columnSetOf(pane_.source(), model_->library().store());
+    if (columnSet_ == set) return;
+    columnSet_ = set;
+    const ColumnLayout before = layout_;
+    setLayout(TrackList::columns(Defaults::standard(), set, pane_.isMain()));
+    // A kind shown for the first time keeps its default layout from now on.
+    if (!(layout_ == before)) TrackList::saveColumns(Defaults::standard(), layout_, set, pane_.isMain());
 }
 
 void TrackTable::applyLayout() {
@@ -516,7 +619,7 @@ void TrackTable::storeLayout() {
         const int w = columnWidth(int(i));
         if (w > 0) layout_.widths[std::string(TrackColumns::all()[i].id)] = w;
     }
-    if (model_ && pane_.isMain()) layout_.save(Defaults::standard());
+    if (model_ && columnSet_) TrackList::saveColumns(Defaults::standard(), layout_, *columnSet_, pane_.isMain());
 }
 
 void TrackTable::setColumnShown(std::string_view id, bool shown) {
@@ -540,6 +643,78 @@ void TrackTable::startDrag(Qt::DropActions) {
     for (const auto& r : pane_.rows())
         if (pane_.selection().contains(r.id)) ids.push_back(r.id);
     if (!ids.empty()) emit dragRequested(ids);
+}
+
+double TrackTable::doubleClickInterval() const {
+    return QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
+}
+
+void TrackTable::mousePressEvent(QMouseEvent* event) {
+    // Whether the press landed on the row that was already the only selected one: only such a
+    // click may ask to edit, never the click that selects the row.
+    armedAtPress_ = false;
+    const QModelIndex i = indexAt(event->position().toPoint());
+    if (const BrowserRow* r = i.isValid() ? rows_->row(i.row()) : nullptr)
+        armedAtPress_ = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier &&
+                        TrackList::armed(pane_, r->id);
+    QTableView::mousePressEvent(event);
+}
+
+void TrackTable::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    const QModelIndex i = indexAt(event->position().toPoint());
+    const BrowserRow* r = i.isValid() ? rows_->row(i.row()) : nullptr;
+    if (!armedAtPress_ || !r || event->button() != Qt::LeftButton || i.column() < 0 ||
+        i.column() >= int(TrackColumns::count))
+        return;
+    armedAtPress_ = false;
+    const std::string_view id = TrackColumns::all()[size_t(i.column())].id;
+    if (!TrackColumns::editsInPlace(id)) return;
+    pendingEdit_ = std::make_pair(r->id, std::string(id));
+    editTimer_->start(int(doubleClickInterval() * 1000));
+}
+
+void TrackTable::mouseDoubleClickEvent(QMouseEvent* event) {
+    editTimer_->stop();
+    pendingEdit_.reset();
+    armedAtPress_ = false;
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+void TrackTable::requestEdit(const std::string& rowID, std::string_view columnID) {
+    const TrackColumn* column = TrackColumns::find(columnID);
+    if (!column || !column->sortColumn || !TrackColumns::editsInPlace(columnID)) return;
+    if (!TrackList::sourceAllowsEditing(pane_.source())) return;
+    // A late request (the selection grew meanwhile) is refused by the start rule and leaves its trace.
+    TrackList::startEdit(pane_, model_ ? &model_->browser() : nullptr, libraryProtected(model_), rowID,
+                         *column->sortColumn, clock_(), doubleClickInterval());
+}
+
+QWidget* TrackTable::editor() const {
+    return editorIndex_.isValid() && isPersistentEditorOpen(editorIndex_) ? indexWidget(editorIndex_) : nullptr;
+}
+
+void TrackTable::followEditing() {
+    const auto& cell = pane_.editingCell();
+    QModelIndex want;
+    if (cell) {
+        const auto& rows = pane_.rows();
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const BrowserRow& r) { return r.id == cell->row; });
+        for (size_t c = 0; it != rows.end() && c < TrackColumns::count; ++c) {
+            const TrackColumn& col = TrackColumns::all()[c];
+            if (col.sortColumn == cell->column && TrackColumns::editsInPlace(col.id) && !isColumnHidden(int(c))) {
+                want = rows_->index(int(it - rows.begin()), int(c));
+                break;
+            }
+        }
+    }
+    if (editorIndex_.isValid() && editorIndex_ == want && isPersistentEditorOpen(want)) return;
+    if (editorIndex_.isValid()) closePersistentEditor(editorIndex_);
+    editorIndex_ = want;
+    if (!want.isValid()) return;
+    scrollTo(want);
+    openPersistentEditor(want);
+    if (QWidget* e = editor()) e->setFocus();
 }
 
 }  // namespace sorvane
