@@ -141,7 +141,7 @@ TEST(ArtworkCacheTest, KeepsThumbnailsWithinItsBytesAndRemembersFilesWithoutArt)
     EXPECT_EQ(cache.find("/f0").state, ArtworkCache::State::unknown);  // the least recently used went
     // Storing a file again replaces its entry rather than counting it twice.
     const int64_t before = cache.bytes();
-    cache.store("/a", picture(600, 600));
+    cache.store("/a", picture(1200, 800));
     EXPECT_EQ(cache.bytes(), before);
 }
 
@@ -367,6 +367,7 @@ TEST(TrackTableTest, CellsEditInPlaceForTheOnlySelectedRow) {
     field->setText("Kaito Mori");
     f.key(field, Qt::Key_Return);
     EXPECT_FALSE(f.pane->editingCell());
+    f.h.drain();
     f.settle();
     EXPECT_EQ(f.table->editor(), nullptr);
     const auto it = std::find_if(f.pane->rows().begin(), f.pane->rows().end(),

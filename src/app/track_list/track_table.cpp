@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -386,25 +387,10 @@ TrackTable::TrackTable(AppModel* model, BrowserPane& pane, QWidget* parent)
     });
     connect(&pane_, &BrowserPane::editingChanged, this, &TrackTable::followEditing);
     connect(&pane_, &BrowserPane::rowsChanged, this, &TrackTable::followEditing);
-    // Return or leaving the field commits; Escape cancels.
+    // Leaving the field commits (Return and Escape are the table's own, see eventFilter).
     connect(delegate, &QAbstractItemDelegate::commitData, this, [this](QWidget* editor) {
-        const auto& cell = pane_.editingCell();
-        auto* field = qobject_cast<QLineEdit*>(editor);
-        if (!cell || !field || editor != this->editor()) return;
-        const auto& rows = pane_.rows();
-        auto it = std::find_if(rows.begin(), rows.end(), [&](const BrowserRow& r) { return r.id == cell->row; });
-        if (it == rows.end()) {
-            pane_.setEditingCell(std::nullopt);
-            return;
-        }
-        TrackList::commitEdit(pane_, model_ ? &model_->library() : nullptr, it->track().url, cell->column,
-                              field->text().toStdString());
+        if (editor == this->editor()) commitEditor();
     });
-    connect(delegate, &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-                if (hint == QAbstractItemDelegate::RevertModelCache && editor == this->editor())
-                    pane_.setEditingCell(std::nullopt);
-            });
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -690,6 +676,37 @@ void TrackTable::requestEdit(const std::string& rowID, std::string_view columnID
                          *column->sortColumn, clock_(), doubleClickInterval());
 }
 
+void TrackTable::commitEditor() {
+    const auto& cell = pane_.editingCell();
+    auto* field = qobject_cast<QLineEdit*>(editor());
+    if (!cell || !field) return;
+    const auto& rows = pane_.rows();
+    auto it = std::find_if(rows.begin(), rows.end(), [&](const BrowserRow& r) { return r.id == cell->row; });
+    if (it == rows.end()) {
+        pane_.setEditingCell(std::nullopt);
+        return;
+    }
+    TrackList::commitEdit(pane_, model_ ? &model_->library() : nullptr, it->track().url, cell->column,
+                          field->text().toStdString());
+}
+
+bool TrackTable::eventFilter(QObject* watched, QEvent* event) {
+    // Seen before the delegate's own filter: Return commits, Escape cancels, and neither lets
+    // the closing field's focus change commit a second time.
+    if (event->type() == QEvent::KeyPress && watched == editor()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            commitEditor();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            pane_.setEditingCell(std::nullopt);
+            return true;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
 QWidget* TrackTable::editor() const {
     return editorIndex_.isValid() && isPersistentEditorOpen(editorIndex_) ? indexWidget(editorIndex_) : nullptr;
 }
@@ -714,7 +731,10 @@ void TrackTable::followEditing() {
     if (!want.isValid()) return;
     scrollTo(want);
     openPersistentEditor(want);
-    if (QWidget* e = editor()) e->setFocus();
+    if (QWidget* e = editor()) {
+        e->installEventFilter(this);
+        e->setFocus();
+    }
 }
 
 }  // namespace sorvane

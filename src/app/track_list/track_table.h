@@ -121,6 +121,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void selectionFromPane();
@@ -131,6 +132,7 @@ private:
     void applyTextSetting();
     void followColumnSet();
     void followEditing();
+    void commitEditor();
     double doubleClickInterval() const;
 
     AppModel* model_;
