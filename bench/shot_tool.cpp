@@ -22,6 +22,7 @@
 
 #include "app/app_menus.h"
 #include "app/browser_panel.h"
+#include "app/track_list/artwork_loader.h"
 #include "app/track_list/category_columns.h"
 #include "app/track_list/track_table.h"
 #include "app/app_shell.h"

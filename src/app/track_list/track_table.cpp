@@ -585,6 +585,7 @@ void TrackTable::applyLayout() {
         auto w = layout_.widths.find(std::string(c.id));
         int width = 0;
         if (w != layout_.widths.end()) width = int(std::clamp(w->second, 18.0, 2000.0));
+        else if (c.id == "artwork" || c.id == "hotcue") width = 28;  // an 18-point picture or a checkbox
         else if (auto rule = ListColumnWidth::sorvane(c.id)) width = int(rule->width);
         else if (c.id == "position") width = 48;
         if (width > 0) setColumnWidth(int(i), width);
