@@ -11,21 +11,13 @@
 
 #include "app/canvas.h"
 #include "app/deck_views/scrolling_waveform.h"
+#include "bench_app.h"
 
 namespace {
 
 using namespace sorvane;
 
-void ensureApplication() {
-    static QGuiApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "sorvane-bench";
-        static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
-}
+void ensureApplication() { bench::ensureGuiApplication(); }
 
 // A five-minute track with moving bands, a 128 BPM grid, eight hot cues (two of them loops),
 // four memory cues and an active loop, playing at `position`.

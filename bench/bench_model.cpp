@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include "bench_app.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -22,11 +24,7 @@ using namespace sorvane;
 using Clock = std::chrono::steady_clock;
 
 void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "sorvane-bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
+    bench::ensureGuiApplication();
 }
 
 // The real engine, noting when a deck receives its grid: the last of the set-up a track needs

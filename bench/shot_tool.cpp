@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -19,6 +21,10 @@
 #include <string>
 
 #include "app/app_menus.h"
+#include "app/browser_panel.h"
+#include "app/track_list/artwork_loader.h"
+#include "app/track_list/category_columns.h"
+#include "app/track_list/track_table.h"
 #include "app/app_shell.h"
 #include "app/content_view.h"
 #include "app/fonts.h"
@@ -26,6 +32,10 @@
 #include "app/main_window.h"
 #include "app/pad_views/pads_panel.h"
 #include "audio/engine/engine_command.h"
+#include "model/app_model.h"
+#include "model/browser_pane.h"
+#include "model/category_columns.h"
+#include "model/library_controller.h"
 #include "support/synth.h"
 
 namespace {
@@ -127,6 +137,64 @@ QImage withPopup(MainWindow& w, QMenu& menu, QPoint at) {
     p.end();
     menu.hide();
     return image;
+}
+
+
+// A generated library of `count` tracks: tag texts, tempos, keys, ratings, colours, MyTags and,
+// for every third track, a stored artwork picture. The files exist (empty) so none shows missing.
+void makeLibrary(AppModel& model, const std::filesystem::path& folder, int count) {
+    std::filesystem::create_directories(folder);
+    static const char* artists[] = {"Northern Lights", "Kaito Mori", "Ines Vale", "Rue Kestrel", "Ada Brenner",
+                                    "Lumen Drift", "Oskar Fjell", "Mara Quinn", "Teo Salas", "Yuna Hart"};
+    static const char* words[] = {"Deep", "Current", "Harbour", "Lines", "Night", "Ferry", "Second", "Wind",
+                                  "Amber", "Static", "Glass", "Motion", "Low", "Tide", "Signal", "Bloom"};
+    static const char* genres[] = {"Deep House", "Techno", "Tech House", "Progressive", "Melodic Techno"};
+    static const char* albums[] = {"Coastlines", "After Hours", "Parallel", "Night Shift", "Open Water"};
+    // Four pictures in the artwork folder, shared by the tracks.
+    std::vector<std::string> pictures;
+    const QColor tints[] = {QColor(200, 90, 60), QColor(60, 140, 200), QColor(120, 190, 90), QColor(190, 150, 220)};
+    for (int i = 0; i < 4; ++i) {
+        QImage img(256, 256, QImage::Format_RGB32);
+        QPainter p(&img);
+        p.fillRect(img.rect(), tints[i].darker(180));
+        p.setBrush(tints[i]);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPoint(128, 128), 90 - i * 12, 90 - i * 12);
+        p.end();
+        const auto file = folder / ("cover" + std::to_string(i) + ".png");
+        img.save(QString::fromStdString(file.string()));
+        if (auto name = model.library().storeArtwork(file)) pictures.push_back(*name);
+    }
+    LibraryStore store = model.library().store();
+    std::vector<LibraryTrack> tracks = model.tracks();
+    for (int i = 0; i < count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "track%04d.mp3", i);
+        const auto file = folder / name;
+        FILE* f = std::fopen(file.c_str(), "wb");
+        if (f) std::fclose(f);
+        LibraryTrack t;
+        t.url = file;
+        t.tagTitle = std::string(words[i % 16]) + " " + words[(i * 7 + 3) % 16] + (i % 5 == 0 ? " (Extended Mix)" : "");
+        t.artist = artists[(i * 3) % 10];
+        t.album = albums[i % 5];
+        t.genre = genres[(i / 3) % 5];
+        const double bpm = 118 + (i * 37 % 140) / 10.0;
+        t.analysis = TrackAnalysis::make(180 + (i * 53 % 240), bpm, 0.1, 0.1, MusicalKey{i * 5 % 12, i % 3 != 0}, -9);
+        tracks.push_back(t);
+        StoredTrack s;
+        s.id = "gen" + std::to_string(i);
+        s.path = file.string();
+        s.inCollection = true;
+        s.added = 780000000.0 + i * 86400.0;
+        s.edit.rating = (i * 7) % 6;
+        if (i % 4 == 1) s.edit.color = 1 + (i / 4) % 8;
+        if (i % 3 == 0 && !pictures.empty()) s.edit.artwork = pictures[size_t(i / 3) % pictures.size()];
+        s.playCount = i % 9;
+        store.tracks[s.id] = s;
+    }
+    model.library().setStore(store);
+    model.setTracks(tracks);
 }
 
 }  // namespace
@@ -279,6 +347,48 @@ int main(int argc, char** argv) {
         LayoutMenuButton* button = window.content()->globalBar()->layoutButton();
         ok &= save(withPopup(window, *button->popup(), button->mapTo(&window, QPoint(0, button->height()))), out,
                    "menu-layout");
+    }
+
+    // The track table over a 1,000-track library: columns, key chips, stars, artwork, the filter
+    // bar and the sub-browser.
+    {
+        makeLibrary(model, std::filesystem::path(home) / "Generated", 1000);
+        model.layout().setLayout(DeckLayout::browse);
+        BrowserPanel* browser = window.content()->browser();
+        TrackTable* table = browser->trackList();
+        for (const char* id : {"artwork", "color", "comment"}) table->setColumnShown(id, true);
+        table->horizontalHeader()->moveSection(table->horizontalHeader()->visualIndex(35), 1);
+        waitFor([&] { return browser->mainPane().rows().size() >= 1000; }, 20000);
+        settle(300);
+        grabWindow(window);
+        waitFor([&] { return table->artwork().cache().count() > 10; }, 5000);
+        ok &= save(grabWindow(window), out, "track-table-1000");
+        browser->mainPane().setSelection({browser->mainPane().rows()[2].id, browser->mainPane().rows()[3].id});
+        table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum() / 2);
+        settle(200);
+        ok &= save(grabWindow(window), out, "track-table-scrolled");
+        ok &= save(withPopup(window, *table->headerMenu(), table->mapTo(&window, QPoint(200, 20))), out,
+                   "track-table-header-menu");
+        // The filter bar, the category columns with a genre chosen, and the sub-browser.
+        BrowserPane& pane = browser->mainPane();
+        pane.setTrackFilterShown(true);
+        pane.setCategoryShown(true);
+        BrowserQuery q = pane.query();
+        q.trackFilter.bpmOn = true;
+        q.trackFilter.bpm = 124;
+        q.trackFilter.bpmRangePercent = 6;
+        q.trackFilter.ratingOn = true;
+        q.trackFilter.ratings = {3, 4, 5};
+        q.category.genre = "Techno";
+        pane.setQuery(q);
+        model.library().setPanelShown(LibraryController::Panel::sub, true);
+        waitFor([&] { return !browser->categoryColumns()->state().values().genres.empty(); }, 5000);
+        settle(400);
+        grabWindow(window);
+        settle(200);
+        ok &= save(grabWindow(window), out, "track-table-filters-sub");
+        model.layout().setLayout(DeckLayout::twoHorizontal);
+        grabWindow(window);
     }
 
     // The quit question while two decks play.

@@ -6,8 +6,13 @@
 #include "app/deck_load_buttons.h"
 
 #include "app/browser_widgets.h"
+#include "app/track_list/category_columns.h"
+#include "app/track_list/sub_browser.h"
+#include "app/track_list/track_filter_bar.h"
+#include "app/track_list/track_table.h"
 #include "model/app_model.h"
 #include "model/browser_pane.h"
+#include "model/library_controller.h"
 #include "platform/defaults.h"
 
 namespace sorvane {
@@ -46,6 +51,16 @@ BrowserPanel::BrowserPanel(AppModel& model, QWidget* parent, BrowserPane::Seams 
         this);
     top->addWidget(load_);
     right->addLayout(top);
+    // The filter bar shows while the pane asks for it; hiding it keeps the filter.
+    filterBar_ = new TrackFilterBar(&model_, *main_, this);
+    filterBar_->setVisible(main_->trackFilterShown());
+    connect(main_, &BrowserPane::panelsChanged, this, [this] { filterBar_->setVisible(main_->trackFilterShown()); });
+    right->addWidget(filterBar_);
+    // The category columns likewise: hiding them keeps the category choice.
+    categories_ = new CategoryColumns(&model_, *main_, nullptr, this);
+    categories_->setVisible(main_->categoryShown());
+    connect(main_, &BrowserPane::panelsChanged, this, [this] { categories_->setVisible(main_->categoryShown()); });
+    right->addWidget(categories_);
 
     listRow_ = new QScrollArea(this);
     listRow_->setWidgetResizable(true);
@@ -56,10 +71,16 @@ BrowserPanel::BrowserPanel(AppModel& model, QWidget* parent, BrowserPane::Seams 
     auto* row = new QHBoxLayout(lists);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    list_ = new BrowserTrackList(model_, *main_, lists);
+    list_ = new TrackTable(&model_, *main_, lists);
     row->addWidget(list_, 1);
     listRow_->setWidget(lists);
-    right->addWidget(listRow_, 1);
+    right->addWidget(listRow_, 2);
+    // The sub-browser under the main list, while the library's flag is set.
+    subBrowser_ = new SubBrowser(model_, *sub_, this);
+    subBrowser_->setVisible(model_.library().panelShown(LibraryController::Panel::sub));
+    connect(&model_.library(), &LibraryController::panelStateChanged, this,
+            [this] { subBrowser_->setVisible(model_.library().panelShown(LibraryController::Panel::sub)); });
+    right->addWidget(subBrowser_, 1);
     outer->addLayout(right, 1);
 }
 

@@ -14,7 +14,10 @@ namespace sorvane {
 
 class AppModel;
 class BrowserToolbar;
-class BrowserTrackList;
+class CategoryColumns;
+class SubBrowser;
+class TrackFilterBar;
+class TrackTable;
 class BrowserTree;
 
 class DeckLoadButtons;
@@ -35,7 +38,10 @@ public:
     BrowserPane& subPane() { return *sub_; }
     BrowserTree* tree() const { return tree_; }
     BrowserToolbar* toolbar() const { return toolbar_; }
-    BrowserTrackList* trackList() const { return list_; }
+    TrackTable* trackList() const { return list_; }
+    TrackFilterBar* filterBar() const { return filterBar_; }
+    CategoryColumns* categoryColumns() const { return categories_; }
+    SubBrowser* subBrowser() const { return subBrowser_; }
     QScrollArea* listRow() const { return listRow_; }
     DeckLoadButtons* loadButtons() const { return load_; }
 
@@ -45,7 +51,10 @@ private:
     BrowserPane* sub_;
     BrowserTree* tree_;
     BrowserToolbar* toolbar_;
-    BrowserTrackList* list_;
+    TrackTable* list_;
+    TrackFilterBar* filterBar_;
+    CategoryColumns* categories_;
+    SubBrowser* subBrowser_;
     QScrollArea* listRow_;
     DeckLoadButtons* load_;
 };

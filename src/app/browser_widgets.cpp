@@ -25,12 +25,6 @@ QString T(std::string_view key, const std::vector<FormatArg>& args) { return tr8
 constexpr int kSourceRole = Qt::UserRole;
 constexpr int kOpenKeyRole = Qt::UserRole + 1;
 
-QString clock(std::optional<double> seconds) {
-    if (!seconds || !std::isfinite(*seconds)) return {};
-    const auto s = int64_t(std::max(0.0, std::min(*seconds, 1e9)));
-    return QString::asprintf("%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
-}
-
 class RowHeightDelegate : public QStyledItemDelegate {
 public:
     RowHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
@@ -238,8 +232,8 @@ void BrowserTree::rebuild() {
         item->setForeground(1, BrowserColors::muted());
     };
 
-    auto* collection = add(nullptr, T("browser.collection"), BrowserSource::collection());
-    count(collection, int64_t(model_.tracks().size()));
+    add(nullptr, QString::fromStdString(L("browser.collection", {int64_t(model_.tracks().size())})),
+        BrowserSource::collection());
     auto* filters = add(nullptr, T("browser.collectionFilter"), BrowserSource::treeFolder("cf"), "cf");
     for (auto kind : BrowserSource::allCategoryKinds) {
         const std::string name(BrowserSource::categoryName(kind));
@@ -307,103 +301,6 @@ void BrowserTree::selectPaneSource() {
         source = sources_[size_t(i - 1)];
     }
     if (!(source == pane_.source())) pane_.setSource(source);
-}
-
-// ------------------------------------------------------------------ rows and list
-
-BrowserRowsModel::BrowserRowsModel(BrowserPane& pane, QObject* parent) : QAbstractTableModel(parent), pane_(pane) {
-    connect(&pane_, &BrowserPane::rowsChanged, this, [this] {
-        beginResetModel();
-        endResetModel();
-    });
-}
-
-int BrowserRowsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(pane_.rows().size());
-}
-int BrowserRowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 6; }
-
-QVariant BrowserRowsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= pane_.rows().size()) return {};
-    const TrackRecord& r = pane_.rows()[size_t(index.row())].record();
-    if (role == Qt::TextAlignmentRole) {
-        const bool number = index.column() == 0 || index.column() >= 3;
-        return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    }
-    if (role == Qt::ForegroundRole && index.column() == 0) return BrowserColors::muted();
-    if (role != Qt::DisplayRole) return {};
-    switch (index.column()) {
-    case 0: return qlonglong(pane_.rows()[size_t(index.row())].position);
-    case 1: return tr8(r.title);
-    case 2: return tr8(r.artist);
-    case 3: return r.bpm ? QString::number(*r.bpm, 'f', 2) : QString();
-    case 4: return tr8(r.key);
-    case 5: return clock(r.duration);
-    default: return {};
-    }
-}
-
-QVariant BrowserRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* keys[] = {"library.col.position", "library.col.title", "library.col.artist",
-                                 "library.col.bpm",      "library.col.key",   "library.col.time"};
-    return section >= 0 && section < 6 ? T(keys[section]) : QVariant();
-}
-
-BrowserTrackList::BrowserTrackList(AppModel& model, BrowserPane& pane, QWidget* parent)
-    : QTableView(parent), model_(model), pane_(pane), rows_(new BrowserRowsModel(pane, this)) {
-    setModel(rows_);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setAlternatingRowColors(true);
-    setShowGrid(false);
-    setWordWrap(false);
-    setFrameShape(QFrame::NoFrame);
-    verticalHeader()->hide();
-    verticalHeader()->setDefaultSectionSize(22);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    horizontalHeader()->setStretchLastSection(false);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setMinimumSectionSize(36);
-    setColumnWidth(0, 40);
-    setColumnWidth(2, 200);
-    setColumnWidth(3, 64);
-    setColumnWidth(4, 48);
-    setColumnWidth(5, 56);
-    horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    setMinimumWidth(360);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (syncing_) return;
-        std::set<std::string> ids;
-        for (const QModelIndex& i : selectionModel()->selectedRows()) {
-            if (i.row() >= 0 && size_t(i.row()) < pane_.rows().size()) ids.insert(pane_.rows()[size_t(i.row())].id);
-        }
-        pane_.setSelection(std::move(ids));
-    });
-    connect(&pane_, &BrowserPane::selectionChanged, this, &BrowserTrackList::selectionFromPane);
-    connect(&pane_, &BrowserPane::rowsChanged, this, &BrowserTrackList::selectionFromPane);
-    connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { loadRow(i.row()); });
-}
-
-void BrowserTrackList::selectionFromPane() {
-    syncing_ = true;
-    QItemSelection sel;
-    const auto& rows = pane_.rows();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (pane_.selection().contains(rows[i].id)) sel.select(rows_->index(int(i), 0), rows_->index(int(i), 5));
-    }
-    selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
-    syncing_ = false;
-}
-
-void BrowserTrackList::loadRow(int row) {
-    const auto& rows = pane_.rows();
-    if (row < 0 || size_t(row) >= rows.size()) return;
-    std::vector<std::filesystem::path> from;
-    from.reserve(rows.size());
-    for (const auto& r : rows) from.push_back(r.track().url);
-    model_.load(rows[size_t(row)].track(), model_.freeDeck(), false, std::move(from));
 }
 
 // ------------------------------------------------------------------ toolbar

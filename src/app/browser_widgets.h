@@ -1,6 +1,6 @@
 #pragma once
 // The browser's parts: the search box and toggle icons of its toolbars, the sidebar tree, the
-// toolbar and the list of rows. Each reads its pane (or the model) and writes through it; none
+// toolbar. The track table is app/track_list/track_table.h. Each reads its pane (or the model) and writes through it; none
 // sorts or filters rows itself.
 #include <QAbstractTableModel>
 #include <QLabel>
@@ -80,37 +80,6 @@ private:
     BrowserPane& pane_;
     std::vector<BrowserSource> sources_;  // of the rows, by their place in the build
     bool rebuilding_ = false;
-};
-
-// The rows of a pane as a table (position, title, artist, BPM, key, time).
-class BrowserRowsModel : public QAbstractTableModel {
-public:
-    explicit BrowserRowsModel(BrowserPane& pane, QObject* parent = nullptr);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    BrowserPane& pane_;
-};
-
-// The main list: selecting rows selects them in the pane; a double-click loads the row onto the
-// free deck through the model.
-class BrowserTrackList : public QTableView {
-    Q_OBJECT
-public:
-    BrowserTrackList(AppModel& model, BrowserPane& pane, QWidget* parent = nullptr);
-    // Loads a row onto the free deck, with the list as the deck's source list.
-    void loadRow(int row);
-
-private:
-    void selectionFromPane();
-
-    AppModel& model_;
-    BrowserPane& pane_;
-    BrowserRowsModel* rows_;
-    bool syncing_ = false;
 };
 
 // The line above the list: the filter toggles, the search box, the library's activity and the

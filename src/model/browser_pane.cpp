@@ -139,6 +139,12 @@ void BrowserPane::setTrackFilterShown(bool shown) {
     emit panelsChanged();
 }
 
+void BrowserPane::setEditingCell(std::optional<InlineCellID> cell) {
+    if (editingCell_ == cell) return;
+    editingCell_ = std::move(cell);
+    emit editingChanged();
+}
+
 void BrowserPane::setCategoryShown(bool shown) {
     categoryShown_ = shown;
     emit panelsChanged();

@@ -71,6 +71,14 @@ public:
     void setTrackFilterShown(bool shown);
     bool categoryShown() const { return categoryShown_; }
     void setCategoryShown(bool shown);
+    // In-place editing: the one cell of the pane being edited, the time (monotonic seconds) of
+    // the last accepted load by mouse, and a log of the start decisions for the self-check.
+    const std::optional<InlineCellID>& editingCell() const { return editingCell_; }
+    void setEditingCell(std::optional<InlineCellID> cell);
+    std::optional<double> lastMouseLoad() const { return lastMouseLoad_; }
+    void setLastMouseLoad(double seconds) { lastMouseLoad_ = seconds; }
+    const std::string& editTrace() const { return editTrace_; }
+    void setEditTrace(std::string trace) { editTrace_ = std::move(trace); }
     // A file to select as soon as a build lists it.
     void reveal(const std::filesystem::path& file) { revealPending_ = file; }
 
@@ -87,6 +95,7 @@ signals:
     void selectionChanged();
     void statusChanged();
     void panelsChanged();
+    void editingChanged();
 
 private:
     struct Built {
@@ -119,6 +128,9 @@ private:
     std::set<std::string> selection_;
     bool trackFilterShown_ = false;
     bool categoryShown_ = false;
+    std::optional<InlineCellID> editingCell_;
+    std::optional<double> lastMouseLoad_;
+    std::string editTrace_;
     BrowserStatusLine status_;
     std::optional<BrowserSource> statusSource_;
     std::optional<std::filesystem::path> revealPending_;

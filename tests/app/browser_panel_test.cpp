@@ -12,6 +12,7 @@
 #include "app/browser_panel.h"
 #include "app/deck_load_buttons.h"
 #include "app/browser_widgets.h"
+#include "app/track_list/track_table.h"
 #include "model/model_harness.h"
 
 namespace sorvane {
@@ -107,7 +108,7 @@ TEST(BrowserPanelTest, APlaylistChosenInTheTreeListsItsRowsAndADoubleClickLoadsT
     EXPECT_EQ(f.panel->mainPane().rows().size(), 1u);
     EXPECT_TRUE(f.panel->toolbar()->searchBox()->clearButton()->isVisible());
 
-    BrowserTrackList* list = f.panel->trackList();
+    TrackTable* list = f.panel->trackList();
     const QRect cell = list->visualRect(list->model()->index(0, 1));
     const QPointF at = cell.center();
     for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,

@@ -1,0 +1,155 @@
+#pragma once
+// The track table of one browser pane: every column of the catalogue over the pane's rows, with
+// key chips, rating stars, colour dots, artwork thumbnails and the hot-cue checkbox drawn by one
+// delegate. The table never sorts by itself: a header click asks the pane to sort, and the header
+// only shows the pane's sort column and direction. A header menu lists every column by its title.
+// Column visibility, order and widths are kept per kind of list, the main list and the
+// sub-browser apart; the table loads the shown kind's layout whenever the kind changes.
+//
+// Text cells of the editable columns are edited in place: a click on a cell of the only selected
+// row asks to start (after one double-click interval, so a double-click loads instead); the pane
+// holds the one cell being edited, and the editor opens and closes as it changes.
+//
+// Hooks for the table's gestures:
+// - `selection`: the pane's selection, both ways (the pane holds it).
+// - `rowActivated(id)`: a double-click on a row (or Return); the table loads it onto the free deck
+//   through the model, at most once per double-click interval since the pane's last mouse load.
+// - `contextMenuRequested(globalPos)`: a right click over the rows; the row under it is selected
+//   first when it was not.
+// - `dragRequested(ids)`: the user started dragging the selected rows (ids in row order).
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "library/browse/list_columns.h"
+#include "model/track_columns.h"
+
+class QMenu;
+class QTimer;
+
+namespace sorvane {
+
+class AppModel;
+class ArtworkLoader;
+class BrowserPane;
+struct BrowserRow;
+
+// The rows of a pane in the catalogue's columns (column n is catalogue entry n).
+class TrackTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role {
+        RowRole = Qt::UserRole + 1,  // pointer to the BrowserRow (const void*)
+        MutedRole,                   // bool: drawn in the muted colour
+    };
+    TrackTableModel(AppModel* model, BrowserPane& pane, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    const BrowserRow* row(int index) const;
+    static QString text(const BrowserRow& row, const TrackColumn& column);
+
+private:
+    AppModel* model_;
+    BrowserPane& pane_;
+};
+
+// Draws the cells that are more than text and answers clicks on stars and checkboxes.
+class TrackCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    TrackCellDelegate(AppModel* model, ArtworkLoader& artwork, QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    // The in-place editor: a field holding the cell's text.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // The star (1...5) under an x offset into a rating cell, none between or past the stars.
+    static std::optional<int> starAt(const QRect& cell, int x);
+
+private:
+    AppModel* model_;
+    ArtworkLoader& artwork_;
+};
+
+class TrackTable : public QTableView {
+    Q_OBJECT
+public:
+    // `model` may be null (previews, benchmarks): nothing loads or edits then.
+    TrackTable(AppModel* model, BrowserPane& pane, QWidget* parent = nullptr);
+    ~TrackTable() override;
+
+    TrackTableModel* rows() const { return rows_; }
+    // Loads a row onto the free deck, with the list as the deck's source list.
+    void loadRow(int row);
+    // A cell's request to start editing (what a click on an armed cell sends after the
+    // double-click interval).
+    void requestEdit(const std::string& rowID, std::string_view columnID);
+    // The open in-place editor, if any.
+    QWidget* editor() const;
+    const ColumnLayout& layout() const { return layout_; }
+    // The kind of list whose layout the table shows.
+    std::optional<ListColumnSet> columnSet() const { return columnSet_; }
+    void setLayout(const ColumnLayout& layout);
+    // Shows or hides one column by its identifier, as the header menu does.
+    void setColumnShown(std::string_view id, bool shown);
+    bool isColumnShown(std::string_view id) const;
+    // The header menu: one checkable action per column, titled by its header.
+    QMenu* headerMenu() const { return headerMenu_; }
+    ArtworkLoader& artwork() const { return *artwork_; }
+    // The clock of the double-click guard (seconds); tests inject one.
+    void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
+
+signals:
+    void rowActivated(const QString& id);
+    void contextMenuRequested(const QPoint& globalPos);
+    void dragRequested(const std::vector<std::string>& ids);
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void selectionFromPane();
+    void headerClicked(int section);
+    void showSortIndicator();
+    void applyLayout();
+    void storeLayout();
+    void applyTextSetting();
+    void followColumnSet();
+    void followEditing();
+    void commitEditor();
+    double doubleClickInterval() const;
+
+    AppModel* model_;
+    BrowserPane& pane_;
+    TrackTableModel* rows_;
+    ArtworkLoader* artwork_;
+    QMenu* headerMenu_;
+    ColumnLayout layout_;
+    std::optional<ListColumnSet> columnSet_;
+    bool syncing_ = false;
+    bool applying_ = false;
+    std::function<double()> clock_;
+    // The cell a click asked to edit, waiting out the double-click interval.
+    QTimer* editTimer_;
+    std::optional<std::pair<std::string, std::string>> pendingEdit_;
+    bool armedAtPress_ = false;
+    QPersistentModelIndex editorIndex_;
+};
+
+}  // namespace sorvane
