@@ -6,8 +6,10 @@
 #include "app/deck_load_buttons.h"
 
 #include "app/browser_widgets.h"
+#include "app/probes.h"
 #include "model/app_model.h"
 #include "model/browser_pane.h"
+#include "model/sidebar_actions.h"
 #include "platform/defaults.h"
 
 namespace sorvane {
@@ -61,6 +63,15 @@ BrowserPanel::BrowserPanel(AppModel& model, QWidget* parent, BrowserPane::Seams 
     listRow_->setWidget(lists);
     right->addWidget(listRow_, 1);
     outer->addLayout(right, 1);
+
+    // The controller's and the keyboard's tree steps walk the rows the sidebar shows.
+    connect(&model_, &AppModel::treeMove, this, [this](int steps) {
+        if (auto source = SidebarActions::moved(model_, main_->source(), steps)) main_->setSource(*source);
+    });
+
+    ProbeRegistry::shared().layoutProbe(QStringLiteral("browser"), this);
+    ProbeRegistry::shared().contentProbe(QStringLiteral("browserStatus"), toolbar_->statusLabel(),
+                                         [this] { return QString::fromStdString(main_->status().text); });
 }
 
 BrowserPanel::~BrowserPanel() = default;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/track_list_gestures.h"
 #include "library/browse/browser_source.h"
 
 namespace sorvane {
@@ -71,6 +72,18 @@ public:
     void rebuild();
     // The row that selects a source, if shown.
     QTreeWidgetItem* itemFor(const BrowserSource& source) const;
+    // The source of a row; none for section titles.
+    std::optional<BrowserSource> sourceOf(const QTreeWidgetItem* item) const;
+    // The context menu of a row as it would open now: a playlist's or a history day's; null for
+    // other rows.
+    QMenu* contextMenuFor(const QTreeWidgetItem* item);
+    // The playlists header's "+" button.
+    QToolButton* newButton() const { return newButton_; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void selectPaneSource();
@@ -79,6 +92,7 @@ private:
     AppModel& model_;
     BrowserPane& pane_;
     std::vector<BrowserSource> sources_;  // of the rows, by their place in the build
+    QToolButton* newButton_ = nullptr;
     bool rebuilding_ = false;
 };
 
@@ -96,13 +110,21 @@ private:
 };
 
 // The main list: selecting rows selects them in the pane; a double-click loads the row onto the
-// free deck through the model.
+// free deck through the model (once per double-click interval); a right click opens the track
+// menu; rows drag out as files; files dropped on a row go before it; Delete removes the
+// selected rows from the shown playlist or the collection (app/track_list_gestures.h).
 class BrowserTrackList : public QTableView {
     Q_OBJECT
 public:
     BrowserTrackList(AppModel& model, BrowserPane& pane, QWidget* parent = nullptr);
     // Loads a row onto the free deck, with the list as the deck's source list.
     void loadRow(int row);
+    // The track menu of the selected rows as it would open now (tests, the self-check).
+    QMenu* contextMenu();
+    MouseLoadGuard& mouseLoads() { return mouseLoads_; }
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     void selectionFromPane();
@@ -110,6 +132,7 @@ private:
     AppModel& model_;
     BrowserPane& pane_;
     BrowserRowsModel* rows_;
+    MouseLoadGuard mouseLoads_;
     bool syncing_ = false;
 };
 
@@ -122,6 +145,8 @@ public:
     void refresh();
     SearchBox* searchBox() const { return search_; }
     QLabel* statusLabel() const { return status_; }
+    QToolButton* importButton() const { return import_; }
+    QToolButton* libraryButton() const { return library_; }
 
 private:
     AppModel& model_;
@@ -131,6 +156,8 @@ private:
     SearchBox* search_;
     QLabel* activity_;
     QLabel* status_;
+    QToolButton* import_;
+    QToolButton* library_;
 };
 
 }  // namespace sorvane
