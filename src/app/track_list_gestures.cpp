@@ -70,8 +70,8 @@ QMimeData* dragPayload(const BrowserPane& pane, const std::set<std::string>& ids
 
 std::optional<Qt::DropAction> dropAction(const QDropEvent& event) {
     const Qt::DropActions offered = event.possibleActions();
-    if (event.proposedAction() == Qt::CopyAction || event.proposedAction() == Qt::LinkAction)
-        return event.proposedAction();
+    const Qt::DropAction proposed = event.proposedAction();
+    if ((proposed == Qt::CopyAction || proposed == Qt::LinkAction) && (offered & proposed)) return proposed;
     if (offered & Qt::CopyAction) return Qt::CopyAction;
     if (offered & Qt::LinkAction) return Qt::LinkAction;
     return std::nullopt;
