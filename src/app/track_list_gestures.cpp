@@ -14,6 +14,7 @@
 
 #include "model/app_model.h"
 #include "model/browser_pane.h"
+#include "model/model_seams.h"
 #include "model/track_context_menu.h"
 #include "model/track_list_actions.h"
 
@@ -94,11 +95,16 @@ bool dropOnList(AppModel& model, BrowserPane& pane, const QMimeData& mime, const
 
 namespace {
 
+ModelClock& typingClock() {
+    static SystemClock clock;
+    return clock;
+}
+
 // Drops, Delete and typed letters of one list view.
 class TrackListFilter : public QObject {
 public:
     TrackListFilter(QAbstractItemView* view, AppModel& model, BrowserPane& pane)
-        : QObject(view), view_(view), model_(model), pane_(pane), find_(new TypeToFind(pane, model.clock(), this)) {
+        : QObject(view), view_(view), model_(model), pane_(pane), find_(new TypeToFind(pane, typingClock(), this)) {
         view->setAcceptDrops(true);
         view->setDropIndicatorShown(true);
         view->installEventFilter(this);

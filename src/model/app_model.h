@@ -143,8 +143,6 @@ public:
     Preferences16& prefs16() { return *prefs16_; }
     EffectsParityModel& fxParity() { return *fxParity_; }
     const Dirs& dirs() const { return dirs_; }
-    // The model's clock (timers and waits of the views that act through it).
-    ModelClock& clock() { return *clock_; }
     Prompter& prompter() { return *prompter_; }
     // The application's dialogs, once its window exists; the caller keeps it alive.
     void setPrompter(Prompter* prompter) { prompter_ = prompter ? prompter : ownPrompter_.get(); }

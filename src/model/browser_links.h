@@ -35,14 +35,6 @@ public:
     const TreeFolders& folders() const { return folders_; }
     void setFolders(TreeFolders folders);
 
-    // Shows files in the desktop's file manager; the application sets how (none: nothing shows).
-    void setRevealer(std::function<void(const std::vector<std::filesystem::path>&)> revealer) {
-        revealer_ = std::move(revealer);
-    }
-    void revealInFileManager(const std::vector<std::filesystem::path>& files) const {
-        if (revealer_ && !files.empty()) revealer_(files);
-    }
-
     // Shows why an action was refused and answers whether it was; no refusal lets it run.
     bool refusal(std::optional<Refusal> refusal);
     // The same for callers that hold the model weakly: with the model gone the action is
@@ -61,7 +53,6 @@ private:
     std::vector<LibraryTrack> browseOrder_;
     std::vector<std::filesystem::path> selectedURLs_;
     TreeFolders folders_;
-    std::function<void(const std::vector<std::filesystem::path>&)> revealer_;
 };
 
 }  // namespace sorvane

@@ -8,16 +8,13 @@
 
 #include "library/collection_import.h"
 #include "library/crateline_browse_settings.h"
-#include "library/browse/library_protection.h"
 #include "library/icu_collator.h"
 #include "library/library_store_file.h"
-#include "library/playlist_file.h"
 #include "library/playlist_search.h"
 #include "library/track_artwork.h"
 #include "model/app_model.h"
 #include "model/deck_display.h"
 #include "model/prompter.h"
-#include "platform/atomic_file.h"
 #include "platform/defaults.h"
 #include "platform/hashing.h"
 #include "platform/log.h"
@@ -97,8 +94,6 @@ Prompter& LibraryController::prompter() {
     if (model_) return model_->prompter();
     return *ownPrompter_;
 }
-
-bool LibraryController::protectionOn() const { return LibraryProtection21BB::isOn(defaults()); }
 
 double LibraryController::nowSince2001() const {
     if (seams_.now) return seams_.now();
@@ -624,15 +619,13 @@ std::string LibraryController::newNode(PlaylistNode::Kind kind, const std::optio
     return id;
 }
 
-void LibraryController::add(const std::vector<fs::path>& files, const std::string& playlistID,
-                            std::function<void()> done) {
+void LibraryController::add(const std::vector<fs::path>& files, const std::string& playlistID) {
     const PlaylistNode* node = store_.node(playlistID);
     if (!node || node->kind != PlaylistNode::Kind::playlist) return;
     const auto ids = ensureIDs(files, true);
-    auto finish = [this, ids, files, playlistID, done = std::move(done)](bool skip) {
+    auto finish = [this, ids, files, playlistID](bool skip) {
         mutate([&](LibraryStore& s) { s.addTracks(ids, playlistID, skip); });
         libraryChanged(files);
-        if (done) done();
     };
     if (store_.addingDuplicates(ids, playlistID)) {
         alert(L("playlist.duplicates.title"), L("playlist.duplicates.message"),
@@ -715,35 +708,6 @@ void LibraryController::chooseArtworkFile(std::function<void(std::optional<fs::p
     p.extensions = {"jpg", "jpeg", "png"};
     prompter().choose(p, [done = std::move(done)](std::vector<std::string> files) {
         done(files.empty() ? std::nullopt : std::optional<fs::path>(files.front()));
-    });
-}
-
-// ---------------------------------------------------------------------------------------------
-// Playlist export
-
-void LibraryController::exportM3U8(const std::string& nodeID, const std::vector<TrackRecord>& records) {
-    exportFile(nodeID, "m3u8", PlaylistFile::m3u8Data(records));
-}
-
-void LibraryController::exportText(const std::string& nodeID, const std::string& text) {
-    exportFile(nodeID, "txt", PlaylistFile::txtData(text));
-}
-
-void LibraryController::exportFile(const std::string& nodeID, const std::string& extension, std::string bytes) {
-    const PlaylistNode* node = store_.node(nodeID);
-    if (!node) return;
-    FilePanel p;
-    p.mode = FilePanel::Mode::Save;
-    p.suggestedName = node->name + "." + extension;
-    p.extensions = {extension};
-    QPointer<LibraryController> self(this);
-    prompter().choose(p, [self, bytes = std::move(bytes)](std::vector<std::string> chosen) {
-        if (!self || chosen.empty() || chosen.front().empty()) return;
-        const fs::path file(chosen.front());
-        if (auto r = writeFileAtomically(file, bytes); !r) {
-            log::error("library", "playlist export failed: " + r.error().message);
-            self->notice(L("playlist.export.failed", {file.filename().string()}));
-        }
     });
 }
 

@@ -99,13 +99,6 @@ public:
     // Publishes a whole store through the edit path (restores, tests).
     void setStore(LibraryStore store);
 
-    // The user defaults the library reads its switches from.
-    Defaults& userDefaults() const { return *defaults_; }
-    // The library-protection switch of the user defaults.
-    bool protectionOn() const;
-    // Wall time in seconds since 2001 (dates added).
-    double nowSince2001() const;
-
     // ---- Saving ----
     bool savePending() const { return pending_; }
     int64_t categoryRefreshes() const { return int64_t(categoryGeneration_); }
@@ -184,9 +177,7 @@ public:
     // ---- Playlist tree ----
     std::string newNode(PlaylistNode::Kind kind, const std::optional<std::string>& parent,
                         const std::optional<std::string>& name, const std::optional<SmartPlaylist>& smart);
-    // `done` runs once the tracks are in (after the duplicates question, when one is asked).
-    void add(const std::vector<std::filesystem::path>& files, const std::string& playlistID,
-             std::function<void()> done = {});
+    void add(const std::vector<std::filesystem::path>& files, const std::string& playlistID);
     void sortItems(const std::string& folderID);
     void rename(const std::string& id);
     void move(const std::string& id, const std::optional<std::string>& into);
@@ -215,19 +206,9 @@ public:
     void remove(const std::vector<std::filesystem::path>& files, const std::string& playlistID);
     void removeFromCollection(const std::vector<std::filesystem::path>& files);
     void reloadTags(const std::vector<std::filesystem::path>& files);
-    // Tags from the Apple Music library's matching tracks; no Apple Music library is read on
-    // this system, so it says so.
-    void getInfoFromAppleMusic(const std::vector<std::filesystem::path>& files);
     void setTrackArtwork(const std::vector<std::filesystem::path>& files, const std::filesystem::path& image);
     void deleteTrackArtwork(const std::vector<std::filesystem::path>& files);
     void relocate(const std::vector<std::filesystem::path>& files);
-
-    // ---- Playlist export ----
-    // Ask where to save (the node's name with ".m3u8" or ".txt") and write the list there
-    // atomically; a node that is gone opens no panel, a cancelled panel writes nothing, a failed
-    // write says so in the notice line.
-    void exportM3U8(const std::string& nodeID, const std::vector<TrackRecord>& records);
-    void exportText(const std::string& nodeID, const std::string& text);
 
     // ---- Tag list ----
     std::vector<std::filesystem::path> tagListURLs() const;
@@ -291,9 +272,9 @@ private:
     void startSave(uint64_t generation);
     void saveFinished(uint64_t generation, bool ok, const std::string& error);
     void notice(const std::string& text);
-    void exportFile(const std::string& nodeID, const std::string& extension, std::string bytes);
     void alert(const std::string& message, const std::string& informative, std::vector<std::string> buttons,
                std::function<void(bool first)> done);
+    double nowSince2001() const;
     Defaults& defaults() const { return *defaults_; }
     std::vector<std::string> lookUpIDs(const std::vector<std::filesystem::path>& files) const;
     std::pair<std::vector<std::string>, std::vector<std::filesystem::path>> selectedForComments() const;

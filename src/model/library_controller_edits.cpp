@@ -180,8 +180,6 @@ void LibraryController::reloadTags(const std::vector<fs::path>& files) {
     if (!files.empty()) model_->readTags(files, true);
 }
 
-void LibraryController::getInfoFromAppleMusic(const std::vector<fs::path>&) { notice(L("r21ao.getInfo.noLibrary")); }
-
 void LibraryController::setTrackArtwork(const std::vector<fs::path>& files, const fs::path& image) {
     auto name = storeArtwork(image);
     if (!name) return;

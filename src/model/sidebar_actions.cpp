@@ -18,7 +18,12 @@
 #include "model/browser_pane.h"
 #include "model/browser_rows.h"
 #include "model/format.h"
+#include "model/prompter.h"
+#include "model/track_list_actions.h"
 #include "model/ui_text.h"
+#include "platform/atomic_file.h"
+#include "platform/defaults.h"
+#include "platform/log.h"
 
 namespace sorvane {
 
@@ -37,7 +42,7 @@ std::string sidebarLower(std::string s) {
 // Whether a tree action must stop: the model is gone, or the protection rules refuse it.
 bool sidebarTreeRefused(const QPointer<AppModel>& model, SidebarTree action) {
     if (!model) return true;
-    const auto outcome = LibraryProtection21BO::tree(action, model->library().protectionOn());
+    const auto outcome = LibraryProtection21BO::tree(action, TrackListActions::protectionOn());
     return model->browser().refusal(outcome.kind == LibraryProtection21BO::Outcome::Kind::refused
                                         ? std::optional<SidebarRefusal>(outcome.refusal)
                                         : std::nullopt);
@@ -69,7 +74,7 @@ std::vector<TrackRecord> PlaylistExport::records(AppModel& model, const std::str
     const LibraryController& library = model.library();
     BrowserRowInputs in = BrowserRowInputs::of(model.tracks(), library.store(), library.missing());
     in.source = BrowserSource::playlist(nodeID);
-    in.now = library.nowSince2001();
+    in.now = TrackListActions::wallNow();
     std::vector<TrackRecord> out;
     for (const auto& r : BrowserRows::build(in)) out.push_back(r.record());
     return out;
@@ -135,10 +140,28 @@ void PlaylistExport::run(AppModel& model, const PlaylistNode& node, bool m3u8, c
         } else {
             rows = records(model, node.id);
         }
-        model.library().exportM3U8(node.id, rows);
+        save(model, node.id, "m3u8", PlaylistFile::m3u8Data(rows));
         return;
     }
-    model.library().exportText(node.id, text(model, records(model, node.id), columns));
+    save(model, node.id, "txt", PlaylistFile::txtData(text(model, records(model, node.id), columns)));
+}
+
+void PlaylistExport::save(AppModel& model, const std::string& nodeID, const std::string& extension, std::string bytes) {
+    const PlaylistNode* node = model.library().store().node(nodeID);
+    if (!node) return;
+    FilePanel p;
+    p.mode = FilePanel::Mode::Save;
+    p.suggestedName = node->name + "." + extension;
+    p.extensions = {extension};
+    QPointer<AppModel> m(&model);
+    model.prompter().choose(p, [m, bytes = std::move(bytes)](std::vector<std::string> chosen) {
+        if (!m || chosen.empty() || chosen.front().empty()) return;
+        const fs::path file(chosen.front());
+        if (auto r = writeFileAtomically(file, bytes); !r) {
+            log::error("library", "playlist export failed: " + r.error().message);
+            m->setNotice(ui("playlist.export.failed", {file.filename().string()}));
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -191,7 +214,7 @@ std::vector<MenuItem> SidebarActions::playlistMenu(AppModel& model, const Playli
         for (int64_t slot : model.library().store().paletteSlotsShown()) {
             paletteItems.push_back(MenuItem::button("palette.slot", ui("palette.slot", {slot + 1}), [m, id, slot] {
                 if (!m) return;
-                const bool on = m->library().protectionOn();
+                const bool on = TrackListActions::protectionOn();
                 if (m->browser().refusal(LibraryProtection21BV::refusal(LibraryProtection21BV::Site::addToPalette, on))) return;
                 m->library().setPalette(slot, id);
                 m->library().setPanelShown(LibraryController::Panel::palette, true);
@@ -303,7 +326,7 @@ std::vector<MenuItem> SidebarActions::libraryMenu(AppModel& model, BrowserPane& 
 // Drops
 
 bool SidebarActions::dropOnPlaylist(AppModel& model, const PlaylistNode& node, const std::vector<DropLocation>& urls) {
-    if (model.library().protectionOn()) return false;
+    if (TrackListActions::protectionOn()) return false;
     const auto action = BrowserDrop::onPlaylistRow(urls, node.id, node.kind);
     if (action.kind != BrowserDrop::Action::Kind::addToPlaylist) return false;
     const auto f = droppedFiles(action.urls);
@@ -313,7 +336,7 @@ bool SidebarActions::dropOnPlaylist(AppModel& model, const PlaylistNode& node, c
 }
 
 bool SidebarActions::dropOnCollection(AppModel& model, const std::vector<DropLocation>& urls) {
-    if (model.library().protectionOn()) return false;
+    if (TrackListActions::protectionOn()) return false;
     const auto f = droppedFiles(urls);
     if (f.empty()) return false;
     model.library().importIntoCollection(f);
@@ -332,7 +355,7 @@ std::vector<LibraryTreeRow> SidebarActions::roots(AppModel& model) {
     using K = BrowserSource::CategoryKind;
     in.categories = {{K::added, c.months}, {K::genre, c.genres}, {K::artist, c.artists}, {K::album, c.albums}};
     in.hasMissing = !library.missing().empty();
-    in = PlaylistAllTracksSetting::applied(PlaylistAllTracksSetting::load(library.userDefaults()), std::move(in));
+    in = PlaylistAllTracksSetting::applied(PlaylistAllTracksSetting::load(Defaults::standard()), std::move(in));
     return LibraryTree::roots(library.mediaBrowser().applied(std::move(in)));
 }
 

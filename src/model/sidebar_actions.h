@@ -35,6 +35,10 @@ struct PlaylistExport {
     // that pane's rows in the order shown there.
     static void run(AppModel& model, const PlaylistNode& node, bool m3u8, const BrowserPane* mainPane,
                     const std::vector<LibraryColumn>& columns = defaultColumns());
+    // Asks where to save (the node's name with the extension) and writes the bytes there
+    // atomically; a node that is gone opens no panel, a cancelled panel writes nothing, a failed
+    // write says so in the notice line.
+    static void save(AppModel& model, const std::string& nodeID, const std::string& extension, std::string bytes);
 };
 
 struct SidebarActions {

@@ -8,6 +8,7 @@
 #include "library/browse/track_record.h"
 #include "model/app_model.h"
 #include "model/browser_pane.h"
+#include "model/file_revealer.h"
 #include "model/track_list_actions.h"
 #include "model/ui_text.h"
 
@@ -30,7 +31,7 @@ std::optional<MenuRefusal> menuRefusalOf(const LibraryProtection21BO::Outcome& o
 template <typename Rule>
 bool menuRefused(const QPointer<AppModel>& model, Rule rule) {
     if (!model) return true;
-    return model->browser().refusal(rule(model->library().protectionOn()));
+    return model->browser().refusal(rule(TrackListActions::protectionOn()));
 }
 
 auto menuListItem(MenuListItem item) {
@@ -121,7 +122,8 @@ std::vector<MenuItem> TrackContextMenu::build(AppModel& model, BrowserPane& pane
     }));
     if (source.kind != B::crateline && source.kind != B::cratelineAll && source.kind != B::folder) {
         menu.push_back(MenuItem::button("r21ao.getInfo", ui("r21ao.getInfo"), [m, urls] {
-            if (m) m->library().getInfoFromAppleMusic(urls);
+            // No Apple Music library is ever read here: say so.
+            if (m) m->setNotice(ui("r21ao.getInfo.noLibrary"));
         }));
     }
     MenuItem artwork = MenuItem::button("artwork.add", ui("artwork.add"), [m, urls] {
@@ -131,7 +133,7 @@ std::vector<MenuItem> TrackContextMenu::build(AppModel& model, BrowserPane& pane
             if (mm && file) mm->library().setTrackArtwork(urls, *file);
         });
     });
-    artwork.enabled = !model.library().protectionOn();
+    artwork.enabled = !TrackListActions::protectionOn();
     menu.push_back(std::move(artwork));
 
     std::vector<MenuItem> colours;
@@ -188,7 +190,7 @@ std::vector<MenuItem> TrackContextMenu::build(AppModel& model, BrowserPane& pane
     }
     menu.push_back(MenuItem::divider());
     menu.push_back(MenuItem::button("library.showInFinder", ui("library.showInFinder"), [m, urls] {
-        if (m) m->browser().revealInFileManager(urls);
+        if (m) FileRevealer::reveal(urls);
     }));
     if (source.kind == B::collection || source.kind == B::missing) {
         menu.push_back(MenuItem::button("library.removeFromCollection", ui("library.removeFromCollection"), [m, urls] {

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <chrono>
 
 #include "library/collection_import.h"
 #include "library/browse/library_protection.h"
@@ -10,7 +11,9 @@
 #include "model/browser_pane.h"
 #include "model/library_controller.h"
 #include "model/model_seams.h"
+#include "model/prompter.h"
 #include "model/ui_text.h"
+#include "platform/defaults.h"
 
 namespace sorvane {
 
@@ -20,10 +23,17 @@ namespace {
 
 bool listRefusesEdit(AppModel& model) {
     using R = LibraryProtection21BB::Refusal;
-    return model.browser().refusal(model.library().protectionOn() ? std::optional<R>(R::editOrDelete) : std::nullopt);
+    return model.browser().refusal(protectionOn() ? std::optional<R>(R::editOrDelete) : std::nullopt);
 }
 
 }  // namespace
+
+bool TrackListActions::protectionOn() { return LibraryProtection21BB::isOn(Defaults::standard()); }
+
+double TrackListActions::wallNow() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count() - 978307200.0;
+}
 
 LibraryDesk::LoadContext TrackListActions::loadContext(AppModel& model) {
     LibraryDesk::LoadContext c;
@@ -52,7 +62,7 @@ void TrackListActions::load(AppModel& model, const LibraryTrack& track, int deck
 void TrackListActions::loadRow(AppModel& model, BrowserPane& pane, const BrowserRow& row, int deck) {
     LibraryController& library = model.library();
     // A protected library takes in nothing: the file is loaded as it is.
-    if (!row.inCollection && !library.protectionOn()) {
+    if (!row.inCollection && !protectionOn()) {
         library.ensureIDs({row.track().url}, true);
         model.libraryChanged({row.track().url});
     }
@@ -96,7 +106,7 @@ void TrackListActions::deleteSelected(AppModel& model, BrowserPane& pane) {
 bool TrackListActions::drop(AppModel& model, BrowserPane& pane, const std::vector<DropLocation>& urls,
                             const std::optional<std::string>& before) {
     LibraryController& library = model.library();
-    if (library.protectionOn()) {
+    if (protectionOn()) {
         std::set<std::string> listed;
         for (const auto& r : pane.rows()) listed.insert(r.record().id);
         const bool move = !urls.empty() && std::all_of(urls.begin(), urls.end(), [&](const DropLocation& u) {
@@ -132,11 +142,18 @@ bool TrackListActions::drop(AppModel& model, BrowserPane& pane, const std::vecto
     }
     const std::string playlist = action.id;
     const std::optional<std::string> insert = action.before;
-    QPointer<LibraryController> lib(&library);
-    library.add(files, playlist, [lib, files, playlist, insert] {
-        if (!lib || !insert) return;
+    QPointer<AppModel> m(&model);
+    // Added as the library adds to a playlist (duplicates asked about), then moved before the
+    // target row once the tracks are in.
+    auto finish = [m, files, playlist, insert](bool skipDuplicates) {
+        if (!m) return;
+        LibraryController& lib = m->library();
+        const auto ids = lib.ensureIDs(files, true);
+        lib.mutate([&](LibraryStore& s) { s.addTracks(ids, playlist, skipDuplicates); });
+        m->libraryChanged(files);
+        if (!insert) return;
         std::vector<std::string> keys;
-        for (const auto& u : lib->urls(playlist)) keys.push_back(LibraryStore::pathKey(u));
+        for (const auto& u : lib.urls(playlist)) keys.push_back(LibraryStore::pathKey(u));
         auto position = [&](const std::string& key) -> std::optional<int64_t> {
             const auto it = std::find(keys.begin(), keys.end(), key);
             return it == keys.end() ? std::nullopt : std::optional<int64_t>(it - keys.begin());
@@ -146,8 +163,22 @@ bool TrackListActions::drop(AppModel& model, BrowserPane& pane, const std::vecto
             if (auto p = position(LibraryStore::pathKey(f))) moved.insert(*p);
         const auto target = position(*insert);
         if (!target || moved.empty()) return;
-        lib->moveTracks(playlist, moved, *target);
-    });
+        lib.moveTracks(playlist, moved, *target);
+    };
+    const PlaylistNode* node = library.store().node(playlist);
+    if (!node || node->kind != PlaylistNode::Kind::playlist) return false;
+    const auto ids = library.ensureIDs(files, true);
+    if (!library.store().addingDuplicates(ids, playlist)) {
+        finish(true);
+        return true;
+    }
+    Prompt p;
+    p.style = Prompt::Style::Warning;
+    p.title = L("playlist.duplicates.title");
+    p.message = L("playlist.duplicates.message");
+    p.buttons = {L("playlist.duplicates.add"), L("playlist.duplicates.skip")};
+    p.cancelButton = 1;
+    model.prompter().ask(p, [finish](PromptAnswer a) { finish(a.button != 0); });
     return true;
 }
 
@@ -175,13 +206,13 @@ bool TrackListActions::deckDrop(AppModel& model, int deck, const std::vector<Dro
     if (!track) {
         LibraryController& library = model.library();
         // A protected library takes in nothing: the file is loaded as it is.
-        if (!library.protectionOn()) {
+        if (!protectionOn()) {
             library.ensureIDs({url}, true);
             model.libraryChanged({url});
         }
         LibraryTrack bare;
         bare.url = url;
-        bare.added = library.nowSince2001();
+        bare.added = wallNow();
         track = bare;
     }
     load(model, *track, deck, std::nullopt);

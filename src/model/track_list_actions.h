@@ -31,6 +31,11 @@ struct TrackListActions {
     // The scheme of sampler sequence links dropped on a deck.
     static constexpr const char* sequenceScheme = "sorvane-sequence";
 
+    // The library-protection switch of the user defaults.
+    static bool protectionOn();
+    // Wall time in seconds since 2001 (dates added).
+    static double wallNow();
+
     static LibraryDesk::LoadContext loadContext(AppModel& model);
     // Asks the load rules about `track` on `deck` and carries out the answer: a load (not
     // playing, with `from` as the deck's list), a double of the deck that holds the same file,
