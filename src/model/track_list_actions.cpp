@@ -23,7 +23,7 @@ namespace {
 
 bool listRefusesEdit(AppModel& model) {
     using R = LibraryProtection21BB::Refusal;
-    return model.browser().refusal(protectionOn() ? std::optional<R>(R::editOrDelete) : std::nullopt);
+    return model.browser().refusal(TrackListActions::protectionOn() ? std::optional<R>(R::editOrDelete) : std::nullopt);
 }
 
 }  // namespace

@@ -100,7 +100,8 @@ TEST(BrowserGesturesTest, DropsOnTheListReportWhatHappened) {
     f.settle();
     EXPECT_TRUE(dropFiles(list->viewport(), {outside}, Qt::CopyAction));
     f.h.drain();
-    EXPECT_EQ(f.model->library().urls("p"), (std::vector<fs::path>{f.a, outside}));
+    // Dropped on the first row: it goes before that row.
+    EXPECT_EQ(f.model->library().urls("p"), (std::vector<fs::path>{outside, f.a}));
 }
 
 TEST(BrowserGesturesTest, MenusOfTheListAndTheTree) {

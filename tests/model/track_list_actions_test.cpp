@@ -111,8 +111,10 @@ TEST(TrackListActionsTest, ADoubleClickedRowLoadsOnTheFreeDeckWithTheListAsItsSo
 TEST(TrackListActionsTest, ARowFromOutsideTheCollectionJoinsItUnlessTheLibraryIsProtected) {
     for (bool protectedLibrary : {false, true}) {
         Fixture f;
-        // A playlist names a stored file that is not in the collection.
-        const fs::path outside = f.h.addTrack("outside.wav", 2);
+        // A playlist names a stored file that is not in the collection (nor in the library folder).
+        const fs::path outside = f.h.home.path() / "elsewhere" / "outside.wav";
+        fs::create_directories(outside.parent_path());
+        fs::copy_file(f.h.addTrack("outside.wav", 2), outside);
         LibraryStore store = f.model->library().store();
         StoredTrack s = stored("o", outside);
         s.inCollection = false;
