@@ -111,25 +111,20 @@ TEST(TrackListActionsTest, ADoubleClickedRowLoadsOnTheFreeDeckWithTheListAsItsSo
 TEST(TrackListActionsTest, ARowFromOutsideTheCollectionJoinsItUnlessTheLibraryIsProtected) {
     for (bool protectedLibrary : {false, true}) {
         Fixture f;
-        // A playlist names a stored file that is not in the collection (nor in the library folder).
+        // A row of a file outside the collection and the library folder (as recordings list them).
         const fs::path outside = f.h.home.path() / "elsewhere" / "outside.wav";
         fs::create_directories(outside.parent_path());
         fs::copy_file(f.h.addTrack("outside.wav", 2), outside);
-        LibraryStore store = f.model->library().store();
-        StoredTrack s = stored("o", outside);
-        s.inCollection = false;
-        store.tracks["o"] = s;
-        store.playlists[0].trackIDs.push_back("o");
-        f.model->library().setStore(store);
+        BrowserRow row = f.pane->rows().at(0);
+        row.id = outside.string();
+        row.trackRef = std::make_shared<const LibraryTrack>(trackAt(outside));
+        row.inCollection = false;
         f.protect(protectedLibrary);
-        f.show(BrowserSource::playlist("p"));
-        const BrowserRow* row = TrackListActions::firstRow(*f.pane, {outside.string()});
-        ASSERT_NE(row, nullptr);
-        ASSERT_FALSE(row->inCollection);
-        TrackListActions::loadRow(*f.model, *f.pane, *row, 1);
+        TrackListActions::loadRow(*f.model, *f.pane, row, 1);
         f.h.drain();
         EXPECT_EQ(f.deckFile(1), outside) << protectedLibrary;
-        EXPECT_EQ(f.model->library().stored(outside)->inCollection, !protectedLibrary);
+        const StoredTrack* entry = f.model->library().stored(outside);
+        EXPECT_EQ(entry != nullptr && entry->inCollection, !protectedLibrary);
     }
 }
 
