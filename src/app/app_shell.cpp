@@ -7,6 +7,8 @@
 #include "app/app_updater.h"
 #include "app/battery.h"
 #include "app/dialog_prompter.h"
+#include "app/file_reveal.h"
+#include "model/file_revealer.h"
 #include "app/main_window.h"
 #include "app/theme.h"
 
@@ -25,6 +27,7 @@ AppShell::AppShell(Options options) {
     dialogs_ = std::make_unique<DialogPrompter>(window_.get());
     prompter_ = options.prompter ? options.prompter : dialogs_.get();
     model_->setPrompter(prompter_);
+    FileRevealer::set([](const std::vector<std::filesystem::path>& files) { FileReveal::show(files); });
     delegate_ = std::make_unique<AppDelegate>(*prompter_, std::move(options.environment));
 
     window_->firstShown = [this] {

@@ -5,6 +5,9 @@
 
 #include "app/deck_load_buttons.h"
 
+#include <QDrag>
+#include <QMimeData>
+
 #include "app/browser_widgets.h"
 #include "app/track_list/category_columns.h"
 #include "app/track_list/sub_browser.h"
@@ -13,6 +16,9 @@
 #include "model/app_model.h"
 #include "model/browser_pane.h"
 #include "model/library_controller.h"
+#include "app/probes.h"
+#include "app/track_list_gestures.h"
+#include "model/sidebar_actions.h"
 #include "platform/defaults.h"
 
 namespace sorvane {
@@ -72,6 +78,19 @@ BrowserPanel::BrowserPanel(AppModel& model, QWidget* parent, BrowserPane::Seams 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     list_ = new TrackTable(&model_, *main_, lists);
+    // The list's gestures: files dropped on rows, Delete, typed letters, the track menu and rows
+    // dragged out as files.
+    TrackListGestures::attach(list_, model_, *main_);
+    connect(list_, &TrackTable::contextMenuRequested, this, [this](const QPoint& at) {
+        TrackListGestures::showContextMenu(model_, *main_, main_->selection(), at, list_);
+    });
+    connect(list_, &TrackTable::dragRequested, this, [this](const std::vector<std::string>& ids) {
+        QMimeData* mime = TrackListGestures::dragPayload(*main_, std::set<std::string>(ids.begin(), ids.end()));
+        if (!mime) return;
+        auto* drag = new QDrag(list_);
+        drag->setMimeData(mime);
+        drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
+    });
     row->addWidget(list_, 1);
     listRow_->setWidget(lists);
     right->addWidget(listRow_, 2);
@@ -82,6 +101,15 @@ BrowserPanel::BrowserPanel(AppModel& model, QWidget* parent, BrowserPane::Seams 
             [this] { subBrowser_->setVisible(model_.library().panelShown(LibraryController::Panel::sub)); });
     right->addWidget(subBrowser_, 1);
     outer->addLayout(right, 1);
+
+    // The controller's and the keyboard's tree steps walk the rows the sidebar shows.
+    connect(&model_, &AppModel::treeMove, this, [this](int steps) {
+        if (auto source = SidebarActions::moved(model_, main_->source(), steps)) main_->setSource(*source);
+    });
+
+    ProbeRegistry::shared().layoutProbe(QStringLiteral("browser"), this);
+    ProbeRegistry::shared().contentProbe(QStringLiteral("browserStatus"), toolbar_->statusLabel(),
+                                         [this] { return QString::fromStdString(main_->status().text); });
 }
 
 BrowserPanel::~BrowserPanel() = default;

@@ -1,6 +1,10 @@
 #include "app/browser_widgets.h"
 
+#include <QDrag>
+#include <QDropEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
@@ -12,6 +16,9 @@
 #include "library/browse/library_tree_rows.h"
 #include "model/app_model.h"
 #include "model/browser_pane.h"
+#include "model/sidebar_actions.h"
+#include "model/track_context_menu.h"
+#include "model/track_list_actions.h"
 #include "platform/strings.h"
 
 namespace sorvane {
@@ -177,6 +184,17 @@ BrowserTree::BrowserTree(AppModel& model, BrowserPane& pane, QWidget* parent)
     connect(&model_.browser(), &BrowserLinks::foldersChanged, this, &BrowserTree::rebuild);
     connect(&model_, &AppModel::tracksChanged, this, &BrowserTree::rebuild);
     connect(&model_.library(), &LibraryController::storeChanged, this, &BrowserTree::rebuild);
+    connect(&model_.library(), &LibraryController::missingChanged, this, &BrowserTree::rebuild);
+    connect(&model_.library(), &LibraryController::categoriesChanged, this, &BrowserTree::rebuild);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QMenu* menu = contextMenuFor(itemAt(at))) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(viewport()->mapToGlobal(at));
+        }
+    });
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
     connect(&pane_, &BrowserPane::sourceChanged, this, [this] {
         if (rebuilding_) return;
         QTreeWidgetItem* item = itemFor(pane_.source());
@@ -191,6 +209,63 @@ QString BrowserTree::openKey(const BrowserSource& s) {
     case BrowserSource::Kind::playlist: return tr8("p:" + s.payload);
     default: return {};
     }
+}
+
+std::optional<BrowserSource> BrowserTree::sourceOf(const QTreeWidgetItem* item) const {
+    if (item == nullptr) return std::nullopt;
+    const int i = item->data(0, kSourceRole).toInt();
+    if (i <= 0 || size_t(i) > sources_.size()) return std::nullopt;
+    return sources_[size_t(i - 1)];
+}
+
+QMenu* BrowserTree::contextMenuFor(const QTreeWidgetItem* item) {
+    const auto source = sourceOf(item);
+    if (!source) return nullptr;
+    if (source->kind == BrowserSource::Kind::playlist) {
+        const PlaylistNode* node = model_.library().store().node(source->payload);
+        if (!node) return nullptr;
+        const PlaylistNode copy = *node;
+        return TrackListGestures::menuFrom(SidebarActions::playlistMenu(model_, copy, &pane_), this);
+    }
+    if (source->kind == BrowserSource::Kind::history)
+        return TrackListGestures::menuFrom(SidebarActions::historyMenu(model_, source->payload), this);
+    return nullptr;
+}
+
+void BrowserTree::dragEnterEvent(QDragEnterEvent* event) {
+    const auto action = TrackListGestures::dropAction(*event);
+    if (!action || !event->mimeData()->hasUrls()) return event->ignore();
+    event->setDropAction(*action);
+    event->accept();
+}
+
+void BrowserTree::dragMoveEvent(QDragMoveEvent* event) {
+    const auto action = TrackListGestures::dropAction(*event);
+    const auto source = sourceOf(itemAt(event->position().toPoint()));
+    // Only the collection row and playlist rows take files.
+    if (!action || !source ||
+        (source->kind != BrowserSource::Kind::collection && source->kind != BrowserSource::Kind::playlist))
+        return event->ignore();
+    event->setDropAction(*action);
+    event->accept();
+}
+
+void BrowserTree::dropEvent(QDropEvent* event) {
+    const auto action = TrackListGestures::dropAction(*event);
+    const auto source = sourceOf(itemAt(event->position().toPoint()));
+    if (!action || !source) return event->ignore();
+    const auto urls = TrackListGestures::dropURLs(*event->mimeData());
+    bool taken = false;
+    if (source->kind == BrowserSource::Kind::collection) {
+        taken = SidebarActions::dropOnCollection(model_, urls);
+    } else if (source->kind == BrowserSource::Kind::playlist) {
+        if (const PlaylistNode* node = model_.library().store().node(source->payload)) {
+            const PlaylistNode copy = *node;
+            taken = SidebarActions::dropOnPlaylist(model_, copy, urls);
+        }
+    }
+    event->setDropAction(*action);
+    event->setAccepted(taken);
 }
 
 QTreeWidgetItem* BrowserTree::itemFor(const BrowserSource& source) const {
@@ -237,15 +312,34 @@ void BrowserTree::rebuild() {
     auto* filters = add(nullptr, T("browser.collectionFilter"), BrowserSource::treeFolder("cf"), "cf");
     for (auto kind : BrowserSource::allCategoryKinds) {
         const std::string name(BrowserSource::categoryName(kind));
-        add(filters, T("library.col." + name), BrowserSource::treeFolder("cf:" + name), tr8("cf:" + name))
-            ->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        auto* group = add(filters, T("library.col." + name), BrowserSource::treeFolder("cf:" + name), tr8("cf:" + name));
+        group->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        const auto& c = model_.library().categories();
+        using K = BrowserSource::CategoryKind;
+        const auto& values = kind == K::added ? c.months : kind == K::genre ? c.genres : kind == K::artist ? c.artists : c.albums;
+        for (const auto& v : values) add(group, tr8(v), BrowserSource::collectionFilter(kind, v));
     }
     const std::string folderName = model_.libraryFolder().filename().string();
     add(nullptr, tr8(folderName.empty() ? model_.libraryFolder().string() : folderName), BrowserSource::folder());
     add(nullptr, T("browser.related"), BrowserSource::related());
+    if (const auto& missing = model_.library().missing(); !missing.empty()) {
+        auto* row = add(nullptr, T("browser.missing", {int64_t(missing.size())}), BrowserSource::missing());
+        row->setForeground(0, BrowserColors::cue());
+    }
     count(add(nullptr, T("r21ce.allTracks"), BrowserSource::playlistsAllTracks()), int64_t(model_.tracks().size()));
 
-    section(T("browser.playlists"));
+    QTreeWidgetItem* lists = section(T("browser.playlists"));
+    // The header's "+" menu: a new playlist or folder at the top level.
+    newButton_ = new QToolButton(this);
+    newButton_->setText(QStringLiteral("+"));
+    newButton_->setAutoRaise(true);
+    newButton_->setToolTip(T("playlist.new.help"));
+    connect(newButton_, &QToolButton::clicked, this, [this] {
+        QMenu* menu = TrackListGestures::menuFrom(SidebarActions::newMenu(model_, pane_), this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(newButton_->mapToGlobal(QPoint(0, newButton_->height())));
+    });
+    setItemWidget(lists, 1, newButton_);
     std::function<void(QTreeWidgetItem*, const std::vector<PlaylistNode>&)> nodes =
         [&](QTreeWidgetItem* parent, const std::vector<PlaylistNode>& list) {
             for (const auto& n : list) {
@@ -330,6 +424,21 @@ BrowserToolbar::BrowserToolbar(AppModel& model, BrowserPane& pane, QWidget* pare
     row->addWidget(activity_);
     row->addStretch(1);
     row->addWidget(status_);
+    // The import and library menus, built afresh each time they open.
+    auto menuButton = [this, row](const char* key, std::function<std::vector<MenuItem>()> items) {
+        auto* b = new QToolButton(this);
+        b->setText(T(key));
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, [this, b, items] {
+            QMenu* menu = TrackListGestures::menuFrom(items(), this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(b->mapToGlobal(QPoint(0, b->height())));
+        });
+        row->addWidget(b);
+        return b;
+    };
+    import_ = menuButton("library.menu.import", [this] { return SidebarActions::importMenu(model_); });
+    library_ = menuButton("library.menu.library", [this] { return SidebarActions::libraryMenu(model_, pane_); });
     connect(filter_, &QToolButton::clicked, this, [this] { pane_.setTrackFilterShown(!pane_.trackFilterShown()); });
     connect(category_, &QToolButton::clicked, this, [this] { pane_.setCategoryShown(!pane_.categoryShown()); });
     connect(&pane_, &BrowserPane::panelsChanged, this, &BrowserToolbar::refresh);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/track_list_gestures.h"
 #include "library/browse/browser_source.h"
 
 namespace sorvane {
@@ -71,6 +72,18 @@ public:
     void rebuild();
     // The row that selects a source, if shown.
     QTreeWidgetItem* itemFor(const BrowserSource& source) const;
+    // The source of a row; none for section titles.
+    std::optional<BrowserSource> sourceOf(const QTreeWidgetItem* item) const;
+    // The context menu of a row as it would open now: a playlist's or a history day's; null for
+    // other rows.
+    QMenu* contextMenuFor(const QTreeWidgetItem* item);
+    // The playlists header's "+" button.
+    QToolButton* newButton() const { return newButton_; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void selectPaneSource();
@@ -79,6 +92,7 @@ private:
     AppModel& model_;
     BrowserPane& pane_;
     std::vector<BrowserSource> sources_;  // of the rows, by their place in the build
+    QToolButton* newButton_ = nullptr;
     bool rebuilding_ = false;
 };
 
@@ -91,6 +105,8 @@ public:
     void refresh();
     SearchBox* searchBox() const { return search_; }
     QLabel* statusLabel() const { return status_; }
+    QToolButton* importButton() const { return import_; }
+    QToolButton* libraryButton() const { return library_; }
 
 private:
     AppModel& model_;
@@ -100,6 +116,8 @@ private:
     SearchBox* search_;
     QLabel* activity_;
     QLabel* status_;
+    QToolButton* import_;
+    QToolButton* library_;
 };
 
 }  // namespace sorvane

@@ -233,6 +233,64 @@ std::string PlaylistFile::txt(const std::vector<TrackRecord>& rows) {
     return out;
 }
 
+std::string PlaylistFile::cellText(const TrackRecord& r, LibraryColumn column) {
+    char buf[64];
+    using C = LibraryColumn;
+    switch (column) {
+        case C::title: return r.title;
+        case C::artist: return r.artist;
+        case C::album: return r.album;
+        case C::genre: return r.genre;
+        case C::comment: return r.comment;
+        case C::label: return r.label;
+        case C::composer: return r.composer;
+        case C::remixer: return r.remixer;
+        case C::key: return r.key;
+        case C::bpm:
+            if (!r.bpm || !std::isfinite(*r.bpm)) return {};
+            std::snprintf(buf, sizeof buf, "%.2f", *r.bpm);
+            return buf;
+        case C::time: {
+            if (!r.duration || !std::isfinite(*r.duration) || *r.duration < 0 || *r.duration >= 1e12) return {};
+            const auto total = int64_t(*r.duration);
+            std::snprintf(buf, sizeof buf, "%lld:%02lld", (long long)(total / 60), (long long)(total % 60));
+            return buf;
+        }
+        case C::added: {
+            if (!r.added || !std::isfinite(*r.added) || std::fabs(*r.added) >= 1e11) return {};
+            const auto t = std::time_t(int64_t(std::floor(*r.added)) + 978307200);
+            std::tm tm{};
+            if (localtime_r(&t, &tm) && std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm) > 0) return buf;
+            return {};
+        }
+        case C::rating: {
+            const int64_t stars = std::clamp<int64_t>(r.rating, 0, 5);
+            return std::string(size_t(stars), '*') + std::string(size_t(5 - stars), ' ');
+        }
+        case C::playCount: return std::to_string(r.playCount);
+        case C::year: return r.year ? std::to_string(*r.year) : std::string();
+        case C::fileName: return r.url.filename().string();
+        default: return {};
+    }
+}
+
+std::string PlaylistFile::txt(const std::vector<TrackRecord>& rows, const std::vector<LibraryColumn>& columns,
+                              const HeaderText& header, const CellText& cell) {
+    std::string out = "#";
+    for (const auto c : columns) out += "\t" + clean(header ? header(c) : std::string(), " ");
+    out += "\n";
+    int64_t number = 0;
+    for (const auto& r : rows) {
+        out += std::to_string(++number);
+        for (const auto c : columns) {
+            std::optional<std::string> given = cell ? cell(r, c) : std::nullopt;
+            out += "\t" + clean(given ? *given : cellText(r, c), " ");
+        }
+        out += "\n";
+    }
+    return out;
+}
+
 std::string PlaylistFile::txtData(const std::string& text) {
     std::string out = "\xFF\xFE";
     const std::string utf8 = validUTF8(text) ? text : latin1ToUTF8(text);

@@ -3,6 +3,8 @@
 // and the columns of a text export.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,15 @@ struct PlaylistFile {
     static std::string m3u8Data(const std::vector<TrackRecord>& rows) { return m3u8(rows); }
     // Tab-separated list with a header, LF line ends; TAB, CR and LF in fields become spaces.
     static std::string txt(const std::vector<TrackRecord>& rows);
+    // The same list over chosen columns: a header line "#" and the titles, then per record its
+    // number and one cell per column. `cell` may give a column's text; none takes the writer's
+    // own. TAB, CR and LF never reach a header or a cell, whoever gave the text.
+    using HeaderText = std::function<std::string(LibraryColumn)>;
+    using CellText = std::function<std::optional<std::string>(const TrackRecord&, LibraryColumn)>;
+    static std::string txt(const std::vector<TrackRecord>& rows, const std::vector<LibraryColumn>& columns,
+                           const HeaderText& header, const CellText& cell);
+    // The writer's own text of a cell.
+    static std::string cellText(const TrackRecord& record, LibraryColumn column);
     // UTF-16 little-endian with a byte-order mark.
     static std::string txtData(const std::string& text);
 

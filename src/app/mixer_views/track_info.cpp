@@ -1,5 +1,7 @@
 #include "app/mixer_views/track_info.h"
 
+#include "app/track_list_gestures.h"
+
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -99,6 +101,8 @@ void Artwork::mouseReleaseEvent(QMouseEvent* e) {
 
 TrackInfo::TrackInfo(AppModel& model, int deck, QWidget* parent) : PanelWidget(parent), model_(model), deck_(deck) {
     setAcceptDrops(true);
+    // Tracks dragged from the browser or a file manager load onto this deck.
+    DeckDropTarget::attach(this, model, deck);
     const QColor colour = Theme::deckColor(deck, Theme::muted());
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(6, 6, 6, 6);

@@ -25,6 +25,7 @@
 #include "model/analysis_progress_state.h"
 #include "model/app_model.h"
 #include "model/played_tracks_state.h"
+#include "model/track_list_actions.h"
 #include "model/browser_pane.h"
 #include "model/format.h"
 #include "model/library_controller.h"
@@ -504,18 +505,8 @@ void TrackTable::selectionFromPane() {
 void TrackTable::loadRow(int row) {
     const auto& rows = pane_.rows();
     if (!model_ || row < 0 || size_t(row) >= rows.size()) return;
-    std::vector<std::filesystem::path> from;
-    from.reserve(rows.size());
-    for (const auto& r : rows) from.push_back(r.track().url);
-    const BrowserRow& chosen = rows[size_t(row)];
-    const LibraryTrack track = chosen.track();
-    // A file from outside the collection joins it first, unless the library is protected: then
-    // it loads without being imported.
-    if (!chosen.inCollection && !libraryProtected(model_)) {
-        model_->library().ensureIDs({track.url}, true);
-        model_->libraryChanged({track.url});
-    }
-    model_->load(track, model_->freeDeck(), false, std::move(from));
+    const BrowserRow chosen = rows[size_t(row)];  // the rows may be rebuilt while loading
+    TrackListActions::loadRow(*model_, pane_, chosen, model_->freeDeck());
 }
 
 void TrackTable::headerClicked(int section) {
