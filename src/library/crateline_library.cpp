@@ -55,7 +55,7 @@ int64_t CratelineLibrary::stars(std::optional<std::string_view> rating) {
 
 namespace {
 
-int hexValue(char c) {
+int locationHexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -63,7 +63,7 @@ int hexValue(char c) {
 }
 
 // Days since 1970-01-01 of a civil date.
-int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
+int64_t xmlDaysFromCivil(int64_t y, int64_t m, int64_t d) {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
     const int64_t yoe = y - era * 400;
@@ -72,10 +72,10 @@ int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
     return era * 146097 + doe - 719468;
 }
 
-constexpr double unixTo2001 = 978307200.0;
+constexpr double xmlUnixTo2001 = 978307200.0;
 
 // "yyyy-MM-dd": the start of that day in the local zone, seconds since 2001.
-std::optional<double> localDay(std::string_view text, ZoneCalendar& zone) {
+std::optional<double> xmlLocalDay(std::string_view text, ZoneCalendar& zone) {
     const size_t a = text.find('-');
     if (a == std::string_view::npos) return std::nullopt;
     const size_t b = text.find('-', a + 1);
@@ -91,9 +91,9 @@ std::optional<double> localDay(std::string_view text, ZoneCalendar& zone) {
     if (m < 1 || m > 12 || d < 1 || d > monthDays[m - 1]) return std::nullopt;
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     if (m == 2 && d == 29 && !leap) return std::nullopt;
-    const double midnightUTC = double(daysFromCivil(y, m, d)) * 86400.0;
+    const double midnightUTC = double(xmlDaysFromCivil(y, m, d)) * 86400.0;
     const double local = midnightUTC - double(zone.offsetSeconds(midnightUTC));
-    return local - unixTo2001;
+    return local - xmlUnixTo2001;
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ std::optional<fs::path> CratelineLibrary::fileURL(std::string_view location) {
         const char c = rest[i];
         if (c == '%') {
             if (i + 2 >= rest.size()) return std::nullopt;
-            const int hi = hexValue(rest[i + 1]), lo = hexValue(rest[i + 2]);
+            const int hi = locationHexDigit(rest[i + 1]), lo = locationHexDigit(rest[i + 2]);
             if (hi < 0 || lo < 0) return std::nullopt;
             const char byte = char(hi * 16 + lo);
             if (byte == '\0') return std::nullopt;
@@ -180,19 +180,19 @@ std::optional<CratelineGrids::Grid> CratelineLibrary::grid(const std::vector<Tem
 
 namespace {
 
-struct PendingNode {
+struct XmlPendingNode {
     std::string name;
     bool isFolder = false;
     bool keyIsLocation = false;
     std::vector<std::string> keys;
-    std::vector<std::shared_ptr<PendingNode>> children;
+    std::vector<std::shared_ptr<XmlPendingNode>> children;
 };
 
-class Reader final : public XmlHandler {
+class CratelineReader final : public XmlHandler {
 public:
     CratelineLibrary library;
     bool sawRoot = false;
-    std::vector<std::shared_ptr<PendingNode>> rootChildren;
+    std::vector<std::shared_ptr<XmlPendingNode>> rootChildren;
 
     void start(std::string_view name, const XmlAttributes& a) override {
         auto text = [&](std::string_view key) -> std::string {
@@ -239,7 +239,7 @@ public:
             t.key = text("Tonality");
             t.duration = decimalOf("TotalTime").value_or(0);
             if (!std::isfinite(t.duration)) t.duration = 0;
-            if (auto d = opt("DateAdded")) t.added = localDay(*d, zone_);
+            if (auto d = opt("DateAdded")) t.added = xmlLocalDay(*d, zone_);
             t.rating = CratelineLibrary::stars(opt("Rating"));
             t.comment = text("Comments");
             t.trackNumber = positive(integerOf("TrackNumber"));
@@ -270,7 +270,7 @@ public:
             c.name = text("Name");
             current_->cues.push_back(std::move(c));
         } else if (name == "NODE" && inPlaylists_) {
-            auto node = std::make_shared<PendingNode>();
+            auto node = std::make_shared<XmlPendingNode>();
             node->name = text("Name");
             node->isFolder = text("Type") == "0";
             node->keyIsLocation = text("KeyType") == "1";
@@ -311,14 +311,14 @@ public:
 
 private:
     bool inCollection_ = false, inPlaylists_ = false, rootSeen_ = false;
-    const PendingNode* root_ = nullptr;
+    const XmlPendingNode* root_ = nullptr;
     std::optional<CratelineLibrary::Track> current_;
     std::vector<CratelineLibrary::Tempo> tempos_;
-    std::vector<std::shared_ptr<PendingNode>> stack_;
+    std::vector<std::shared_ptr<XmlPendingNode>> stack_;
     ZoneCalendar zone_{""};
 };
 
-std::shared_ptr<CratelineLibrary::Playlist> build(const PendingNode& node, const std::string& parentPath,
+std::shared_ptr<CratelineLibrary::Playlist> buildPlaylist(const XmlPendingNode& node, const std::string& parentPath,
                                                   const CratelineLibrary& library, int depth) {
     auto p = std::make_shared<CratelineLibrary::Playlist>();
     p->id = parentPath + "/" + node.name;
@@ -338,7 +338,7 @@ std::shared_ptr<CratelineLibrary::Playlist> build(const PendingNode& node, const
         p->children.emplace();
         // A tree nested deeper than any real library ends here rather than on the stack's limit.
         if (depth < 256)
-            for (const auto& c : node.children) p->children->push_back(build(*c, p->id, library, depth + 1));
+            for (const auto& c : node.children) p->children->push_back(buildPlaylist(*c, p->id, library, depth + 1));
     }
     return p;
 }
@@ -346,14 +346,14 @@ std::shared_ptr<CratelineLibrary::Playlist> build(const PendingNode& node, const
 }  // namespace
 
 Result<CratelineLibrary, CratelineLibrary::LoadError> CratelineLibrary::parse(std::string_view bytes) {
-    Reader reader;
+    CratelineReader reader;
     if (auto r = XmlReader::parse(bytes, reader); !r)
         return fail(LoadError{LoadError::Kind::notXML, r.error().message});
     if (!reader.sawRoot) return fail(LoadError{LoadError::Kind::corrupt, "no DJ_PLAYLISTS element"});
     CratelineLibrary lib = std::move(reader.library);
     for (const auto& [id, t] : lib.tracks)
         if (t.url) lib.idByPath[pathKey(*t.url)] = id;
-    for (const auto& node : reader.rootChildren) lib.playlists.push_back(build(*node, "", lib, 0));
+    for (const auto& node : reader.rootChildren) lib.playlists.push_back(buildPlaylist(*node, "", lib, 0));
     return lib;
 }
 

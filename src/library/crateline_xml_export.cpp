@@ -12,7 +12,7 @@ namespace sorvane {
 
 namespace {
 
-std::string fixed(double v, int digits) {
+std::string fixedText(double v, int digits) {
     if (!std::isfinite(v)) v = 0;
     char buf[64];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
@@ -20,10 +20,10 @@ std::string fixed(double v, int digits) {
     return std::string(buf, p);
 }
 
-std::string decimalText(int64_t v) { return std::to_string(v); }
+std::string xmlInteger(int64_t v) { return std::to_string(v); }
 
 // Nearest integer, halves away from zero; held within range for values from elsewhere.
-int64_t rounded(double v) {
+int64_t roundedGuarded(double v) {
     const double r = std::round(v);
     if (!std::isfinite(r)) return 0;
     if (r >= 9.2e18) return INT64_MAX;
@@ -31,10 +31,10 @@ int64_t rounded(double v) {
     return int64_t(r);
 }
 
-struct Element {
+struct XmlElement {
     std::string tag;
     std::vector<std::pair<std::string, std::string>> attributes;
-    std::vector<Element> children;
+    std::vector<XmlElement> children;
 
     void write(std::string& out, size_t indent, size_t wrap, std::string_view newLine) const {
         out.append(indent, ' ');
@@ -72,11 +72,11 @@ struct Element {
     }
 };
 
-Element trackElement(const CratelineXMLExport::Track& t, int64_t id, CratelineXMLExport::BeatGridMode mode) {
+XmlElement trackXmlElement(const CratelineXMLExport::Track& t, int64_t id, CratelineXMLExport::BeatGridMode mode) {
     const TrackRecord& r = t.record;
-    Element e{"TRACK", {}, {}};
+    XmlElement e{"TRACK", {}, {}};
     auto& a = e.attributes;
-    a.emplace_back("TrackID", decimalText(id));
+    a.emplace_back("TrackID", xmlInteger(id));
     a.emplace_back("Name", r.title);
     a.emplace_back("Artist", r.artist);
     a.emplace_back("Composer", r.composer);
@@ -84,22 +84,22 @@ Element trackElement(const CratelineXMLExport::Track& t, int64_t id, CratelineXM
     a.emplace_back("Grouping", r.info.grouping);
     a.emplace_back("Genre", r.genre);
     a.emplace_back("Kind", TrackFileType::xmlKind(TrackFileType::code(r.url)));
-    a.emplace_back("Size", decimalText(r.info.fileSize.value_or(0)));
+    a.emplace_back("Size", xmlInteger(r.info.fileSize.value_or(0)));
     int64_t total = 0;
     if (r.duration && std::isfinite(*r.duration) && std::fabs(*r.duration) < 9e15) total = int64_t(std::trunc(*r.duration));
-    a.emplace_back("TotalTime", decimalText(total));
-    a.emplace_back("DiscNumber", decimalText(r.discNumber.value_or(0)));
-    a.emplace_back("TrackNumber", decimalText(r.trackNumber.value_or(0)));
-    a.emplace_back("Year", decimalText(r.year.value_or(0)));
+    a.emplace_back("TotalTime", xmlInteger(total));
+    a.emplace_back("DiscNumber", xmlInteger(r.discNumber.value_or(0)));
+    a.emplace_back("TrackNumber", xmlInteger(r.trackNumber.value_or(0)));
+    a.emplace_back("Year", xmlInteger(r.year.value_or(0)));
     double bpm = 0;
     if (r.bpm && std::isfinite(*r.bpm) && std::fabs(*r.bpm) < 1e12) bpm = std::round(*r.bpm * 100) * 0.01;
-    a.emplace_back("AverageBpm", fixed(bpm, 2));
+    a.emplace_back("AverageBpm", fixedText(bpm, 2));
     a.emplace_back("DateAdded", r.added ? CratelineDateText::string(*r.added, TimeZone::current()) : std::string());
-    a.emplace_back("BitRate", decimalText(r.info.bitrate.value_or(0)));
-    a.emplace_back("SampleRate", decimalText(r.info.sampleRate.value_or(0)));
+    a.emplace_back("BitRate", xmlInteger(r.info.bitrate.value_or(0)));
+    a.emplace_back("SampleRate", xmlInteger(r.info.sampleRate.value_or(0)));
     a.emplace_back("Comments", r.comment);
-    a.emplace_back("PlayCount", decimalText(r.playCount));
-    a.emplace_back("Rating", decimalText(std::clamp<int64_t>(r.rating, 0, 5) * 51));
+    a.emplace_back("PlayCount", xmlInteger(r.playCount));
+    a.emplace_back("Rating", xmlInteger(std::clamp<int64_t>(r.rating, 0, 5) * 51));
     a.emplace_back("Location", CratelineXMLExport::locationToURI(r.url.string()));
     a.emplace_back("Remixer", r.remixer);
     a.emplace_back("Tonality", t.tonality);
@@ -109,46 +109,46 @@ Element trackElement(const CratelineXMLExport::Track& t, int64_t id, CratelineXM
         if (auto hex = CratelineXMLExport::colourHex(*r.color)) a.emplace_back("Colour", *hex);
 
     for (const auto& b : CratelineXMLExport::tempoBeats(t.beats, mode)) {
-        e.children.push_back(Element{"TEMPO",
-                                     {{"Inizio", fixed(double(b.ms) * 0.001, 3)},
-                                      {"Bpm", fixed(double(b.bpm100) * 0.01, 2)},
+        e.children.push_back(XmlElement{"TEMPO",
+                                     {{"Inizio", fixedText(double(b.ms) * 0.001, 3)},
+                                      {"Bpm", fixedText(double(b.bpm100) * 0.01, 2)},
                                       {"Metro", "4/4"},
-                                      {"Battito", decimalText(b.number)}},
+                                      {"Battito", xmlInteger(b.number)}},
                                      {}});
     }
     for (const auto& m : t.marks) {
         if (m.slot && (*m.slot < 0 || *m.slot > 7)) continue;
         const bool loop = m.endMs && *m.endMs != 0;
-        Element p{"POSITION_MARK", {}, {}};
+        XmlElement p{"POSITION_MARK", {}, {}};
         p.attributes.emplace_back("Name", m.name);
         p.attributes.emplace_back("Type", loop ? "4" : "0");
-        p.attributes.emplace_back("Start", fixed(double(m.startMs) * 0.001, 3));
-        if (loop) p.attributes.emplace_back("End", fixed(double(*m.endMs) * 0.001, 3));
-        p.attributes.emplace_back("Num", decimalText(m.slot.value_or(-1)));
+        p.attributes.emplace_back("Start", fixedText(double(m.startMs) * 0.001, 3));
+        if (loop) p.attributes.emplace_back("End", fixedText(double(*m.endMs) * 0.001, 3));
+        p.attributes.emplace_back("Num", xmlInteger(m.slot.value_or(-1)));
         if (m.slot) {
             const CueColor c = m.color ? *m.color : CueColor::palette()[size_t(*m.slot)];
-            p.attributes.emplace_back("Red", decimalText(c.red));
-            p.attributes.emplace_back("Green", decimalText(c.green));
-            p.attributes.emplace_back("Blue", decimalText(c.blue));
+            p.attributes.emplace_back("Red", xmlInteger(c.red));
+            p.attributes.emplace_back("Green", xmlInteger(c.green));
+            p.attributes.emplace_back("Blue", xmlInteger(c.blue));
         }
         e.children.push_back(std::move(p));
     }
     return e;
 }
 
-Element nodeElement(const CratelineXMLExport::Node& n, int64_t tracks) {
+XmlElement nodeXmlElement(const CratelineXMLExport::Node& n, int64_t tracks) {
     if (n.isFolder) {
-        Element e{"NODE", {{"Name", n.name}, {"Type", "0"}, {"Count", decimalText(int64_t(n.children.size()))}}, {}};
-        for (const auto& c : n.children) e.children.push_back(nodeElement(c, tracks));
+        XmlElement e{"NODE", {{"Name", n.name}, {"Type", "0"}, {"Count", xmlInteger(int64_t(n.children.size()))}}, {}};
+        for (const auto& c : n.children) e.children.push_back(nodeXmlElement(c, tracks));
         return e;
     }
     std::vector<int64_t> kept;
     for (int64_t x : n.entries)
         if (x >= 0 && x < tracks) kept.push_back(x);
-    Element e{"NODE",
-              {{"Name", n.name}, {"Type", "1"}, {"KeyType", "0"}, {"Entries", decimalText(int64_t(kept.size()))}},
+    XmlElement e{"NODE",
+              {{"Name", n.name}, {"Type", "1"}, {"KeyType", "0"}, {"Entries", xmlInteger(int64_t(kept.size()))}},
               {}};
-    for (int64_t x : kept) e.children.push_back(Element{"TRACK", {{"Key", decimalText(x + 1)}}, {}});
+    for (int64_t x : kept) e.children.push_back(XmlElement{"TRACK", {{"Key", xmlInteger(x + 1)}}, {}});
     return e;
 }
 
@@ -159,20 +159,20 @@ std::optional<CratelineXMLExport::BeatGridMode> CratelineXMLExport::beatGridMode
     return BeatGridMode(raw);
 }
 
-int64_t CratelineXMLExport::milliseconds(double seconds) { return rounded(seconds * 1000.0); }
+int64_t CratelineXMLExport::milliseconds(double seconds) { return roundedGuarded(seconds * 1000.0); }
 
 std::string CratelineXMLExport::data(const std::vector<Track>& tracks, const std::vector<Node>& playlists,
                                      const std::string& product, const std::string& version,
                                      const std::string& company, BeatGridMode beatGrid) {
-    Element root{"DJ_PLAYLISTS", {{"Version", "1.0.0"}}, {}};
-    root.children.push_back(Element{"PRODUCT", {{"Name", product}, {"Version", version}, {"Company", company}}, {}});
-    Element collection{"COLLECTION", {{"Entries", decimalText(int64_t(tracks.size()))}}, {}};
+    XmlElement root{"DJ_PLAYLISTS", {{"Version", "1.0.0"}}, {}};
+    root.children.push_back(XmlElement{"PRODUCT", {{"Name", product}, {"Version", version}, {"Company", company}}, {}});
+    XmlElement collection{"COLLECTION", {{"Entries", xmlInteger(int64_t(tracks.size()))}}, {}};
     collection.children.reserve(tracks.size());
-    for (size_t i = 0; i < tracks.size(); ++i) collection.children.push_back(trackElement(tracks[i], int64_t(i) + 1, beatGrid));
+    for (size_t i = 0; i < tracks.size(); ++i) collection.children.push_back(trackXmlElement(tracks[i], int64_t(i) + 1, beatGrid));
     root.children.push_back(std::move(collection));
-    Element rootNode{"NODE", {{"Type", "0"}, {"Name", "ROOT"}, {"Count", decimalText(int64_t(playlists.size()))}}, {}};
-    for (const auto& n : playlists) rootNode.children.push_back(nodeElement(n, int64_t(tracks.size())));
-    root.children.push_back(Element{"PLAYLISTS", {}, {std::move(rootNode)}});
+    XmlElement rootNode{"NODE", {{"Type", "0"}, {"Name", "ROOT"}, {"Count", xmlInteger(int64_t(playlists.size()))}}, {}};
+    for (const auto& n : playlists) rootNode.children.push_back(nodeXmlElement(n, int64_t(tracks.size())));
+    root.children.push_back(XmlElement{"PLAYLISTS", {}, {std::move(rootNode)}});
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
     out.reserve(tracks.size() * 1024);
     root.write(out, 0, 60, "\r\n");
@@ -193,7 +193,7 @@ std::vector<CratelineXMLExport::Beat> CratelineXMLExport::beats(const GridState&
             if (times.size() > 1) interval = i + 1 < times.size() ? times[i + 1] - t : t - times[i - 1];
             Beat b;
             b.ms = milliseconds(t);
-            b.bpm100 = rounded((interval > 0 ? 60.0 / interval : grid.bpm) * 100.0);
+            b.bpm100 = roundedGuarded((interval > 0 ? 60.0 / interval : grid.bpm) * 100.0);
             b.number = grid.beatNumbers && i < grid.beatNumbers->size() ? (*grid.beatNumbers)[i] : 1;
             out.push_back(b);
         }
@@ -203,7 +203,7 @@ std::vector<CratelineXMLExport::Beat> CratelineXMLExport::beats(const GridState&
     double t = grid.firstBeat - std::floor(grid.firstBeat / p) * p;
     if (t < 0) t += p;
     if (t >= p) t -= p;
-    const int64_t bpm100 = rounded(grid.bpm * 100.0);
+    const int64_t bpm100 = roundedGuarded(grid.bpm * 100.0);
     if (duration < t) return out;
     for (int i = 0; i < 100000; ++i) {
         Beat b;

@@ -635,7 +635,7 @@ void LibraryController::add(const std::vector<fs::path>& files, const std::strin
               {L("playlist.duplicates.add"), L("playlist.duplicates.skip")}, [finish](bool add) { finish(!add); });
         return;
     }
-    finish(true);
+    finish(false);  // nothing there yet to repeat: every entry goes in, repeats within the list included
 }
 
 void LibraryController::sortItems(const std::string& folderID) {

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double unixTo2001 = 978307200.0;
+constexpr double backupUnixTo2001 = 978307200.0;
 
 }  // namespace
 
@@ -129,7 +129,7 @@ void LibraryController::startRestore(const fs::path& archive, const std::vector<
     LibraryBackup::DataFolders data;
     data.folders = {{"Library", directory_}, {"Cues", cueDirectory()}, {"Analysis", analysisDirectory()}};
     const double now = nowSince2001();
-    const double unix = now + unixTo2001;
+    const double unix = now + backupUnixTo2001;
     const int64_t seconds = std::isfinite(unix) && std::fabs(unix) < 9e15 ? int64_t(std::floor(unix)) : 0;
     const fs::path keepOld = directory_.parent_path() / ("Before restore " + History::dayString(now, TimeZone::current()) +
                                                          " " + std::to_string(seconds));

@@ -66,7 +66,7 @@ std::optional<LibraryController::CratelineXMLJob> LibraryController::cratelineXM
 
 namespace {
 
-CratelineXMLExport::Track exportTrack(const LibraryTrack& track, const TrackRecord& record,
+CratelineXMLExport::Track xmlExportTrack(const LibraryTrack& track, const TrackRecord& record,
                                       const CratelineLibrary* xml, const CueStore& cues, const TrackEditStore& edits) {
     const CratelineLibrary::Track* outside = xml ? xml->track(track.url) : nullptr;
 
@@ -146,7 +146,7 @@ std::pair<std::string, int64_t> LibraryController::cratelineXMLData(const Cratel
     std::vector<CratelineXMLExport::Track> tracks;
     tracks.reserve(job.inputs.size());
     for (const auto& [track, record] : job.inputs)
-        tracks.push_back(exportTrack(track, record, job.xmlLibrary.get(), cues, edits));
+        tracks.push_back(xmlExportTrack(track, record, job.xmlLibrary.get(), cues, edits));
     return {CratelineXMLExport::data(tracks, job.tree, "Sorvane", job.version, "Sorvane", job.mode),
             int64_t(tracks.size())};
 }

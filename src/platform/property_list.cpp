@@ -35,16 +35,16 @@ bool PropertyList::has(std::string_view key) const {
 
 namespace {
 
-constexpr size_t maxDepth = 256;
+constexpr size_t plistMaxDepth = 256;
 
-std::string_view trimmed(std::string_view s) {
+std::string_view plistTrimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\n' || s.front() == '\r' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r' || s.back() == '\t')) s.remove_suffix(1);
     return s;
 }
 
-std::optional<int64_t> parseInteger(std::string_view s) {
-    s = trimmed(s);
+std::optional<int64_t> parsePlistInteger(std::string_view s) {
+    s = plistTrimmed(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     int64_t v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -52,8 +52,8 @@ std::optional<int64_t> parseInteger(std::string_view s) {
     return v;
 }
 
-std::optional<double> parseReal(std::string_view s) {
-    s = trimmed(s);
+std::optional<double> parsePlistReal(std::string_view s) {
+    s = plistTrimmed(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     double v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -61,7 +61,7 @@ std::optional<double> parseReal(std::string_view s) {
     return v;
 }
 
-int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
+int64_t plistDaysFromCivil(int64_t y, int64_t m, int64_t d) {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
     const int64_t yoe = y - era * 400;
@@ -71,8 +71,8 @@ int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
 }
 
 // "yyyy-MM-ddTHH:mm:ssZ", UTC.
-std::optional<double> parseDate(std::string_view s) {
-    s = trimmed(s);
+std::optional<double> parsePlistDate(std::string_view s) {
+    s = plistTrimmed(s);
     if (s.size() != 20 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' || s[19] != 'Z')
         return std::nullopt;
     auto num = [&](size_t at, size_t n) -> std::optional<int64_t> {
@@ -86,11 +86,11 @@ std::optional<double> parseDate(std::string_view s) {
     auto y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
     if (!y || !mo || !d || !h || !mi || !se || *mo < 1 || *mo > 12 || *d < 1 || *d > 31 || *h > 23 || *mi > 59 || *se > 60)
         return std::nullopt;
-    const double unix = double(daysFromCivil(*y, *mo, *d)) * 86400.0 + double(*h * 3600 + *mi * 60 + *se);
+    const double unix = double(plistDaysFromCivil(*y, *mo, *d)) * 86400.0 + double(*h * 3600 + *mi * 60 + *se);
     return unix - 978307200.0;
 }
 
-class Builder final : public XmlHandler {
+class PlistBuilder final : public XmlHandler {
 public:
     std::optional<PropertyList> root;
     std::string error;
@@ -99,7 +99,7 @@ public:
         if (!error.empty()) return;
         text_.clear();
         if (name == "plist") return;
-        if (stack_.size() >= maxDepth) {
+        if (stack_.size() >= plistMaxDepth) {
             error = "nested too deeply";
             return;
         }
@@ -148,17 +148,17 @@ public:
         stack_.pop_back();
         switch (v.kind) {
             case PropertyList::Kind::string: v.text = std::move(text_); break;
-            case PropertyList::Kind::data: v.text = std::string(trimmed(text_)); break;
+            case PropertyList::Kind::data: v.text = std::string(plistTrimmed(text_)); break;
             case PropertyList::Kind::integer:
-                if (auto i = parseInteger(text_)) v.integer = *i;
+                if (auto i = parsePlistInteger(text_)) v.integer = *i;
                 else error = "bad integer";
                 break;
             case PropertyList::Kind::real:
-                if (auto r = parseReal(text_)) v.real = *r;
+                if (auto r = parsePlistReal(text_)) v.real = *r;
                 else error = "bad real";
                 break;
             case PropertyList::Kind::date:
-                if (auto d = parseDate(text_)) v.real = *d;
+                if (auto d = parsePlistDate(text_)) v.real = *d;
                 else error = "bad date";
                 break;
             default: break;
@@ -191,7 +191,7 @@ private:
 }  // namespace
 
 Result<PropertyList, PropertyList::Error> PropertyList::parse(std::string_view bytes) {
-    Builder b;
+    PlistBuilder b;
     if (auto r = XmlReader::parse(bytes, b); !r) return fail(Error{r.error().message});
     if (!b.error.empty()) return fail(Error{b.error});
     if (!b.root) return fail(Error{"no property list"});

@@ -9,40 +9,40 @@ namespace sorvane {
 
 namespace {
 
-struct State {
+struct ExpatState {
     XmlHandler* handler = nullptr;
     XML_Parser parser = nullptr;
     std::string refused;
 };
 
-void stop(State& s, const char* why) {
+void stopExpat(ExpatState& s, const char* why) {
     if (s.refused.empty()) s.refused = why;
     XML_StopParser(s.parser, XML_FALSE);
 }
 
-void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
-    auto& s = *static_cast<State*>(data);
+void XMLCALL expatStart(void* data, const XML_Char* name, const XML_Char** atts) {
+    auto& s = *static_cast<ExpatState*>(data);
     XmlAttributes a;
     for (const XML_Char** p = atts; p && *p; p += 2) a.items.emplace_back(p[0], p[1]);
     s.handler->start(name, a);
 }
 
-void XMLCALL onEnd(void* data, const XML_Char* name) { static_cast<State*>(data)->handler->end(name); }
+void XMLCALL expatEnd(void* data, const XML_Char* name) { static_cast<ExpatState*>(data)->handler->end(name); }
 
-void XMLCALL onText(void* data, const XML_Char* text, int length) {
-    if (length > 0) static_cast<State*>(data)->handler->text(std::string_view(text, size_t(length)));
+void XMLCALL expatText(void* data, const XML_Char* text, int length) {
+    if (length > 0) static_cast<ExpatState*>(data)->handler->text(std::string_view(text, size_t(length)));
 }
 
-void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int hasInternalSubset) {
-    if (hasInternalSubset) stop(*static_cast<State*>(data), "document type declarations are not read");
+void XMLCALL expatDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int hasInternalSubset) {
+    if (hasInternalSubset) stopExpat(*static_cast<ExpatState*>(data), "document type declarations are not read");
 }
 
-void XMLCALL onEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+void XMLCALL expatEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
                       const XML_Char*, const XML_Char*) {
-    stop(*static_cast<State*>(data), "entity declarations are not read");
+    stopExpat(*static_cast<ExpatState*>(data), "entity declarations are not read");
 }
 
-int XMLCALL onExternalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+int XMLCALL expatExternalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
     return XML_STATUS_ERROR;  // never fetched
 }
 
@@ -52,15 +52,15 @@ Status<XmlError> XmlReader::parse(std::string_view bytes, XmlHandler& handler) {
     std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
                                                                                          &XML_ParserFree);
     if (!parser) return fail(XmlError{"out of memory", 0});
-    State s;
+    ExpatState s;
     s.handler = &handler;
     s.parser = parser.get();
     XML_SetUserData(parser.get(), &s);
-    XML_SetElementHandler(parser.get(), onStart, onEnd);
-    XML_SetCharacterDataHandler(parser.get(), onText);
-    XML_SetStartDoctypeDeclHandler(parser.get(), onDoctype);
-    XML_SetEntityDeclHandler(parser.get(), onEntity);
-    XML_SetExternalEntityRefHandler(parser.get(), onExternalEntity);
+    XML_SetElementHandler(parser.get(), expatStart, expatEnd);
+    XML_SetCharacterDataHandler(parser.get(), expatText);
+    XML_SetStartDoctypeDeclHandler(parser.get(), expatDoctype);
+    XML_SetEntityDeclHandler(parser.get(), expatEntity);
+    XML_SetExternalEntityRefHandler(parser.get(), expatExternalEntity);
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
     // Fed in pieces: expat takes an int length.
     constexpr size_t piece = size_t(1) << 24;

@@ -167,6 +167,22 @@ TEST_F(CratelineModel, StartReadsTheSavedFileAndKeepsItOverTheFolderScan) {
     EXPECT_EQ(listed[0].url, dir / "x.mp3");
 }
 
+TEST_F(CratelineModel, ChoosingAFileRemembersItAndReadsIt) {
+    write(xml(), Export::data({}, {}, "chosen", "", "", Export::BeatGridMode::no));
+    AppModel& m = h.start();
+    settle();
+    m.chooseCratelineXML();  // cancelled: nothing remembered
+    EXPECT_FALSE(h.defaults().stringValue("cratelineXML"));
+    h.prompter.answerFiles({xml().string()});
+    m.chooseCratelineXML();
+    EXPECT_EQ(h.prompter.panels().back().extensions, std::vector<std::string>{"xml"});
+    EXPECT_EQ(h.defaults().stringValue("cratelineXML"), xml().string());
+    settle();
+    ASSERT_TRUE(m.cratelineLibrary());
+    EXPECT_EQ(m.cratelineLibrary()->product, "chosen");
+    EXPECT_EQ(m.cratelineStatus(), ui("crateline.loaded", {int64_t(0), int64_t(0)}));
+}
+
 TEST_F(CratelineModel, ExportDocumentKnownAnswers) {
     const fs::path dir = h.musicFolder();
     const fs::path a = touch(dir / "a.mp3"), b = touch(dir / "b.mp3");
@@ -272,49 +288,55 @@ TEST_F(CratelineModel, ThousandTracksRoundTrip) {
     ASSERT_TRUE(job);
     write(xml(), LibraryController::cratelineXMLData(*job).first);
 
-    test::Harness fresh;
-    fresh.readTrack = h.readTrack;
-    AppModel& other = fresh.start();
-    other.loadCratelineXML(xml());
-    for (int i = 0; i < 50 && fresh.loads.pending(); ++i) {
-        while (fresh.loads.runOne()) {
+    // An empty library in a home of its own reads it back.
+    std::vector<std::vector<std::string>> expected(3);
+    for (int p = 0; p < 3; ++p)
+        for (const auto& u : m.library().urls("P" + std::to_string(p))) expected[size_t(p)].push_back(LibraryStore::pathKey(u));
+    {
+        test::Harness fresh;
+        fresh.readTrack = h.readTrack;
+        AppModel& other = fresh.start();
+        other.loadCratelineXML(xml());
+        for (int i = 0; i < 50 && fresh.loads.pending(); ++i) {
+            while (fresh.loads.runOne()) {
+            }
+            fresh.events();
         }
         fresh.events();
+        ASSERT_TRUE(other.cratelineLibrary());
+        const CratelineLibrary& lib = *other.cratelineLibrary();
+        ASSERT_EQ(other.tracks().size(), 1000u);
+        std::map<std::string, LibraryTrack> byKey;
+        for (const auto& t : other.tracks()) byKey[LibraryStore::pathKey(t.url)] = t;
+        for (const auto& t : list) {
+            const auto& got = byKey.at(LibraryStore::pathKey(t.url));
+            EXPECT_EQ(got.tagTitle, t.tagTitle);
+            EXPECT_EQ(got.artist, t.artist);
+            EXPECT_EQ(got.cratelineKeyText, t.cratelineKeyText);
+            const auto* x = lib.track(t.url);
+            ASSERT_NE(x, nullptr);
+            const auto c = *cueStore.load(t.url);
+            ASSERT_EQ(x->cues.size(), 2u);
+            EXPECT_EQ(x->cues[0].hotCueSlot, c.hotCues[0].slot);
+            EXPECT_EQ(x->cues[0].start, c.hotCues[0].seconds);
+            EXPECT_EQ(x->cues[0].name, *c.hotCues[0].comment);
+            EXPECT_EQ(x->cues[0].color, (CratelineLibrary::Cue::Color{10, 20, 30}));
+            EXPECT_EQ(x->cues[1].start, 100.25);
+            EXPECT_EQ(x->cues[1].end, 104.25);
+        }
+        ASSERT_EQ(lib.playlists.size(), 1u);
+        const auto& folder = *lib.playlists[0];
+        EXPECT_EQ(folder.name, "Crates");
+        ASSERT_EQ(folder.children->size(), 3u);
+        for (int p = 0; p < 3; ++p) {
+            const auto& pl = *(*folder.children)[size_t(p)];
+            EXPECT_EQ(pl.name, "List " + std::to_string(p));
+            std::vector<std::string> got;
+            for (const auto& id : pl.trackIDs) got.push_back(LibraryStore::pathKey(*lib.tracks.at(id).url));
+            EXPECT_EQ(got, expected[size_t(p)]);
+        }
     }
-    fresh.events();
-    ASSERT_TRUE(other.cratelineLibrary());
-    const CratelineLibrary& lib = *other.cratelineLibrary();
-    ASSERT_EQ(other.tracks().size(), 1000u);
-    std::map<std::string, LibraryTrack> byKey;
-    for (const auto& t : other.tracks()) byKey[LibraryStore::pathKey(t.url)] = t;
-    for (const auto& t : list) {
-        const auto& got = byKey.at(LibraryStore::pathKey(t.url));
-        EXPECT_EQ(got.tagTitle, t.tagTitle);
-        EXPECT_EQ(got.artist, t.artist);
-        EXPECT_EQ(got.cratelineKeyText, t.cratelineKeyText);
-        const auto* x = lib.track(t.url);
-        ASSERT_NE(x, nullptr);
-        const auto c = *cueStore.load(t.url);
-        ASSERT_EQ(x->cues.size(), 2u);
-        EXPECT_EQ(x->cues[0].hotCueSlot, c.hotCues[0].slot);
-        EXPECT_EQ(x->cues[0].start, c.hotCues[0].seconds);
-        EXPECT_EQ(x->cues[0].name, *c.hotCues[0].comment);
-        EXPECT_EQ(x->cues[0].color, (CratelineLibrary::Cue::Color{10, 20, 30}));
-        EXPECT_EQ(x->cues[1].start, 100.25);
-        EXPECT_EQ(x->cues[1].end, 104.25);
-    }
-    ASSERT_EQ(lib.playlists.size(), 1u);
-    const auto& folder = *lib.playlists[0];
-    EXPECT_EQ(folder.name, "Crates");
-    ASSERT_EQ(folder.children->size(), 3u);
-    for (int p = 0; p < 3; ++p) {
-        const auto& pl = *(*folder.children)[size_t(p)];
-        EXPECT_EQ(pl.name, "List " + std::to_string(p));
-        std::vector<std::string> expected, got;
-        for (const auto& u : m.library().urls("P" + std::to_string(p))) expected.push_back(LibraryStore::pathKey(u));
-        for (const auto& id : pl.trackIDs) got.push_back(LibraryStore::pathKey(*lib.tracks.at(id).url));
-        EXPECT_EQ(got, expected);
-    }
+    paths::setHomeForTesting(h.home.path());  // the first model's home again
 }
 
 }  // namespace
