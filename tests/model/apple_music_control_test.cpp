@@ -136,7 +136,9 @@ TEST_F(AppleMusicControl, AFolderBecomesOneFlatPlaylistOfPlayableTracksWithTheir
     const auto& top = m.library().store().playlists;
     ASSERT_EQ(top.size(), 1u);
     EXPECT_EQ(top[0].name, "Crate");
-    EXPECT_EQ(m.library().urls(top[0].id), (std::vector<fs::path>{a, b, a}));
+    std::vector<fs::path> entries;
+    for (const auto& id : top[0].trackIDs) entries.emplace_back(m.library().store().tracks.at(id).path);
+    EXPECT_EQ(entries, (std::vector<fs::path>{a, b, a}));  // the first list's tracks, then the second's
     const StoredTrack* sa = stored(a);
     ASSERT_TRUE(sa && sa->inCollection);
     EXPECT_EQ(sa->edit.title, "Apple A");

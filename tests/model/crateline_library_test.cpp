@@ -137,8 +137,8 @@ TEST_F(CratelineModel, MergeRulesAndTitleOrder) {
 
 TEST_F(CratelineModel, OnlyTheNewestReadPublishes) {
     const fs::path dir = h.home.path() / "Outside";
-    write(dir / "old.xml", Export::data({xmlTrack(touch(dir / "a.mp3"), "A")}, {}, "old", "", "", Export::BeatGridMode::no));
-    write(dir / "new.xml", Export::data({xmlTrack(touch(dir / "b.mp3"), "B")}, {}, "new", "", "", Export::BeatGridMode::no));
+    write(dir / "old.xml", Export::data({xmlTrack(touch(dir / "a.mp3"), "A")}, {}, "old", "1", "", Export::BeatGridMode::no));
+    write(dir / "new.xml", Export::data({xmlTrack(touch(dir / "b.mp3"), "B")}, {}, "new", "2", "", Export::BeatGridMode::no));
     AppModel& m = h.start();
     settle();
     m.loadCratelineXML(dir / "old.xml");
@@ -147,7 +147,7 @@ TEST_F(CratelineModel, OnlyTheNewestReadPublishes) {
     h.events();
     settle();  // then the older one
     ASSERT_TRUE(m.cratelineLibrary());
-    EXPECT_EQ(m.cratelineLibrary()->product, "new");
+    EXPECT_EQ(m.cratelineLibrary()->product, "new 2");
     EXPECT_EQ(titles(), (std::vector<std::string>{"B"}));
 }
 
@@ -168,7 +168,7 @@ TEST_F(CratelineModel, StartReadsTheSavedFileAndKeepsItOverTheFolderScan) {
 }
 
 TEST_F(CratelineModel, ChoosingAFileRemembersItAndReadsIt) {
-    write(xml(), Export::data({}, {}, "chosen", "", "", Export::BeatGridMode::no));
+    write(xml(), Export::data({}, {}, "chosen", "3", "", Export::BeatGridMode::no));
     AppModel& m = h.start();
     settle();
     m.chooseCratelineXML();  // cancelled: nothing remembered
@@ -179,7 +179,7 @@ TEST_F(CratelineModel, ChoosingAFileRemembersItAndReadsIt) {
     EXPECT_EQ(h.defaults().stringValue("cratelineXML"), xml().string());
     settle();
     ASSERT_TRUE(m.cratelineLibrary());
-    EXPECT_EQ(m.cratelineLibrary()->product, "chosen");
+    EXPECT_EQ(m.cratelineLibrary()->product, "chosen 3");
     EXPECT_EQ(m.cratelineStatus(), ui("crateline.loaded", {int64_t(0), int64_t(0)}));
 }
 

@@ -317,9 +317,9 @@ TEST_F(Library, UrlsAndHistoryKeys) {
     auto& c = open();
     const fs::path a = file("a.mp3"), b = file("b.mp3");
     const std::string p = c.newNode(PlaylistNode::Kind::playlist, std::nullopt, std::string("P"), std::nullopt);
-    c.add({a, b, a}, p);  // nothing there yet: no question, and repeats within the list go in
+    c.add({a, b, a}, p);  // no duplicates yet: no question
     EXPECT_TRUE(prompter.asked().empty());
-    EXPECT_EQ(c.urls(p), (std::vector<fs::path>{a, b, a}));
+    EXPECT_EQ(c.urls(p), (std::vector<fs::path>{a, b}));
     EXPECT_TRUE(c.urls("nope").empty());
     const auto ids = c.ensureIDs({a, b}, false);
     c.mutate([&](LibraryStore& s) {

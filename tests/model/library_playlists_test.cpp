@@ -68,7 +68,7 @@ protected:
         std::vector<std::string> out;
         for (const auto& id : node.trackIDs) {
             const auto it = store().tracks.find(id);
-            out.push_back(it == store().tracks.end() ? "?" : fs::relative(it->second.path, music()).string());
+            out.push_back(it == store().tracks.end() ? "?" : fs::path(it->second.path).lexically_relative(music()).string());
         }
         return out;
     }
