@@ -108,6 +108,7 @@ AppModel::AppModel(Seams seams)
         ls.defaults = &defaults_;
         ls.cueDirectory = dirs_.cues;
         ls.editsDirectory = dirs_.edits;
+        ls.analysisDirectory = dirs_.cache;
         library_ = std::make_unique<LibraryController>(LibraryStoreFile::defaultDirectory(), ls);
     }
     controllerStatus_ = ui("status.controller.none");
@@ -168,6 +169,8 @@ AppModel::AppModel(Seams seams)
     library_->onHistoryAdded = [this](const std::filesystem::path& file) { played_.historyAdded(file); };
     if (library_->readOnly()) setNotice(ui("library.store.unreadable"));
     library_->refreshMissing();
+    library_->loadAppleMusic();
+    if (auto xml = defaults_.stringValue("cratelineXML")) loadCratelineXML(*xml);
     scanLibrary();
 
     if (auto value = environment("SV_PERF_DEMO"))
@@ -571,6 +574,7 @@ void AppModel::scanLibrary() {
                     self->setNotice(ui("library.noAccess", {folder.filename().string()}));
                 } else {
                     self->setTracks(std::move(found));
+                    self->mergeCrateline();  // the outside library's data survives a rescan
                 }
                 emit self->changed();
             },

@@ -31,6 +31,7 @@
 #include "control/deck_quantize_memory.h"
 #include "control/load_tickets.h"
 #include "control/track_load_plan.h"
+#include "library/crateline_library.h"
 #include "library/related_reference.h"
 #include "model/app_mode.h"
 #include "model/browser_links.h"
@@ -359,6 +360,25 @@ public:
     // each loaded deck's track, once per track and deck.
     void loadCratelineVocalForDecks();
 
+    // ---- The crateline XML library (app_model_crateline.cpp) ----
+    // The last library read successfully (none until then), its status line and its tracks whose
+    // files exist, by path key.
+    const std::shared_ptr<const CratelineLibrary>& cratelineLibrary() const { return cratelineLibrary_; }
+    const QString& cratelineStatus() const { return cratelineStatus_; }
+    const std::map<std::string, LibraryTrack>& cratelineTracks() const { return cratelineTracks_; }
+    // Asks for the file, remembers its path under "cratelineXML" and reads it.
+    void chooseCratelineXML();
+    // Reads the file in the background; only the newest read publishes, then merges.
+    void loadCratelineXML(const std::filesystem::path& file);
+    // The XML's tracks into the track list: listed files take its identifier, key and texts,
+    // others are appended; the list is sorted by title.
+    void mergeCrateline();
+    // Playlists of a tree, folders not counted.
+    static int64_t playlistCount(const std::vector<std::shared_ptr<CratelineLibrary::Playlist>>& playlists);
+    // The listed tracks of one of its playlists, each once, in the playlist's order.
+    std::vector<LibraryTrack> tracks(const CratelineLibrary::Playlist& playlist) const;
+    static LibraryTrack cratelineTrack(const CratelineLibrary::Track& track, const AnalysisCache& cache);
+
     // The hub of the newer application commands.
     App17Model& app17() { return *app17_; }
 
@@ -654,6 +674,11 @@ private:
     Vovi7Model vovi7_;
     GridEditModel gridEdit_;
     std::optional<bool> appliedKeyFromDatabase_;
+    // The crateline XML library: each read carries a generation.
+    std::shared_ptr<const CratelineLibrary> cratelineLibrary_;
+    QString cratelineStatus_;
+    std::map<std::string, LibraryTrack> cratelineTracks_;
+    uint64_t cratelineGeneration_ = 0;
     // Per deck, the file whose outside vocal levels were last asked for.
     std::array<std::optional<std::filesystem::path>, kDeckCount> cratelineVocalRead_;
 

@@ -109,6 +109,7 @@ void LibraryController::notice(const std::string& text) {
 // Edit path
 
 bool LibraryController::mutate(const std::function<void(LibraryStore&)>& edit) {
+    if (refusedWhileRestoring()) return false;
     LibraryStore copy = store_;
     edit(copy);
     if (copy == store_) return false;
@@ -145,6 +146,7 @@ void LibraryController::published(bool pathsChanged) {
 
 bool LibraryController::mutateTracks(const std::vector<std::string>& ids,
                                      const std::function<void(StoredTrack&)>& change) {
+    if (refusedWhileRestoring()) return false;
     std::map<std::string, StoredTrack> work;
     for (const auto& id : ids) {
         auto w = work.find(id);
@@ -168,7 +170,7 @@ bool LibraryController::mutateTracks(const std::vector<std::string>& ids,
 }
 
 void LibraryController::setStore(LibraryStore store) {
-    if (store == store_) return;
+    if (store == store_ || refusedWhileRestoring()) return;
     commit(std::move(store));
 }
 
@@ -176,7 +178,7 @@ void LibraryController::setStore(LibraryStore store) {
 // Saving
 
 void LibraryController::scheduleSave() {
-    if (readOnly_) return;
+    if (readOnly_ || restoring_) return;
     pending_ = true;
     const uint64_t generation = ++saveGeneration_;
     seams_.clock->after(saveDelay, this, [this, generation] {
@@ -233,7 +235,7 @@ void LibraryController::saveFinished(uint64_t generation, bool ok, const std::st
 
 void LibraryController::flush() {
     std::lock_guard<std::mutex> g(saveShared_->lock);  // a save in flight ends first
-    if (!pending_ || readOnly_) return;
+    if (!pending_ || readOnly_ || restoring_) return;
     const uint64_t generation = ++saveGeneration_;  // waiting saves and retries stand down
     if (auto r = LibraryStoreFile::save(store_, directory_, !savedThisRun_); r) {
         saveShared_->written = generation;
@@ -420,6 +422,7 @@ std::vector<std::string> LibraryController::ensureIDs(const std::vector<fs::path
         known.push_back(it->second);
     }
     if (known.size() == files.size()) return known;
+    if (refusedWhileRestoring()) return {};
     LibraryStore copy = store_;
     PathIndex index = copy.pathIndex();
     std::vector<std::string> ids;
@@ -632,7 +635,7 @@ void LibraryController::add(const std::vector<fs::path>& files, const std::strin
               {L("playlist.duplicates.add"), L("playlist.duplicates.skip")}, [finish](bool add) { finish(!add); });
         return;
     }
-    finish(true);
+    finish(false);  // nothing there yet to repeat: every entry goes in, repeats within the list included
 }
 
 void LibraryController::sortItems(const std::string& folderID) {
@@ -764,7 +767,7 @@ void LibraryController::tagListTrackLoaded(const fs::path& file) {
 void LibraryController::quittingTagList() {
     if (!TagListOptions::load(defaults()).clearOnQuit || store_.tagList.empty()) return;
     mutate([](LibraryStore& s) { s.clearTagList(); });
-    if (readOnly_) return;
+    if (readOnly_ || restoring_) return;
     std::lock_guard<std::mutex> g(saveShared_->lock);
     const uint64_t generation = ++saveGeneration_;
     if (LibraryStoreFile::save(store_, directory_, false)) {

@@ -28,6 +28,9 @@
 #include "library/browse/browser_settings.h"
 #include "library/library_column.h"
 #include "library/browse/library_track.h"
+#include "library/apple_music_library.h"
+#include "library/crateline_library.h"
+#include "library/crateline_xml_export.h"
 #include "library/history_recorder.h"
 #include "library/library_store.h"
 #include "library/relocator.h"
@@ -70,6 +73,7 @@ public:
         std::optional<std::filesystem::path> cratelineSettings;
         std::filesystem::path cueDirectory;    // empty: the cue store's usual place
         std::filesystem::path editsDirectory;  // empty: the track-edit store's usual place
+        std::filesystem::path analysisDirectory;  // empty: the analysis cache's usual place
         double (*now)() = nullptr;             // wall time since 2001 for dates added; none: the clock's
     };
 
@@ -193,6 +197,61 @@ public:
     void chooseImport(bool folders);
     void importIntoCollection(const std::vector<std::filesystem::path>& places);
 
+    // ---- Playlist files ----
+    // One playlist per chosen M3U, M3U8 or PLS file, at the end of the top level. Only entries
+    // naming existing regular audio files become tracks.
+    void importPlaylistFile();
+    void chooseFolderAsPlaylist();
+    // The folder's audio files into the collection and into a top-level playlist named after it.
+    void importFolderAsPlaylist(const std::filesystem::path& folder);
+    // Writes the rows (in list order) to a file the user chooses: M3U8, or the text list.
+    void exportList(const std::string& nodeID, const std::vector<TrackRecord>& records, bool m3u8);
+    void exportText(const std::string& nodeID, const std::string& text);
+
+    // Whether a location from an outside list may become a track: an existing regular file
+    // (through links) with an audio extension. A FIFO, a device or a folder never does.
+    static bool usableAudioFile(const std::filesystem::path& file);
+
+    // ---- Backup and restore (library_controller_backup.cpp) ----
+    // The library, cues and analyses (and, when the user says so, the tracks' music files) into
+    // one archive the user names.
+    void backup(const std::vector<LibraryTrack>& tracks);
+    // Puts an archive's data folders back, the replaced ones kept beside the library folder, and
+    // music files only into the folders the user confirmed. Edits and saves wait until the
+    // restored library is loaded, so the store in memory never overwrites it.
+    void restore();
+    bool restoring() const { return restoring_; }
+
+    // ---- Apple Music (library_controller_apple.cpp) ----
+    const std::shared_ptr<const AppleMusicLibrary>& appleMusic() const { return appleMusic_; }
+    const std::string& appleMusicStatus() const { return appleMusicStatus_; }
+    // Reads the chosen file in the background; only the newest read publishes.
+    void loadAppleMusic();
+    void chooseAppleMusicLibrary();
+    // Apple Music tracks (by id) into the collection with their information; their files, in order.
+    std::vector<std::filesystem::path> importAppleTracks(const std::vector<std::string>& ids);
+    // A playlist (a folder: all playlists below it) into the collection and a new playlist.
+    void importApplePlaylist(const std::string& id);
+    // Apple Music's information for these files as track edits.
+    void getInfoFromAppleMusic(const std::vector<std::filesystem::path>& files);
+
+    // ---- crateline XML export (library_controller_xml.cpp) ----
+    struct CratelineXMLJob {
+        std::vector<std::pair<LibraryTrack, TrackRecord>> inputs;
+        std::vector<CratelineXMLExport::Node> tree;
+        std::shared_ptr<const CratelineLibrary> xmlLibrary;
+        CratelineXMLExport::BeatGridMode mode = CratelineXMLExport::BeatGridMode::changePoints;
+        std::string version;
+        std::filesystem::path cueDirectory, editsDirectory;
+    };
+    static constexpr const char* xmlBeatGridKey = "cratelineXML.exportBeatGrid";
+    CratelineXMLExport::BeatGridMode xmlBeatGrid() const;
+    // A snapshot of what the document needs, taken on the main thread; none without the model.
+    std::optional<CratelineXMLJob> cratelineXMLJob() const;
+    // The document and its track count; any thread.
+    static std::pair<std::string, int64_t> cratelineXMLData(const CratelineXMLJob& job);
+    void exportCratelineXML();
+
     // ---- Track edits ----
     void edit(const std::vector<std::filesystem::path>& files, const std::function<void(TrackEdit&)>& change);
     std::optional<TrackInfoDraft::Problem> saveInfo(const std::filesystem::path& file, const TrackInfoDraft& draft,
@@ -262,6 +321,7 @@ signals:
     void panelStateChanged();
     void categoriesChanged();
     void missingChanged();
+    void appleMusicChanged();
     // Every notice the controller gives, also when no model shows it.
     void noticed(QString text);
 
@@ -280,6 +340,7 @@ private:
     std::pair<std::vector<std::string>, std::vector<std::filesystem::path>> selectedForComments() const;
     void refreshEdited(const std::vector<std::filesystem::path>& files);
     void libraryChanged(const std::vector<std::filesystem::path>& newFiles);
+    void writeExport(const std::string& nodeID, const std::string& extension, std::function<std::string()> bytes);
 
     std::filesystem::path directory_;
     Seams seams_;
@@ -323,6 +384,21 @@ private:
     std::set<std::string> missing_;
     uint64_t missingGeneration_ = 0;
     uint64_t relocateGeneration_ = 0;
+
+    // Restore: edits and saves wait while one runs.
+    bool restoring_ = false;
+    bool refusedWhileRestoring();
+    void startRestore(const std::filesystem::path& archive, const std::vector<std::filesystem::path>& musicFolders);
+    void restored(bool ok, int64_t musicFiles, const std::string& error, const std::filesystem::path& keepOld);
+    void writeNow();
+    std::filesystem::path analysisDirectory() const;
+    std::filesystem::path cueDirectory() const;
+    std::filesystem::path editsDirectory() const;
+
+    // Apple Music: each read carries a generation.
+    std::shared_ptr<const AppleMusicLibrary> appleMusic_;
+    std::string appleMusicStatus_;
+    uint64_t appleGeneration_ = 0;
 
     // History.
     std::map<int, int64_t> loadSerial_;
