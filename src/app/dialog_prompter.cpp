@@ -63,6 +63,7 @@ void DialogPrompter::choose(const FilePanel& panel, std::function<void(std::vect
         dialog->selectFile(q(panel.suggestedName));
         break;
     }
+    if (!panel.prompt.empty()) dialog->setLabelText(QFileDialog::Accept, q(panel.prompt));
     if (!panel.extensions.empty()) {
         QStringList patterns;
         for (const auto& e : panel.extensions) patterns << QStringLiteral("*.") + q(e);

@@ -12,6 +12,8 @@ enum class AnalysisLane { deck = 0, now = 1, background = 2 };
 
 struct AnalysisPolicy {
     enum class Purpose { deckLoad, grooveSlot, exportTracks, library };
+    // The order running work gets: user-initiated work starts before utility work.
+    enum class Priority { utility = 0, userInitiated = 1 };
     enum class Step { useStored, useOlder, analyse };
     struct Plan {
         Step step = Step::analyse;
@@ -20,6 +22,12 @@ struct AnalysisPolicy {
     };
     static AnalysisLane laneFor(Purpose purpose) {
         return purpose == Purpose::exportTracks || purpose == Purpose::library ? AnalysisLane::now : AnalysisLane::deck;
+    }
+    // A deck waits, or someone waits for a job of the now lane while no deck plays: user-initiated.
+    static Priority priority(AnalysisLane lane, bool hasWaiters, bool anyDeckPlaying) {
+        if (lane == AnalysisLane::deck) return Priority::userInitiated;
+        if (lane == AnalysisLane::now && hasWaiters && !anyDeckPlaying) return Priority::userInitiated;
+        return Priority::utility;
     }
     static Plan plan(bool hasCurrent, bool hasOlder, Purpose purpose) {
         if (hasCurrent) return {Step::useStored, laneFor(purpose)};

@@ -1,5 +1,6 @@
 #include "control/track_load_plan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -12,15 +13,31 @@ int64_t memoryCueKey(double seconds) {
     return int64_t(std::clamp(ms, -limit, limit));
 }
 
+namespace {
+
+std::optional<GridState> outsideGrid(const CratelineGrids::Grid& outside, double shift) {
+    const CratelineGrids::Grid g = outside.shifted(std::isfinite(shift) ? shift : 0);
+    std::optional<std::vector<int64_t>> numbers;
+    if (g.beatNumbers) numbers = std::vector<int64_t>(g.beatNumbers->begin(), g.beatNumbers->end());
+    GridState state(g.bpm, std::max(g.firstBeat, 0.0), std::max(g.firstDownbeat, 0.0), g.beats, numbers);
+    if (!state.isValid()) return std::nullopt;
+    return state;
+}
+
+}  // namespace
+
 std::optional<TrackLoadPlan::ChosenGrid> TrackLoadPlan::grid(const Sources& s) {
     if (s.edits.grid && s.edits.grid->isValid()) return ChosenGrid{*s.edits.grid, GridSource::edited};
+    if (s.cratelineAnalysisGrid)
+        if (auto g = outsideGrid(*s.cratelineAnalysisGrid, s.cratelineShift))
+            return ChosenGrid{*g, GridSource::cratelineAnalysis};
     if (s.sorvaneGrid && s.sorvaneGrid->isValid()) return ChosenGrid{*s.sorvaneGrid, GridSource::sorvane};
     return std::nullopt;
 }
 
 std::optional<TrackLoadPlan::BeatList> TrackLoadPlan::dynamicGrid(const Sources& s) {
     auto chosen = grid(s);
-    if (!chosen || chosen->source != GridSource::edited || !chosen->grid.beats || chosen->grid.beats->empty())
+    if (!chosen || chosen->source == GridSource::sorvane || !chosen->grid.beats || chosen->grid.beats->empty())
         return std::nullopt;
     BeatList list;
     list.beats = *chosen->grid.beats;

@@ -12,6 +12,7 @@
 #include "analysis/musical_key.h"
 #include "analysis/track_edits_store.h"
 #include "audio/engine/engine_command.h"
+#include "library/crateline_grids.h"
 
 namespace sorvane {
 
@@ -26,12 +27,16 @@ struct CueMarks {
 };
 
 struct TrackLoadPlan {
-    enum class GridSource { edited, sorvane };
+    enum class GridSource { edited, cratelineAnalysis, sorvane };
 
     struct Sources {
         double duration = 0;
         TrackEdits edits;
+        // The outside software's own analysis grid of the file, and how far its decoding of the
+        // file runs ahead of ours (seconds, added to its times).
+        std::optional<CratelineGrids::Grid> cratelineAnalysisGrid;
         std::optional<GridState> sorvaneGrid;
+        double cratelineShift = 0;
         std::optional<CueStore::TrackCues> storedCues;
     };
     struct ChosenGrid {
@@ -47,10 +52,11 @@ struct TrackLoadPlan {
         std::optional<double> end;
     };
 
-    // The edited grid, else the system's own, each only when valid.
+    // The edited grid, else the outside analysis grid (moved by the shift, its first beat and
+    // downbeat not below 0), else the system's own, each only when valid.
     static std::optional<ChosenGrid> grid(const Sources& sources);
-    // The beat-list form of the chosen grid (an edited grid with beat times), numbered 1...4
-    // cyclically when it has no numbers.
+    // The beat-list form of the chosen grid (one with beat times), numbered 1...4 cyclically when
+    // it has no numbers.
     static std::optional<BeatList> dynamicGrid(const Sources& sources);
     static bool hasCues(const Sources& sources);
     static std::vector<EngineCommand> cueCommands(int deck, const Sources& sources);

@@ -165,12 +165,13 @@ std::optional<CratelineGrids::Grid> CratelineLibrary::grid(const std::vector<Tem
     }
     std::vector<Tempo> sorted = tempos;
     std::stable_sort(sorted.begin(), sorted.end(), [](const Tempo& a, const Tempo& b) { return a.start < b.start; });
-    std::vector<CratelineGrids::Grid::Run> runs;
+    std::vector<CratelineGrids::Run> runs;
     for (size_t i = 0; i < sorted.size(); ++i) {
         const double next = i + 1 < sorted.size() ? sorted[i + 1].start : duration;
         const double count = std::ceil((next - sorted[i].start) / (60.0 / sorted[i].bpm) - 0.5);
         if (!std::isfinite(count) || count >= 100000) return std::nullopt;
-        runs.push_back({sorted[i].start, sorted[i].bpm, sorted[i].beat, std::max<int64_t>(1, int64_t(count))});
+        runs.push_back({sorted[i].start, sorted[i].bpm, int(std::clamp<int64_t>(sorted[i].beat, 1, 4)),
+                        int(std::max<int64_t>(1, int64_t(count)))});
     }
     return CratelineGrids::Grid::dynamic(runs);
 }

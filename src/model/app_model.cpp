@@ -21,16 +21,16 @@
 #include "platform/defaults.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/processors.h"
 #include "platform/strings.h"
 
 namespace sorvane {
 
 namespace {
 
-int analysisWorkers() {
-    const int cores = std::max(QThread::idealThreadCount(), 1);
-    return std::max(cores / 2, 1);
-}
+// As many threads as the most slots the queue ever grants (the performance mode's all cores);
+// the queue itself keeps to the current mode's share.
+int analysisWorkers() { return activeProcessorCount(); }
 
 }  // namespace
 
@@ -91,7 +91,6 @@ AppModel::AppModel(Seams seams)
     }
     midiSwitch_ = std::make_unique<ControllerInputSwitch>();
     app17_ = std::make_unique<App17Model>(defaults_);
-    analysisLimit_ = analysisWorkers();
     decode_ = seams_.decode ? seams_.decode : fileDecoder();
     modeState_ = seams_.modeState ? seams_.modeState : &AppModeState::shared();
     routingMode_ = modeState_->mode();
@@ -163,6 +162,7 @@ AppModel::AppModel(Seams seams)
     };
     connectController(findController(*midi_, profileLibrary()));
     exportLayoutPlayers();
+    loadCratelineGrids();
 
     // The library.
     library_->setModel(this);
@@ -457,8 +457,9 @@ QuitActivity AppModel::quitActivity() const {
 }
 
 bool AppModel::anyDeckPlaying() const {
-    for (const auto& d : decks())
-        if (d.snapshot && d.snapshot->playing) return true;
+    // The engine's own state, not the last tick's copy: a deck that just started counts at once.
+    for (int d = 1; d <= kDeckCount; ++d)
+        if (engine_->snapshot(d).playing) return true;
     return false;
 }
 
@@ -538,48 +539,6 @@ void AppModel::armCueSaving(int deck, const std::filesystem::path& url) {
     if (!d.track || d.track->url != url) return;
     lastSavedCues_[size_t(deck - 1)] = currentCues(deck);
     cueSaveArmed_[size_t(deck - 1)] = url;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Library
-
-void AppModel::scanLibrary() {
-    const std::filesystem::path folder = libraryFolder_;
-    scanning_ = true;
-    emit changed();
-    // A newer scan overtakes an older one still walking: only the latest publishes.
-    const uint64_t generation = ++scanGeneration_;
-    QPointer<AppModel> self(this);
-    const std::filesystem::path cacheDir = dirs_.cache;
-    loadPool_->post([self, folder, generation, cacheDir] {
-        std::error_code ec;
-        const bool readable = std::filesystem::is_directory(folder, ec);
-        std::vector<LibraryTrack> found;
-        if (readable) {
-            const AnalysisCache cache(cacheDir);
-            for (const auto& file : CollectionImport::files({folder})) {
-                LibraryTrack t;
-                t.url = file;
-                t.analysis = cache.loadAnyVersion(file);
-                found.push_back(std::move(t));
-            }
-        }
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, readable, found = std::move(found), generation, folder]() mutable {
-                if (!self || generation != self->scanGeneration_) return;
-                self->scanning_ = false;
-                if (!readable) {
-                    self->setTracks({});
-                    self->setNotice(ui("library.noAccess", {folder.filename().string()}));
-                } else {
-                    self->setTracks(std::move(found));
-                    self->mergeCrateline();  // the outside library's data survives a rescan
-                }
-                emit self->changed();
-            },
-            Qt::QueuedConnection);
-    });
 }
 
 // ---------------------------------------------------------------------------------------------

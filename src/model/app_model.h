@@ -61,6 +61,7 @@
 
 namespace sorvane {
 
+class CratelineGrids;
 class Defaults;
 struct PlaylistNode;
 class App17Model;
@@ -107,15 +108,32 @@ public:
         std::function<std::pair<int, int>()> windowSize;
         // Reads one file's tags, numbers and facts for the background tag reading; none: the files.
         std::function<TrackReaders::All(const std::filesystem::path&)> readTrack;
+        // The processor cores analyses may use, asked afresh each time; none: the affinity mask.
+        std::function<int()> activeProcessors;
     };
     static constexpr size_t tagBatchSize = 200;
 
+    // One job of the analysis queue. The same file may have one job of each kind and vocal choice.
     struct AnalysisJob {
+        enum class Kind {
+            cachedOrNew,  // the stored analysis when current, else a new one, stored
+            again,        // a new analysis, stored
+            keyOnly,      // only the key detected, into the stored analysis
+            missing,      // only the parts the stored analysis lacks
+        };
         std::filesystem::path url;
+        Kind kind = Kind::cachedOrNew;
         bool vocal = false;
         bool operator==(const AnalysisJob&) const = default;
     };
+    // No analysis: the file could not be decoded or analysed, the job was stopped, or the wait
+    // was abandoned. `foundTempo` is the again job's own.
+    struct AnalysisOutcome {
+        std::optional<TrackAnalysis> analysis;
+        bool foundTempo = false;
+    };
     using AnalysisDone = std::function<void(std::optional<TrackAnalysis>)>;
+    using OutcomeDone = std::function<void(AnalysisOutcome)>;
     using AfterLoad = std::function<void(EnginePort&)>;
 
     struct Dirs {
@@ -158,6 +176,8 @@ public:
     // A short beat-grid status (empty when there is nothing to report) and its explanation.
     const QString& gridStatus() const { return gridStatus_; }
     const QString& gridStatusDetail() const { return gridStatusDetail_; }
+    // The outside software's grid index, once read at start; none before.
+    const CratelineGrids* crateline() const { return crateline_.get(); }
     bool audioRunning() const { return audioRunning_; }
     const std::vector<AudioDeviceInfo>& audioDevices() const { return audioDevices_; }
     const std::optional<AudioDeviceInfo>& currentOutput() const { return currentOutput_; }
@@ -178,6 +198,10 @@ public:
     void unload(int deck);
     void applyDeckKey(int deck, bool libraryText);
     void syncDeckTags();
+    // Reads the outside software's grid index in the background (once, at start), then shows its
+    // status and moves idle decks still on the system's own grid onto the outside grid.
+    void loadCratelineGrids();
+    void applyLateCratelineGrids(const CratelineGrids& grids);
     // The decks loading may use, and the one a load without a named deck fills.
     std::vector<int> loadDecks() const;
     int freeDeck() const;
@@ -214,12 +238,42 @@ public:
     // Main thread. Stops `giveUp`, resumes every wait registered under it without an analysis,
     // and stops or unqueues their jobs, unless a library track still needs that analysis.
     void abandonAnalysis(const std::shared_ptr<AnalysisStop>& giveUp);
+    // Main thread. Queues a job (kind: the given one, else `again` when asked, else cachedOrNew;
+    // vocal: the given choice, else the display choice) in a lane and calls `done` on the main
+    // thread with its outcome, or at once with none when `giveUp` is already stopped.
+    void analysis(const std::filesystem::path& url, AnalysisLane lane, bool again, std::optional<bool> vocal,
+                  std::shared_ptr<AnalysisStop> giveUp, std::optional<AnalysisJob::Kind> kind, OutcomeDone done);
+    // Main thread. Queues a cachedOrNew job nobody waits for.
+    void requestAnalysis(const std::filesystem::path& url, AnalysisLane lane, std::optional<bool> vocal);
+    // The jobs that may run at once now: from the processing mode and the cores this process may
+    // use, at least one.
+    int analysisSlots() const;
     // The body of a job: the cached analysis, else a new one, merged, locked and stored.
     static std::optional<TrackAnalysis> analyze(const std::filesystem::path& url, bool vocal, const AnalysisStop* stop,
                                                 const TrackDecoder& decode, const Dirs& dirs);
+    // The again job's body: a new analysis without vocal levels, the chosen parts kept, stored.
+    static AnalysisOutcome analyzeAgain(const std::filesystem::path& url, const AnalysisStop* stop,
+                                        const TrackDecoder& decode, const Dirs& dirs);
+    // The key-only job's body: the key detected into the stored analysis (a full analysis
+    // without vocal levels when none is stored); the other fields stay as stored.
+    static AnalysisOutcome analyzeKeyOnly(const std::filesystem::path& url, const AnalysisStop* stop,
+                                          const TrackDecoder& decode, const Dirs& dirs);
+    // The missing-data job's body: a fresh analysis fills only what the stored one lacks (an
+    // outdated stored analysis is merged with it); never writes a key tag.
+    static AnalysisOutcome analyzeMissingParts(const std::filesystem::path& url, bool vocal, const AnalysisStop* stop,
+                                               const TrackDecoder& decode, const Dirs& dirs);
+    // Batch commands of the track list: keys (asking first for two or more tracks; locked and
+    // missing files left out), and the parts stored analyses lack. Each finished job reaches
+    // every deck holding its file.
+    void analyzeKeys(const std::vector<LibraryTrack>& tracks);
+    void analyzeMissingData(const std::vector<LibraryTrack>& tracks);
 
     // ---- Library ----
+    // Walks the library folder in the background and makes its audio files the track list:
+    // first with their stored analyses, then with their tags; a newer scan overtakes an older one.
     void scanLibrary();
+    // Lets the user pick the library folder (remembered under "libraryFolder") and rescans.
+    void chooseFolder();
     // After an edit that may add or remove tracks: the store laid onto the list, the new files'
     // tags read, missing analyses queued, category values and deck artwork refreshed.
     void libraryChanged(const std::vector<std::filesystem::path>& newFiles);
@@ -529,7 +583,7 @@ signals:
 private:
     struct LoadJob;
     struct Waiter {
-        AnalysisDone done;
+        OutcomeDone done;
         const AnalysisStop* token = nullptr;  // the caller's giveUp, by identity
     };
 
@@ -547,12 +601,14 @@ private:
     void changeDeck(int deck, const std::function<void(DeckDisplay&)>& change);
 
     // Analysis queue.
-    void queueAnalysis(const AnalysisJob& job, AnalysisLane lane, AnalysisDone done,
+    void queueAnalysis(const AnalysisJob& job, AnalysisLane lane, OutcomeDone done,
                        const AnalysisStop* token = nullptr);
+    void startAnalysis(const AnalysisJob& job);
+    void analysisOnDecks(const std::filesystem::path& url, const TrackAnalysis& analysis);
     void stopAnalysesThatShouldStop(bool anyDeckPlaying);
     void watchAnalyses();
     void analysisQueueChanged();
-    void analysisFinished(const AnalysisJob& job, std::optional<TrackAnalysis> analysis, bool stopped);
+    void analysisFinished(const AnalysisJob& job, AnalysisOutcome outcome, bool stopped);
     bool anyDeckPlaying() const;
 
     // Start-up pieces.
@@ -679,6 +735,7 @@ private:
     QString cratelineStatus_;
     std::map<std::string, LibraryTrack> cratelineTracks_;
     uint64_t cratelineGeneration_ = 0;
+    std::shared_ptr<const CratelineGrids> crateline_;
     // Per deck, the file whose outside vocal levels were last asked for.
     std::array<std::optional<std::filesystem::path>, kDeckCount> cratelineVocalRead_;
 
@@ -770,7 +827,6 @@ private:
     // Analysis queue state (main thread).
     AnalysisQueue<AnalysisJob> analysisQueue_;
     std::vector<std::pair<AnalysisJob, Waiter>> analysisWaiters_;
-    int analysisLimit_ = 1;
     // The stop of each running job that may give way (jobs of the deck lane have none).
     std::vector<std::pair<AnalysisJob, std::shared_ptr<AnalysisStop>>> analysisStops_;
     // Running jobs stopped because their waits were abandoned: dropped, not requeued.

@@ -69,33 +69,6 @@ void AppModel::refreshDeckArtwork() {
     }
 }
 
-void AppModel::analyzeMissing() {
-    for (const auto& t : tracks_) {
-        if (t.analysis) continue;
-        const fs::path url = t.url;
-        QPointer<AppModel> self(this);
-        analysisForUse(url, AnalysisPolicy::Purpose::library, std::nullopt,
-                       [self, url](std::optional<TrackAnalysis> analysis) {
-                           if (!self || !analysis) return;
-                           QMetaObject::invokeMethod(
-                               self.data(),
-                               [self, url, analysis] {
-                                   if (!self) return;
-                                   std::vector<LibraryTrack> list = self->tracks_;
-                                   bool changed = false;
-                                   for (auto& e : list) {
-                                       if (e.url.native() == url.native() && !e.analysis) {
-                                           e.analysis = analysis;
-                                           changed = true;
-                                       }
-                                   }
-                                   if (changed) self->setTracks(std::move(list));
-                               },
-                               Qt::QueuedConnection);
-                       });
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Background tag reading
 

@@ -11,6 +11,7 @@
 #include "analysis/analysis_options.h"
 #include "analysis/analysis_parts.h"
 #include "analysis/auto_gain.h"
+#include "analysis/decoder_offset.h"
 #include "analysis/intelligent_cues.h"
 #include "analysis/key_tag_writer.h"
 #include "analysis/track_analyzer.h"
@@ -40,6 +41,7 @@ struct AppModel::LoadJob {
     std::vector<CueStore::HotCue> createdHot;
     std::function<std::optional<VocalLevels>(const std::filesystem::path&, double)> cratelineVocal;
     std::optional<VocalLevels> outsideVocal;  // the outside software's levels, when read
+    std::shared_ptr<const CratelineGrids> crateline;  // its grid index, once read
     bool autoGainEnabled = true;
     std::shared_ptr<LoadTickets> tickets;
     std::shared_ptr<EnginePort> engine;
@@ -110,6 +112,7 @@ void AppModel::load(const LibraryTrack& track, int deck, bool play, std::optiona
     job->autoGainEnabled = gridEdit_.autoGainEnabled;
     job->savedAt = clock_->wallSince2001();
     job->cratelineVocal = seams_.cratelineVocal;
+    job->crateline = crateline_;
     job->deck = deck;
     job->play = play;
     job->afterLoad = std::move(afterLoad);
@@ -223,9 +226,15 @@ void AppModel::gridStage(std::shared_ptr<LoadJob> job) {
     s.edits = job->edits;
     if (const auto& a = job->working.analysis; a && a->bpm)
         s.sorvaneGrid = GridState(*a->bpm, a->firstBeat.value_or(0), a->firstDownbeat.value_or(0));
+    if (job->crateline) {
+        s.cratelineAnalysisGrid = job->crateline->grid(job->track.url, job->duration);
+        if (s.cratelineAnalysisGrid) s.cratelineShift = DecoderOffset::cratelineToPlayback(job->track.url);
+    }
     if (auto chosen = TrackLoadPlan::grid(s)) {
-        if (chosen->source == TrackLoadPlan::GridSource::edited) {
-            job->working.gridSource = LibraryTrack::GridSource::edited;
+        if (chosen->source != TrackLoadPlan::GridSource::sorvane) {
+            job->working.gridSource = chosen->source == TrackLoadPlan::GridSource::edited
+                                          ? LibraryTrack::GridSource::edited
+                                          : LibraryTrack::GridSource::crateline;
             if (auto& a = job->working.analysis) {
                 a->bpm = chosen->grid.bpm;
                 a->firstBeat = chosen->grid.firstBeat;
@@ -445,209 +454,6 @@ void AppModel::applyDeckKey(int deck, bool libraryText) {
     if (!engine_->snapshot(deck).loaded) return;
     sentKeys_[i] = key;
     engine_->send(EngineCommand::deckSlot(CommandKind::setKey, deck, key ? key->tonic : -1, key ? key->minor : false));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Analysis for decks
-
-void AppModel::analysisForUse(const std::filesystem::path& url, AnalysisPolicy::Purpose purpose,
-                              std::optional<bool> vocal, AnalysisDone done, std::shared_ptr<AnalysisStop> giveUp) {
-    const AnalysisCache cache(dirs_.cache);
-    const std::optional<TrackAnalysis> current = cache.load(url);
-    const std::optional<TrackAnalysis> older = current ? std::nullopt : cache.loadAnyVersion(url);
-    const auto plan = AnalysisPolicy::plan(current.has_value(), older.has_value(), purpose);
-    // Built on the main thread: without a vocal choice the display choice decides, as it is then.
-    auto job = [this, url, vocal] { return AnalysisJob{url, vocal.value_or(displayChoices_.analyseVocal())}; };
-    switch (plan.step) {
-    case AnalysisPolicy::Step::useStored:
-        done(AnalysisMerge::applyingLock(TrackEditStore(dirs_.edits).load(url), *current));
-        return;
-    case AnalysisPolicy::Step::useOlder:
-        onMain([this, job] { queueAnalysis(job(), AnalysisLane::background, nullptr); });
-        done(AnalysisMerge::applyingLock(TrackEditStore(dirs_.edits).load(url), *older));
-        return;
-    case AnalysisPolicy::Step::analyse:
-        onMain([this, job, lane = plan.lane, done = std::move(done), giveUp = std::move(giveUp)]() mutable {
-            if (giveUp && giveUp->isStopped()) {
-                done(std::nullopt);
-                return;
-            }
-            queueAnalysis(job(), lane, std::move(done), giveUp.get());
-        });
-        return;
-    }
-}
-
-void AppModel::queueAnalysis(const AnalysisJob& job, AnalysisLane lane, AnalysisDone done, const AnalysisStop* token) {
-    if (done) analysisWaiters_.push_back({job, Waiter{std::move(done), token}});
-    analysisQueue_.add(job, lane);
-    // A deck waits: running jobs of less urgent lanes make room at once.
-    if (lane == AnalysisLane::deck) stopAnalysesThatShouldStop(false);
-    analysisQueueChanged();
-}
-
-void AppModel::stopAnalysesThatShouldStop(bool anyDeckPlaying) {
-    for (const auto& [job, stop] : analysisStops_)
-        if (analysisQueue_.shouldStop(job, anyDeckPlaying, analysisLimit_)) stop->stop();
-}
-
-// Every 0.25 s while jobs that may give way run: a deck that starts playing, or more urgent jobs
-// than free slots, stop them.
-void AppModel::watchAnalyses() {
-    if (analysisStops_.empty() || shutDown_) {
-        analysisWatcher_ = false;
-        return;
-    }
-    stopAnalysesThatShouldStop(anyDeckPlaying());
-    clock_->after(0.25, this, [this] { watchAnalyses(); });
-}
-
-void AppModel::analysisQueueChanged() {
-    while (auto next = analysisQueue_.next(anyDeckPlaying(), analysisLimit_)) {
-        const AnalysisJob job = next->first;
-        std::shared_ptr<AnalysisStop> stop;
-        if (next->second != AnalysisLane::deck) {
-            stop = std::make_shared<AnalysisStop>();
-            analysisStops_.push_back({job, stop});
-            if (!analysisWatcher_) {
-                analysisWatcher_ = true;
-                clock_->after(0.25, this, [this] { watchAnalyses(); });
-            }
-        }
-        // The track list shows how far the decoding has got; the job always ends its mark.
-        AnalysisProgressState::shared().began(job.url);
-        auto sink = AnalysisProgressState::sink(job.url);
-        analysisPool_->post([this, job, stop, sink, decode = decode_, dirs = dirs_] {
-            std::optional<TrackAnalysis> analysis;
-            {
-                AnalysisProgressSink::Binding bound(sink);
-                analysis = analyze(job.url, job.vocal, stop.get(), decode, dirs);
-            }
-            const bool stopped = stop && stop->isStopped();
-            onMain([this, job, stopped, analysis = std::move(analysis)]() mutable {
-                AnalysisProgressState::shared().ended(job.url);
-                analysisFinished(job, std::move(analysis), stopped);
-            });
-        });
-    }
-    const int count = analysisQueue_.waitingCount() + analysisQueue_.runningCount();
-    if (count != analyzingCount_) {
-        analyzingCount_ = count;
-        emit changed();
-    }
-    // Jobs wait and none runs (the background lane waits for the decks to stop): look again soon.
-    if (analysisQueue_.waitingCount() > 0 && analysisQueue_.runningCount() == 0 && !analysisRetry_ && !shutDown_) {
-        analysisRetry_ = true;
-        clock_->after(0.25, this, [this] {
-            analysisRetry_ = false;
-            analysisQueueChanged();
-        });
-    }
-}
-
-void AppModel::analysisFinished(const AnalysisJob& job, std::optional<TrackAnalysis> analysis, bool stopped) {
-    analysisStops_.erase(std::remove_if(analysisStops_.begin(), analysisStops_.end(),
-                                        [&](const auto& e) { return e.first == job; }),
-                         analysisStops_.end());
-    const auto abandoned = std::find(abandonedRunning_.begin(), abandonedRunning_.end(), job);
-    const bool wasAbandoned = abandoned != abandonedRunning_.end();
-    if (wasAbandoned) abandonedRunning_.erase(abandoned);
-    if (stopped && !analysis) {
-        const bool waited = std::any_of(analysisWaiters_.begin(), analysisWaiters_.end(),
-                                        [&](const auto& w) { return w.first == job; });
-        // Stopped to give way: back to the front of its lane, its callers keep waiting.
-        if (wasAbandoned && !waited) analysisQueue_.finish(job);
-        else analysisQueue_.requeueFront(job);
-        analysisQueueChanged();
-        return;
-    }
-    analysisQueue_.finish(job);
-    if (analysis) {
-        for (size_t k = 0; k < tracks_.size(); ++k) {
-            if (tracks_[k].url != job.url) continue;
-            std::vector<LibraryTrack> list = tracks_;
-            list[k].analysis = analysis;
-            setTracks(std::move(list));
-            break;
-        }
-    }
-    std::vector<AnalysisDone> resume;
-    for (auto it = analysisWaiters_.begin(); it != analysisWaiters_.end();) {
-        if (it->first == job) {
-            resume.push_back(std::move(it->second.done));
-            it = analysisWaiters_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto& done : resume) done(analysis);
-    analysisQueueChanged();
-}
-
-void AppModel::abandonAnalysis(const std::shared_ptr<AnalysisStop>& giveUp) {
-    if (!giveUp) return;
-    giveUp->stop();
-    std::vector<AnalysisJob> jobs;
-    std::vector<AnalysisDone> resume;
-    for (auto it = analysisWaiters_.begin(); it != analysisWaiters_.end();) {
-        if (it->second.token != giveUp.get()) {
-            ++it;
-            continue;
-        }
-        if (std::find(jobs.begin(), jobs.end(), it->first) == jobs.end()) jobs.push_back(it->first);
-        resume.push_back(std::move(it->second.done));
-        it = analysisWaiters_.erase(it);
-    }
-    for (const AnalysisJob& job : jobs) {
-        // A library track without an analysis, or with one of format version 4 or lower, keeps
-        // the job.
-        const bool libraryNeeds = std::any_of(tracks_.begin(), tracks_.end(), [&](const LibraryTrack& t) {
-            return t.url == job.url && (!t.analysis || t.analysis->version <= 4);
-        });
-        if (libraryNeeds) continue;
-        // Other callers still waiting keep it too.
-        if (std::any_of(analysisWaiters_.begin(), analysisWaiters_.end(), [&](const auto& w) { return w.first == job; }))
-            continue;
-        if (analysisQueue_.isRunning(job)) {
-            for (const auto& [j, stop] : analysisStops_)
-                if (j == job) {
-                    stop->stop();
-                    abandonedRunning_.push_back(job);
-                }
-        } else {
-            analysisQueue_.remove(job);
-        }
-    }
-    for (auto& done : resume) done(std::nullopt);
-    analysisQueueChanged();
-}
-
-std::optional<TrackAnalysis> AppModel::analyze(const std::filesystem::path& url, bool vocal, const AnalysisStop* stop,
-                                               const TrackDecoder& decode, const Dirs& dirs) {
-    const TrackEdits edits = TrackEditStore(dirs.edits).load(url);
-    const AnalysisCache cache(dirs.cache);
-    if (auto cached = cache.load(url)) return AnalysisMerge::applyingLock(edits, *cached);
-    if (stop && stop->isStopped()) return std::nullopt;
-    // The entry is named before decoding: a file changed meanwhile never gets this result.
-    const auto entry = cache.entry(url);
-    auto decoded = decode(url, 44100);
-    if (!decoded) return std::nullopt;
-    if (stop && stop->isStopped()) return std::nullopt;
-    const TrackBuffer& b = *decoded.value();
-    const size_t frames = size_t(std::max<int64_t>(b.frames(), 0));
-    std::optional<TrackAnalysis> fresh;
-    if (edits.isLocked())
-        fresh = TrackAnalyzer::analyzeWaveformOnly(b.left(), b.right(), frames, b.sampleRate());
-    else
-        fresh = TrackAnalyzer::analyze(b.left(), b.right(), frames, b.sampleRate(), vocal, stop, AnalysisOptions::current());
-    if (!fresh) return std::nullopt;
-    const std::optional<TrackAnalysis> previous = cache.loadAnyVersion(url);
-    const TrackAnalysis restricted = AnalysisParts::current().restrict(*fresh, previous);
-    const TrackAnalysis result = AnalysisMerge::applyingLock(edits, AnalysisMerge::merged(restricted, previous));
-    if (!edits.isLocked() && AnalysisOptions::current().writeKeyToTag && restricted.key)
-        (void)KeyTagWriter::write(*restricted.key, url);
-    if (entry) (void)cache.store(result, *entry);
-    return result;
 }
 
 }  // namespace sorvane

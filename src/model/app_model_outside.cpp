@@ -1,9 +1,12 @@
 // What the outside DJ software stores about the user's tracks, on the decks: the library's own
-// key texts as database keys, and its vocal levels while a vocal display is on.
+// key texts as database keys, its vocal levels while a vocal display is on, and its beat grids.
 #include <QMetaObject>
 #include <QPointer>
 
+#include "analysis/decoder_offset.h"
+#include "library/crateline_grids.h"
 #include "model/app_model.h"
+#include "model/ui_text.h"
 
 namespace sorvane {
 
@@ -61,6 +64,65 @@ void AppModel::loadCratelineVocalForDecks() {
                     self->changeDeck(d, [&](DeckDisplay& r) { r.vocal = std::move(levels); });
                 },
                 Qt::QueuedConnection);
+        });
+    }
+}
+
+void AppModel::loadCratelineGrids() {
+    QPointer<AppModel> self(this);
+    loadPool_->post([self] {
+        auto grids = std::make_shared<const CratelineGrids>(CratelineGrids::defaultDirectory());
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, grids] {
+                if (!self) return;
+                self->crateline_ = grids;
+                const int count = grids->count(), variable = grids->variableTempoCount();
+                self->gridStatus_ = count < 1 ? QString() : ui("status.grids", {int64_t(count)});
+                self->gridStatusDetail_ =
+                    variable != 0 ? ui("status.grids.variable", {int64_t(count), int64_t(variable)}) : self->gridStatus_;
+                emit self->changed();
+                self->applyLateCratelineGrids(*grids);
+                if (self->environment("SV_PERF_DEMO"))
+                    self->print("perf: crateline grids read (" + std::to_string(count) + ")");
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppModel::applyLateCratelineGrids(const CratelineGrids& grids) {
+    for (int d = 1; d <= kDeckCount; ++d) {
+        const size_t i = size_t(d - 1);
+        const auto& shown = decks()[i].track;
+        if (!shown || shown->gridSource != LibraryTrack::GridSource::sorvane || !shown->analysis) continue;
+        const DeckSnapshot snapshot = engine_->snapshot(d);
+        if (!snapshot.loaded || snapshot.playing) continue;
+        auto outside = grids.grid(shown->url, snapshot.duration);
+        if (!outside) continue;
+        TrackLoadPlan::Sources s;
+        s.duration = snapshot.duration;
+        s.cratelineAnalysisGrid = std::move(outside);
+        if (const auto& a = shown->analysis; a->bpm)
+            s.sorvaneGrid = GridState(*a->bpm, a->firstBeat.value_or(0), a->firstDownbeat.value_or(0));
+        s.cratelineShift = DecoderOffset::cratelineToPlayback(shown->url);
+        const auto chosen = TrackLoadPlan::grid(s);
+        if (!chosen || chosen->source != TrackLoadPlan::GridSource::cratelineAnalysis) continue;
+        const GridState plan = chosen->grid;
+        engine_->send(EngineCommand::setGrid(d, plan.bpm, plan.firstBeat, plan.firstDownbeat));
+        Ref<BeatMap> map;
+        if (auto list = TrackLoadPlan::dynamicGrid(s)) {
+            map = BeatMap::make(list->beats, list->numbers);
+            if (map) engine_->setBeatMap(map, d);
+        }
+        changeDeck(d, [&](DeckDisplay& r) { r.beatMap = map; });
+        changeDeck(d, [&](DeckDisplay& r) {
+            if (r.track) r.track->gridSource = LibraryTrack::GridSource::crateline;
+        });
+        changeDeck(d, [&](DeckDisplay& r) {
+            if (!r.track || !r.track->analysis) return;
+            r.track->analysis->bpm = plan.bpm;
+            r.track->analysis->firstBeat = plan.firstBeat;
+            r.track->analysis->firstDownbeat = plan.firstDownbeat;
         });
     }
 }

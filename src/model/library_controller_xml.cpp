@@ -78,7 +78,9 @@ CratelineXMLExport::Track xmlExportTrack(const LibraryTrack& track, const TrackR
         grid = chosen->grid;
     if (!grid && outside && outside->grid) {
         const auto& g = *outside->grid;
-        grid = GridState(g.bpm, g.firstBeat, g.firstDownbeat, g.beats, g.beatNumbers);
+        std::optional<std::vector<int64_t>> numbers;
+        if (g.beatNumbers) numbers = std::vector<int64_t>(g.beatNumbers->begin(), g.beatNumbers->end());
+        grid = GridState(g.bpm, g.firstBeat, g.firstDownbeat, g.beats, std::move(numbers));
     }
     if (!grid && track.analysis && track.analysis->bpm && track.analysis->firstBeat) {
         const auto& a = *track.analysis;

@@ -30,6 +30,10 @@ PoolExecutor::~PoolExecutor() { pool_.waitForDone(); }
 
 void PoolExecutor::post(std::function<void()> task) { pool_.start(std::move(task)); }
 
+void PoolExecutor::postWithPriority(std::function<void()> task, int priority) {
+    pool_.start(std::move(task), priority);
+}
+
 MixEnginePort::MixEnginePort(std::shared_ptr<MixEngine> engine) : engine_(std::move(engine)) {}
 double MixEnginePort::sampleRate() const { return engine_->sampleRate(); }
 int MixEnginePort::deckCount() const { return engine_->deckCount(); }

@@ -47,6 +47,12 @@ class Executor {
 public:
     virtual ~Executor() = default;
     virtual void post(std::function<void()> task) = 0;
+    // Work of a higher priority starts before waiting work of a lower one; executors without an
+    // order of their own run it as any other.
+    virtual void postWithPriority(std::function<void()> task, int priority) {
+        (void)priority;
+        post(std::move(task));
+    }
 };
 
 // A pool of its own (not the global one), so loads and analyses never wait behind each other.
@@ -55,6 +61,7 @@ public:
     explicit PoolExecutor(int maxThreads);
     ~PoolExecutor() override;  // waits for the running tasks
     void post(std::function<void()> task) override;
+    void postWithPriority(std::function<void()> task, int priority) override;
     void waitForDone() { pool_.waitForDone(); }
 
 private:

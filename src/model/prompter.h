@@ -34,6 +34,7 @@ struct FilePanel {
     std::string suggestedName;  // Save only
     std::vector<std::string> extensions;  // lower case without the dot; empty accepts all
     bool multiple = false;
+    std::string prompt;  // the confirm button's text; empty for the usual one
 };
 
 // One line of text, as for a new playlist's name.

@@ -2,8 +2,6 @@
 // deck plays and runs again later; an export that gives up gets no analysis and leaves no job.
 #include <gtest/gtest.h>
 
-#include <QThread>
-
 #include "analysis/analysis_cache.h"
 #include "model_harness.h"
 
@@ -28,7 +26,8 @@ DeckSnapshot playing(bool on) {
 
 TEST(AnalysisWait, BackgroundRefreshGivesWayToAPlayingDeckAndRunsAfterwards) {
     Harness h;
-    const auto url = h.addTrack("old.wav");
+    const auto url = h.home.path() / "old.wav";  // not listed: the start-up queues nothing for it
+    writeClicks(url);
     TrackAnalysis old = TrackAnalysis::make(8, 118, 0.1, 0.1, std::nullopt, -12);
     old.version = TrackAnalysis::currentVersion - 1;
     ASSERT_TRUE(AnalysisCache(AnalysisCache::defaultDirectory()).store(old, url));
@@ -97,8 +96,10 @@ TEST(AnalysisWait, AbandonedJobOfALibraryTrackStillRuns) {
     Harness h;
     const auto url = h.addTrack("lib.wav");
     AppModel& m = h.start();
-    h.drain();
+    // The scan lists the track and queues its analysis, which has not run yet.
+    while (h.loads.runOne()) h.events();
     ASSERT_EQ(m.tracks().size(), 1u);
+    ASSERT_FALSE(m.tracks()[0].analysis);
     auto giveUp = std::make_shared<AnalysisStop>();
     int calls = 0;
     m.analysisForUse(url, AnalysisPolicy::Purpose::exportTracks, std::nullopt, [&](auto) { ++calls; }, giveUp);
@@ -114,7 +115,8 @@ TEST(AnalysisWait, AbandonedJobOfALibraryTrackStillRuns) {
 
 TEST(AnalysisWait, DeckWaitStopsExportJobsThatHoldEverySlot) {
     Harness h;
-    const int limit = std::max(QThread::idealThreadCount() / 2, 1);
+    h.activeProcessors = [] { return 4; };
+    const int limit = 2;  // half the cores in the normal mode
     std::vector<std::filesystem::path> exports;
     for (int i = 0; i < limit; ++i) {
         exports.push_back(h.home.path() / ("e" + std::to_string(i) + ".wav"));

@@ -97,6 +97,7 @@ TEST(ControllerStream, DrivesLoadPlayPadsAndMixerIntoExactEngineCommands) {
     EXPECT_FALSE(m.mixerShown());  // the first controller of a run hides the mixer panel
     ASSERT_EQ(h.engine->count(CommandKind::jogResolution, 3), 1u);
     ASSERT_EQ(m.tracks().size(), 2u);
+    m.setSelection(std::nullopt);  // the scan selected the first track
 
     // Browse to the first track and load it onto deck 1: application actions, on the main thread.
     h.midi.inject(source, {0xB6, 64, 1});

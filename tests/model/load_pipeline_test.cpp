@@ -59,6 +59,7 @@ TEST(DeckLoad, DeckNumbersOutsideTheFourDecksAreIgnored) {
     const auto url = h.addTrack("a.wav");
     AppModel& m = h.start();
     h.drain();
+    const int decodedAtStart = h.decodes[url];  // the start-up analysis of the listed track
     for (int deck : {0, -1, 5, 17}) {
         m.load(trackAt(url), deck);
         m.unload(deck);
@@ -70,7 +71,7 @@ TEST(DeckLoad, DeckNumbersOutsideTheFourDecksAreIgnored) {
     }
     h.drain();
     EXPECT_TRUE(h.engine->loads.empty());
-    EXPECT_EQ(h.decodes[url], 0);
+    EXPECT_EQ(h.decodes[url], decodedAtStart);
 }
 
 TEST(DeckLoad, TheLoadLockRefusesAPlayingDeckWithANotice) {
@@ -213,7 +214,12 @@ TEST(DeckAnalysis, TwoDecksLoadingTheSameNewTrackShareOneJob) {
 
 TEST(DeckAnalysis, AnOlderCachedAnalysisIsUsedAtOnceWhileOneRefreshIsQueued) {
     Harness h;
-    const auto url = h.addTrack("a.wav");
+    const auto url = h.home.path() / "a.wav";  // not listed: the start-up queues nothing for it
+    {
+        ClickOptions o;
+        o.seconds = 8;
+        writeWav(url, toStereo(clickTrack(o), 44100));
+    }
     TrackAnalysis old = TrackAnalysis::make(8, 118, 0.1, 0.1, std::nullopt, -12);
     old.version = TrackAnalysis::currentVersion - 1;
     ASSERT_TRUE(AnalysisCache(AnalysisCache::defaultDirectory()).store(old, url));

@@ -55,6 +55,10 @@ private:
 class QueueExecutor : public Executor {
 public:
     void post(std::function<void()> task) override { tasks_.push_back(std::move(task)); }
+    void postWithPriority(std::function<void()> task, int priority) override {
+        priorities.push_back(priority);
+        post(std::move(task));
+    }
     bool runOne() {
         if (tasks_.empty()) return false;
         auto t = std::move(tasks_.front());
@@ -70,6 +74,7 @@ public:
         return true;
     }
     size_t pending() const { return tasks_.size(); }
+    std::vector<int> priorities;  // of the work posted with one, in order
 
 private:
     std::deque<std::function<void()>> tasks_;
@@ -181,6 +186,7 @@ public:
         s.quit = [this] { ++quits; };
         s.prompter = &prompter;
         s.readTrack = readTrack;
+        s.activeProcessors = activeProcessors;
         if (!realBackend) {
             s.makeEngine = [this](double rate, const EngineTuning&) {
                 auto e = std::make_shared<RecordingEngine>(rate);
@@ -239,6 +245,7 @@ public:
     std::map<std::filesystem::path, int> decodes;
     std::set<std::filesystem::path> failing;
     std::function<TrackReaders::All(const std::filesystem::path&)> readTrack;  // none: the files
+    std::function<int()> activeProcessors;  // none: the affinity mask
     std::unique_ptr<AppModel> model;
 };
 

@@ -47,8 +47,10 @@ TEST(PerfDemo, RunsASetToItsEndOnTheNullDeviceWithoutAWindow) {
     EXPECT_EQ(h.engine->count(CommandKind::masterLevel, 0), 2u);  // the start settings, then silence
     h.drain();
     run(h, 1);
-    ASSERT_FALSE(h.printed.empty());
-    EXPECT_EQ(h.printed[0], "perf demo: 2 decks playing, layout twoHorizontal, panels FX false MIXER true REC false "
+    // The outside grid index tells it has been read (none here), then the demo reports.
+    ASSERT_GE(h.printed.size(), 2u);
+    EXPECT_EQ(h.printed[0], "perf: crateline grids read (0)");
+    EXPECT_EQ(h.printed[1], "perf demo: 2 decks playing, layout twoHorizontal, panels FX false MIXER true REC false "
                             "SAMPLER false, window 0\u00d70");
     // Decks 1 and 2 took the first two tracks and were started once loaded.
     ASSERT_EQ(h.engine->loads.size(), 2u);

@@ -1,0 +1,106 @@
+// A batch of analyses through the model's analysis queue: 16 generated one-minute tracks
+// analysed once with the queue held to one slot and once with the slots it grants on this
+// machine's cores (normal processing mode). "efficiency_ratio" is the speed-up over one slot
+// divided by the slots granted: 1 when every granted slot does a full core's work.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "analysis/analysis_cache.h"
+#include "analysis/analysis_options.h"
+#include "model/app_model.h"
+#include "platform/paths.h"
+#include "support/synth.h"
+
+namespace bench_batch_analysis {
+namespace {
+
+using namespace sorvane;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "sorvane-bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+struct Batch {
+    test::TempDir home;
+    std::vector<fs::path> tracks;
+};
+
+Batch& batch() {
+    static Batch* b = [] {
+        auto* made = new Batch;
+        constexpr double seconds = 60, rate = 44100;
+        for (int i = 0; i < 16; ++i) {
+            test::ClickOptions o;
+            o.bpm = 118 + i;
+            o.seconds = seconds;
+            o.firstBeat = 0.1 + 0.01 * i;
+            o.accentEvery = 4;
+            std::vector<float> mono = test::clickTrack(o);
+            test::mixInto(mono, test::progression(i % 12, i % 2 == 1, seconds, rate), 0.4);
+            made->tracks.push_back(made->home.path() / ("track" + std::to_string(i) + ".wav"));
+            test::writeWav(made->tracks.back(), test::toStereo(mono, rate));
+        }
+        return made;
+    }();
+    return *b;
+}
+
+// Seconds to analyse the whole batch from an empty cache; the slots the queue granted.
+std::pair<double, int> analyseAll(const Batch& b, std::function<int()> cores) {
+    std::error_code ec;
+    fs::remove_all(AnalysisCache::defaultDirectory(), ec);
+    TestAudioBackend noDevices;
+    NullAudioBackend null(NullAudioBackend::Clock::manual);
+    AppModel::Seams seams;
+    seams.backend = &noDevices;
+    seams.nullBackend = &null;
+    seams.startTimers = false;
+    seams.activeProcessors = std::move(cores);
+    AppModel model(seams);
+    size_t done = 0;
+    const auto start = Clock::now();
+    for (const auto& f : b.tracks)
+        model.analysis(f, AnalysisLane::now, false, false, nullptr, std::nullopt,
+                       [&done](AppModel::AnalysisOutcome) { ++done; });
+    while (done < b.tracks.size()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return {std::chrono::duration<double>(Clock::now() - start).count(), model.analysisSlots()};
+}
+
+void BM_BatchAnalysis(benchmark::State& state) {
+    ensureApplication();
+    Batch& b = batch();
+    paths::setHomeForTesting(b.home.path());
+    AnalysisOptions normal = AnalysisOptions::current();
+    normal.process = AnalysisProcessMode::normal;
+    AnalysisOptions::setCurrent(normal);
+    double one = 0, granted = 0;
+    int grantedSlots = 1;
+    for (auto _ : state) {
+        one += analyseAll(b, [] { return 1; }).first;
+        const auto [seconds, n] = analyseAll(b, {});
+        granted += seconds;
+        grantedSlots = n;
+        state.SetIterationTime(seconds);
+    }
+    const double speedUp = granted > 0 ? one / granted : 0;
+    state.counters["slots"] = grantedSlots;
+    state.counters["one_slot_s"] = one / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["speed_up"] = speedUp;
+    state.counters["efficiency_ratio"] = speedUp / std::max(grantedSlots, 1);
+    paths::setHomeForTesting({});
+}
+BENCHMARK(BM_BatchAnalysis)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace bench_batch_analysis
