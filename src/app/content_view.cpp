@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/browser_panel.h"
+#include "app/link_player_strip.h"
 #include "app/deck_layouts.h"
 #include "app/deck_view_placeholders.h"
 #include "app/global_bar.h"
@@ -49,6 +50,8 @@ ContentView::ContentView(AppModel& model, BatteryMonitor& battery, QWidget* pare
     browser_ = new BrowserPanel(model, this);
     col->addWidget(browser_, 1);
     browser_->installEventFilter(this);
+    linkStrip_ = new LinkPlayerStrip(model.playerLink(), model.linkStripOrder(), this);
+    col->addWidget(linkStrip_);
 
     // The EXPORT screen's place: its top strip starts with the mode switch, the way back.
     exportScreen_ = new QWidget(this);
@@ -96,6 +99,9 @@ void ContentView::showScreen() {
     notice_->setVisible(!exporting && model_.notice().has_value());
     tools_->setVisible(!exporting && tools_->maximumHeight() > 0);
     exportScreen_->setVisible(exporting);
+    // The player strip shows only while the link is joined.
+    if (exporting) linkStrip_->hide();
+    else linkStrip_->refresh();
 }
 
 void ContentView::paintEvent(QPaintEvent*) {

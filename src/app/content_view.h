@@ -15,6 +15,7 @@ class BatteryMonitor;
 class BrowserPanel;
 class DeckArea;
 class GlobalBar;
+class LinkPlayerStrip;
 class NoticeStrip;
 class AppModeMenu;
 
@@ -29,6 +30,7 @@ public:
     QScrollArea* tools() const { return tools_; }
     DeckArea* deckArea() const { return deckArea_; }
     BrowserPanel* browser() const { return browser_; }
+    LinkPlayerStrip* linkStrip() const { return linkStrip_; }
     // The EXPORT screen, shown alone while the application is in EXPORT mode.
     QWidget* exportScreen() const { return exportScreen_; }
 
@@ -50,6 +52,7 @@ private:
     QWidget* toolsContent_;
     DeckArea* deckArea_ = nullptr;
     BrowserPanel* browser_;
+    LinkPlayerStrip* linkStrip_;
     // What the deck area was built for.
     struct Built {
         int layout = -1;

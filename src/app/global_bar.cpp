@@ -176,6 +176,8 @@ GlobalBar::GlobalBar(AppModel& model, BatteryMonitor& battery, QWidget* parent) 
     masterKnob_->setToolTip(ui("global.masterLevel.help"));
     masterKnob_->changed = [this](float v) { model_.setMasterLevel(v); };
     row->addWidget(masterKnob_);
+    pcMaster_ = new PcMasterOutToggle(model.missing(), this);
+    row->addWidget(pcMaster_);
     monoSplit_ = new MonoSplitToggle(model, this);
     row->addWidget(monoSplit_);
     meter_ = new MasterMeter(this);
@@ -197,6 +199,7 @@ void GlobalBar::refresh() {
     layoutButton_->refresh();
     fx_->setOn(model_.fxPanelShown());
     slideFx_->refresh();
+    pcMaster_->refresh();
     monoSplit_->refresh();
     chips_->refresh(model_);
     masterKnob_->setValue(model_.masterLevel());

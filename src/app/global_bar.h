@@ -16,6 +16,7 @@ class LayoutState;
 class AppModeMenu;
 class SlideFxGlobalButton;
 class MonoSplitToggle;
+class PcMasterOutToggle;
 
 // Fills a menu with the layout choice and the pads and platter switch.
 void fillLayoutMenu(QMenu& menu, LayoutState& layout);
@@ -64,6 +65,7 @@ public:
     AppModeMenu* modeMenu() const { return modeMenu_; }
     SlideFxGlobalButton* slideFxButton() const { return slideFx_; }
     MonoSplitToggle* monoSplit() const { return monoSplit_; }
+    PcMasterOutToggle* pcMasterOut() const { return pcMaster_; }
 
 private:
     AppModel& model_;
@@ -76,6 +78,7 @@ private:
     AppModeMenu* modeMenu_;
     SlideFxGlobalButton* slideFx_;
     MonoSplitToggle* monoSplit_;
+    PcMasterOutToggle* pcMaster_;
 };
 
 // The notice line: hidden without a notice; at most two lines, the whole text as help.

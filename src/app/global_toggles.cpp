@@ -90,6 +90,27 @@ SlideFxGlobalButton::SlideFxGlobalButton(AppModel& model, QWidget* parent)
 
 void SlideFxGlobalButton::refresh() { setOn(model_.slideFxShown()); }
 
+// ---- PcMasterOutToggle ----
+
+PcMasterOutToggle::PcMasterOutToggle(MissingFeaturesModel& model, QWidget* parent)
+    : GlobalToggle(ui("pcMaster.button"), parent), model_(model) {
+    setObjectName(QStringLiteral("pcMasterOutToggle"));
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        model_.setPcMasterOut(!model_.pcMasterOut());
+        refresh();
+    });
+    refresh();
+}
+
+void PcMasterOutToggle::refresh() {
+    setVisible(model_.pcMasterAvailable());
+    setOn(model_.pcMasterOut());
+    // A problem of the built-in output takes the place of the help.
+    const QString help = !model_.pcMasterMessage().isEmpty() ? model_.pcMasterMessage()
+                         : ui(model_.pcMasterOut() ? "pcMaster.help.on" : "pcMaster.help.off");
+    if (toolTip() != help) setToolTip(help);
+}
+
 // ---- MonoSplitToggle ----
 
 MonoSplitToggle::MonoSplitToggle(AppModel& model, QWidget* parent)

@@ -1,6 +1,6 @@
 #pragma once
 // The global bar's mode switch and feature toggles: the application mode menu, the SLIDE FX
-// panel button and the MONO SPLIT output toggle. They keep no state: each refresh reads the
+// panel button and the PC MASTER OUT and MONO SPLIT output toggles. They keep no state: each refresh reads the
 // model, and each press goes through it.
 #include <QToolButton>
 
@@ -12,6 +12,7 @@ class QMenu;
 namespace sorvane {
 
 class AppModel;
+class MissingFeaturesModel;
 
 // The mode switch: EXPORT, PERFORMANCE, LIGHTING, EDIT; its label names the current mode.
 class AppModeMenu : public QToolButton {
@@ -44,6 +45,17 @@ public:
 
 private:
     AppModel& model_;
+};
+
+// PC MASTER OUT: the master again on the computer's built-in output; hidden while the output
+// is no unit that offers it.
+class PcMasterOutToggle : public GlobalToggle {
+public:
+    PcMasterOutToggle(MissingFeaturesModel& model, QWidget* parent = nullptr);
+    void refresh();
+
+private:
+    MissingFeaturesModel& model_;
 };
 
 // MONO SPLIT output for the current device: hidden while the model does not offer it.

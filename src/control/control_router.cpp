@@ -39,6 +39,14 @@ ControlRouter::ControlRouter(ControllerProfile profile, RouterEngine engine, std
         index_.emplace(addressOf(profile_.inputs[i].status, profile_.inputs[i].data1), i);
 }
 
+std::optional<DVSMode> ControlRouter::dvsModeCommand(const std::string& name) {
+    if (name == "DvsAbsolute") return DVSMode::absolute;
+    if (name == "DvsRelative") return DVSMode::relative;
+    if (name == "DvsInternal") return DVSMode::internalMode;
+    if (name == "DvsThrough") return DVSMode::through;
+    return std::nullopt;
+}
+
 bool ControlRouter::isPadMode(const std::string& mode) {
     return std::any_of(std::begin(kRouterModes), std::end(kRouterModes), [&](const char* m) { return mode == m; }) ||
            std::any_of(std::begin(kPerformerModes), std::end(kPerformerModes), [&](const char* m) { return mode == m; });

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/deck/deck_snapshot.h"
+#include "audio/input/dvs_mode.h"
 #include "audio/engine/engine_command.h"
 #include "control/controller_profile.h"
 #include "control/controller_unit_settings.h"
@@ -83,6 +84,8 @@ public:
     void setMasterOutput(bool mono, bool limiter);
 
     static bool isPadMode(const std::string& mode);
+    // The timecode mode a command sets ("DvsAbsolute", "DvsRelative", "DvsInternal", "DvsThrough").
+    static std::optional<DVSMode> dvsModeCommand(const std::string& name);
 
 private:
     const ControlBinding* find(uint8_t status, uint8_t data1) const;

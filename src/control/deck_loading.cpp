@@ -22,4 +22,11 @@ DeckLoading::UnloadDecision DeckLoading::unloadPressed(int deck, int deckCount, 
     return {UnloadKind::unload, deck};
 }
 
+std::optional<int> DeckLoading::shownSource(int to, const std::set<int>& shown) {
+    const int first = to % 2 == 1 ? 2 : 1;
+    if (shown.count(first)) return first;
+    if (shown.count(first + 2)) return first + 2;
+    return std::nullopt;
+}
+
 }  // namespace sorvane

@@ -2,6 +2,7 @@
 // The deck-loading rules: whether a deck may take a new track or be emptied while the load lock
 // protects a playing deck.
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "audio/deck/deck_snapshot.h"
@@ -27,6 +28,9 @@ struct DeckLoading {
     // True when the deck exists and the lock is off, or the deck does not play, has reached its
     // end or has its jog touched.
     static bool mayLoad(int deck, int deckCount, const SnapshotFn& snapshot, const Settings& settings);
+    // The source of an instant double onto a deck: the other side's shown deck (2 then 4 for an
+    // odd deck, 1 then 3 for an even one), or none.
+    static std::optional<int> shownSource(int to, const std::set<int>& shown);
     static UnloadDecision unloadPressed(int deck, int deckCount, const SnapshotFn& snapshot, const Settings& settings,
                                         const std::function<bool(int)>& hasTrack);
 };

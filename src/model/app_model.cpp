@@ -40,6 +40,10 @@ AppModel::AppModel(Seams seams)
     : seams_(std::move(seams)),
       defaults_(seams_.defaults ? *seams_.defaults : Defaults::standard()),
       vovi7_(defaults_) {
+    // Usage is not counted under the self-check or the performance demo.
+    usage_ = std::make_unique<UsageReporter>(environment("SV_LAYOUT_CHECK") || environment("SV_PERF_DEMO"));
+    lighting_ = std::make_unique<VideoLightingHub>(seams_.lightingFolder ? *seams_.lightingFolder
+                                                                          : paths::applicationSupport() / "Lighting");
     // The layout state comes first: loading reads the decks it shows.
     layout_ = new LayoutState(defaults_, this);
     wave4_ = new Wave4State(defaults_, this);
@@ -143,9 +147,21 @@ AppModel::AppModel(Seams seams)
     sendUnitEngineCommands();
     restoreEffects();
     // The microphone's saved settings reach the engine before any controller lock acts on them.
-    missing_.attach(engine_.get(), [self = QPointer<AppModel>(this)] {
-        if (self) self->applyUnitSettings();
-    });
+    MissingFeaturesModel::Devices devices{backend_, nullptr, nullptr, engine_->sampleRate(), [this] {
+        return MissingFeaturesModel::OutputFacts{currentOutput_, outputRouting_.external,
+                                                 modeState_->mode() == AppMode::performance};
+    }};
+    if (auto mix = engine_->mixEngine()) {
+        devices.micRing = mix->micRing();
+        devices.pcMasterRing = mix->pcMasterRing();
+    }
+    missing_.attach(
+        engine_.get(),
+        [self = QPointer<AppModel>(this)] {
+            if (self) self->applyUnitSettings();
+        },
+        std::move(devices));
+    dvs_.attach();
     displayChoices_.onChange = [this] { displayChoicesChanged(); };
     gridEdit_.onShowVocalChange = [this] { loadCratelineVocalForDecks(); };
     gridEdit_.cueSettings = IntelligentCueSettings::load(defaults_);
@@ -555,6 +571,7 @@ void AppModel::shutdown() {
     library_->quittingTagList();
     library_->flush();
     if (controller_) controller_->stop();
+    missing_.shutdown();
     if (output_) output_->stop();
     if (nullOutput_) nullOutput_->stop();
     audioRunning_ = false;

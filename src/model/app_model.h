@@ -48,6 +48,12 @@
 #include "model/layout_state.h"
 #include "model/library_controller.h"
 #include "model/missing_features_model.h"
+#include "model/dvs_model.h"
+#include "model/video_lighting_hub.h"
+#include "model/player_link_model.h"
+#include "model/mix_point_link_model.h"
+#include "control/stem_desk.h"
+#include "library/usage_reporter.h"
 #include "model/model_seams.h"
 #include "model/prompter.h"
 #include "model/quit_flow.h"
@@ -110,6 +116,8 @@ public:
         std::function<TrackReaders::All(const std::filesystem::path&)> readTrack;
         // The processor cores analyses may use, asked afresh each time; none: the affinity mask.
         std::function<int()> activeProcessors;
+        // Where the lighting setup is kept; none: "Lighting" in the application's support folder.
+        std::optional<std::filesystem::path> lightingFolder;
     };
     static constexpr size_t tagBatchSize = 200;
 
@@ -487,6 +495,21 @@ public:
     void sendRZXMasterBpm();
     // The microphone channel's settings and its low-latency lock.
     MissingFeaturesModel& missing() { return missing_; }
+    // Timecode control, the MIX POINT LINK panel and the usage counts the controller reaches.
+    DVSModel& dvs() { return dvs_; }
+    MixPointLinkModel& mixPointLink() { return mixPointLink_; }
+    UsageReporter& usage() { return *usage_; }
+    // An instant double of one stem part onto `deck`, from the deck the stem rules pick; nothing
+    // while stems are off.
+    void partInstantDoubles(StemPart part, int deck);
+    // The lighting settings, changed by the keyboard's lighting functions.
+    VideoLightingHub& lighting() { return *lighting_; }
+    // The DJ player link's status and the player strip's box order.
+    PlayerLinkModel& playerLink() { return playerLink_; }
+    LinkStripOrder& linkStripOrder() { return linkStripOrder_; }
+    // A keyboard lighting function: true when the name is one (key-up and modes other than
+    // PERFORMANCE change nothing); a change is saved in the lighting setup.
+    bool keyboardLighting21BG(const std::string& function, bool down);
 
     // ---- Cue editing (app_model_cues.cpp) ----
     enum class MemoryAction { go, loop, remove, save };
@@ -798,6 +821,13 @@ private:
     double nextMidiProbe_ = 0;
     ControllerUnitSettings controllerUnit_;
     MissingFeaturesModel missing_{defaults_};
+    DVSModel dvs_{defaults_};
+    MixPointLinkModel mixPointLink_{defaults_};
+    std::unique_ptr<UsageReporter> usage_;
+    std::unique_ptr<VideoLightingHub> lighting_;
+    PlayerLinkModel playerLink_;
+    LinkStripOrder linkStripOrder_{defaults_};
+    void featureCommand(const ControlRouter::AppAction& action);
     RZXMasterBpm rzxBpm_;
     BrowserFocus browserFocus_ = BrowserFocus::tracks;
     std::optional<std::filesystem::path> selection_;

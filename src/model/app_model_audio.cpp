@@ -177,6 +177,7 @@ bool AppModel::outputOn(const AudioDeviceInfo& wanted, bool fallBack) {
         if (outputRetry_ && outputRetry_->device == device.name) outputRetry_.reset();
         monoSplitStatus_ = 2;
         refreshMonoSplit();
+        missing_.outputChanged(currentOutput_);
         emit changed();
         return true;
     }
@@ -218,6 +219,7 @@ bool AppModel::outputOn(const AudioDeviceInfo& wanted, bool fallBack) {
         outputDeviceID_ = output_->device().id;
         audioStatus_ = ui("status.audio", {currentOutput_->name, int64_t(currentOutput_->outputChannels)});
         setNotice(ui("notice.audio.fallback", {device.name, currentOutput_->name}));
+        missing_.outputChanged(currentOutput_);
     } else {
         audioRunning_ = false;
         outputDeviceID_.reset();
@@ -267,6 +269,7 @@ void AppModel::setRouting(const OutputRouting& routing) {
     // The controller mixes differently for an outside mixer.
     if (r.external != wasExternal && router_) router_->setMixerInternalMode(!r.external);
     refreshMonoSplit();
+    missing_.applyPcMasterOut();
     emit changed();
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "midi/controller_session.h"
 #include "midi/midi_hub.h"
@@ -188,6 +189,7 @@ void AppModel::connectPrepared(const std::optional<FoundController>& found, Prep
             engine_->send(EngineCommand::deckDouble(CommandKind::jogResolution, d, double(*ticks)));
     setControllerConnected(true);
     controllerStatus_ = ui("status.controller.connected", {found->profile.name});
+    usage_->controllerConnected(found->profile.name);
     emit changed();
 }
 
@@ -422,7 +424,10 @@ void AppModel::handle(const ControlRouter::AppAction& a) {
         return;
     case K::zoom: zoom(a.steps); return;
     case K::unitReported: unitReported(a); return;
-    case K::appCommand: appCommand(a); return;
+    case K::appCommand:
+        if (a.down) usage_->count("cmd." + a.name, 1);
+        appCommand(a);
+        return;
     case K::gridEdit:
     case K::unhandled:
     case K::jogTouchEnded:
@@ -470,20 +475,39 @@ void AppModel::unitReported(const ControlRouter::AppAction& a) {
             setNotice(ui("layout.deckHidden", {int64_t(*a.deck)}));
         return;
     }
+    if (a.value == 0) return;
+    if (a.name != "Mic.On" && a.name != "Mic.Off") return;
+    const bool on = a.name == "Mic.On";
+    if (missing_.micOn() != on) {
+        missing_.setMicOn(on);
+        emit changed();
+    }
 }
 
 void AppModel::appCommand(const ControlRouter::AppAction& a) {
+    if (a.name == "MixPointLinkPanel") {
+        if (a.down) {
+            mixPointLink_.setShown(!mixPointLink_.shown());
+            emit changed();
+        }
+        return;
+    }
     if (!a.down || !a.deck) {
         app17_->perform(a.name, a.deck, a.down, a.floatValue);
         return;
     }
     if (a.name == "InstDoubles.Shown") {
-        // The other shown deck of the pair is the source.
-        for (int d : layout().shownDecks())
-            if (d != *a.deck && decks()[size_t(d - 1)].track) {
-                instantDoubles(*a.deck, d);
-                return;
-            }
+        const std::vector<int> shown = layout().shownDecks();
+        if (auto from = DeckLoading::shownSource(*a.deck, std::set<int>(shown.begin(), shown.end())))
+            instantDoubles(*a.deck, *from);
+        return;
+    }
+    if (a.name.ends_with("PartInstDoubles")) {
+        if (auto part = StemDesk::part(a.name)) partInstantDoubles(*part, *a.deck);
+        return;
+    }
+    if (a.name.starts_with("Dvs")) {
+        featureCommand(a);
         return;
     }
     if (a.name == "DeckMove") {

@@ -26,6 +26,7 @@ void AppModel::followModeForRouting(AppMode mode) {
 
 void AppModel::modeChangedLater(AppMode mode) {
     followModeForRouting(mode);
+    missing_.applyPcMasterOut();
     stopDecksForModeChange();
     if (mode == AppMode::exportMode) {
         exportFlatEQ();

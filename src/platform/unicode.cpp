@@ -137,6 +137,25 @@ size_t graphemeCount(std::string_view text) {
     return n;
 }
 
+std::vector<std::string> graphemeClusters(std::string_view text) {
+    std::vector<std::string> out;
+    if (text.empty()) return out;
+    icu::UnicodeString s = fromUtf8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !it) {
+        // Without a break iterator every code point stands alone.
+        for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1))
+            out.push_back(toUtf8(s.tempSubStringBetween(i, s.moveIndex32(i, 1))));
+        return out;
+    }
+    it->setText(s);
+    int32_t start = it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next())
+        out.push_back(toUtf8(s.tempSubStringBetween(start, end)));
+    return out;
+}
+
 std::u16string toUTF16(std::string_view text) {
     icu::UnicodeString s = fromUtf8(text);
     return std::u16string(s.getBuffer(), size_t(s.length()));

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorvane {
 
@@ -21,6 +22,8 @@ std::string toLower(std::string_view text);
 std::string toUpper(std::string_view text);
 // Extended grapheme clusters.
 size_t graphemeCount(std::string_view text);
+// The text's extended grapheme clusters, in order.
+std::vector<std::string> graphemeClusters(std::string_view text);
 // UTF-16 code units of the text.
 std::u16string toUTF16(std::string_view text);
 std::string fromUTF16(std::u16string_view text);

@@ -9,6 +9,7 @@
 #include "app/global_bar.h"
 #include "app/global_toggles.h"
 #include "app_harness.h"
+#include "model/ui_text.h"
 
 namespace global_toggles_test {
 namespace {
@@ -79,6 +80,36 @@ TEST(GlobalToggles, MonoSplitShowsOnlyWhereOfferedAndPressingAsksForTheOpposite)
     s.settle();
     EXPECT_EQ(s.model().monoSplitStatus(), wasOn ? 1 : 0);
     EXPECT_EQ(t.isOn(), !wasOn);
+}
+
+TEST(GlobalToggles, PcMasterOutShowsForAUnitBesideABuiltInOutput) {
+    ShellHarness s;
+    s.show();
+    PcMasterOutToggle& t = *s.window().content()->globalBar()->pcMasterOut();
+    EXPECT_FALSE(t.isVisible());
+    auto add = [&](const std::string& name, AudioDeviceKind kind) {
+        AudioDeviceDescription d;
+        d.key = d.name = name;
+        d.id = uint32_t(std::hash<std::string>{}(name));
+        d.outputChannels = 2;
+        d.nominalRate = 48000;
+        d.rateRanges = {{48000, 48000}};
+        d.periodRange = std::make_pair(64, 2048);
+        d.kind = kind;
+        s.h.backend.addDevice(d);
+    };
+    add("Built-in Audio", AudioDeviceKind::builtIn);
+    add("Halvorn KDC-RB", AudioDeviceKind::other);
+    s.model().selectOutput(*DeviceOutput::pick(s.h.backend, "Halvorn KDC-RB"));
+    s.settle();
+    ASSERT_TRUE(t.isVisible());
+    EXPECT_TRUE(t.isOn());
+    EXPECT_EQ(t.toolTip(), ui("pcMaster.help.on"));
+    t.click();
+    s.settle();
+    EXPECT_FALSE(s.model().missing().pcMasterOut());
+    EXPECT_FALSE(t.isOn());
+    EXPECT_EQ(t.toolTip(), ui("pcMaster.help.off"));
 }
 
 TEST(BrowserFit, TheBrowsersFrameMovesTheFitLevel) {
