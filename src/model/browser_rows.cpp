@@ -215,8 +215,11 @@ std::vector<BrowserRow> BrowserRows::build(const BrowserRowInputs& in, BrowserRo
     const BrowserSource& source = in.source;
     using K = BrowserSource::Kind;
     switch (source.kind) {
-    case K::collection:
-    case K::related: rowsOfAllTracks(look, rows); break;
+    case K::collection: rowsOfAllTracks(look, rows); break;
+    case K::related:
+        if (in.relatedURLs) rowsOfURLs(withoutRepeats(*in.relatedURLs), look, rows);
+        else rowsOfAllTracks(look, rows);
+        break;
     case K::collectionFilter: {
         const std::string value = toNFC(source.payload);
         ZoneCalendar calendar(TimeZone::current().identifier);
@@ -295,7 +298,7 @@ std::vector<BrowserRow> BrowserRows::build(const BrowserRowInputs& in, BrowserRo
     if (filters || q.sortColumn) {
         // A list of every track in order queries the index's records themselves (same ids).
         const bool everyTrack = rows.size() == look.trackCount() &&
-                                (source.kind == K::collection || source.kind == K::related ||
+                                (source.kind == K::collection || (source.kind == K::related && !in.relatedURLs) ||
                                  (source.kind == K::treeFolder && !source.payload.starts_with("h:") &&
                                   !RecordingsTree::files(source.payload, in.recordings)));
         std::vector<TrackRecord> copies;
