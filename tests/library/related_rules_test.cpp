@@ -142,7 +142,9 @@ TEST(RelatedCriteriaMatch, TempoChangeFoldsOnce) {
     for (const auto& c : cases) {
         const auto got = RelatedConditions::bpmChange(r, track("c", c.bpm, ""));
         ASSERT_EQ(got.has_value(), c.change.has_value());
-        if (got) EXPECT_NEAR(*got, *c.change, 1e-12);
+        if (got) {
+            EXPECT_NEAR(*got, *c.change, 1e-12);
+        }
     }
 }
 
