@@ -1,5 +1,7 @@
 #include "library/related_reference.h"
 
+#include <cstdint>
+
 namespace sorvane {
 
 std::string RelatedReference::key() const {
@@ -14,8 +16,21 @@ std::string RelatedReference::key() const {
 std::optional<RelatedReference> RelatedReference::fromKey(std::string_view text) {
     if (text == "list") return list();
     if (text == "master") return master();
-    if (text.size() == 1 && text[0] >= '1' && text[0] <= '4') return ofDeck(text[0] - '0');
-    return std::nullopt;
+    // A decimal integer with at most one sign and digits only; 1 to 4 names a deck.
+    std::string_view digits = text;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty()) return std::nullopt;
+    int64_t n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n > 1000 ? n : n * 10 + (c - '0');  // every value above 4 fails alike
+    }
+    if (negative || n < 1 || n > 4) return std::nullopt;
+    return ofDeck(int(n));
 }
 
 }  // namespace sorvane

@@ -375,8 +375,10 @@ void AppModel::refresh() {
     }
     noticeDeckRefusals(copy);
     pushLights();
-    if (tick_ % 15 == 0)
+    if (tick_ % 15 == 0) {
         for (int d = 1; d <= kDeckCount; ++d) saveCuesIfChanged(d);
+        updateSuggestions();
+    }
     engine_->collectGarbage();
 }
 

@@ -407,8 +407,35 @@ public:
     void restoreRelatedReference(AppMode mode);
     // The EXPORT screen's layout changed: with one player shown, references to deck 2 move to deck 1.
     void relatedLayoutChanged();
-    // Recomputations of the related lists asked for so far (the lists join with the library control).
+    // Recomputations of the related lists asked for by a change of the choices.
     int suggestionUpdates() const { return suggestionUpdates_; }
+
+    // ---- Related-track lists (app_model_related.cpp) ----
+    struct Suggestion {
+        LibraryTrack track;
+        double score = 0;
+        std::string reason;          // shown with the row
+        std::optional<int64_t> rank;  // 1-based position in a condition list
+        bool operator==(const Suggestion&) const = default;
+    };
+    const std::vector<Suggestion>& suggestions() const { return suggestions_; }
+    const std::vector<Suggestion>& subSuggestions() const { return subSuggestions_; }
+    // Recomputes a list only when something it depends on changed; runs on every 15th tick and
+    // after a change of the choices.
+    void updateSuggestions();
+    // One list: ranked by the condition, or without one up to eight tracks close in tempo and key.
+    std::vector<Suggestion> relatedList(const std::optional<std::filesystem::path>& reference,
+                                        const std::optional<RelatedCondition>& condition) const;
+    // The browser panel shows the related list: the list reference then stays on its track.
+    bool relatedShown() const { return relatedShown_; }
+    void setRelatedShown(bool shown) { relatedShown_ = shown; }
+    const std::optional<std::filesystem::path>& relatedListSelection() const { return relatedListSelection_; }
+    bool relatedSubShown() const { return relatedSubShown_; }
+    void setRelatedSubShown(bool shown);
+    ExportScreenState& exportScreen() { return *exportScreen_; }
+    double wallNow() const;  // seconds since 2001
+    // The chosen condition when it still exists.
+    std::optional<RelatedCondition> relatedCondition() const;
 
     // ---- Display choices and the outside library's data ----
     DisplayChoices& displayChoices() { return displayChoices_; }
@@ -602,6 +629,8 @@ signals:
     void treeMove(int steps);
     void noticeChanged();
     void tracksChanged();
+    void suggestionsChanged();
+    void subSuggestionsChanged();
 
 private:
     struct LoadJob;
@@ -748,6 +777,10 @@ private:
     RelatedReference relatedReference_, relatedSubReference_;
     AppMode relatedMode_ = AppMode::performance;
     int suggestionUpdates_ = 0;
+    bool relatedShown_ = false, relatedSubShown_ = false;
+    std::optional<std::filesystem::path> relatedListSelection_;
+    std::vector<Suggestion> suggestions_, subSuggestions_;
+    std::string suggestionKey_, subSuggestionKey_;
     DisplayChoices displayChoices_{defaults_};
     std::unique_ptr<BrowserPreview> browserPreview_;
     Vovi7Model vovi7_;

@@ -555,7 +555,16 @@ std::optional<std::string> AppModel::relatedKey(AppMode mode, bool sub) {
 void AppModel::relatedChanged() {
     // The memo keys are emptied, so both lists are computed again.
     ++suggestionUpdates_;
+    suggestionKey_.clear();
+    subSuggestionKey_.clear();
+    updateSuggestions();
     emit changed();
+}
+
+void AppModel::setRelatedSubShown(bool shown) {
+    if (shown == relatedSubShown_) return;
+    relatedSubShown_ = shown;
+    relatedChanged();
 }
 
 void AppModel::setRelatedConditionID(std::optional<std::string> id) {

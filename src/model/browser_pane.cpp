@@ -88,6 +88,10 @@ void BrowserPane::attach(AppModel* model) {
         store_.reset();
         inputsChanged();
     });
+    // The related source lists the main related list.
+    connect(model, &AppModel::suggestionsChanged, this, [this] {
+        if (source_.kind == BrowserSource::Kind::related) recompute();
+    });
     if (isMain_) {
         connect(&model->browser(), &BrowserLinks::selectionChanged, this, &BrowserPane::modelSelectionChanged);
         connect(this, &BrowserPane::selectionChanged, this, &BrowserPane::ownSelectionChanged);
@@ -183,6 +187,11 @@ void BrowserPane::recompute() {
     const std::string folder = LibraryStore::standardizedPath(model.libraryFolder());
     in.folderPrefix = folder.ends_with('/') ? folder : folder + "/";
     in.now = clock_->wallSince2001();
+    if (source_.kind == BrowserSource::Kind::related) {
+        std::vector<std::filesystem::path> files;
+        for (const auto& s : model.suggestions()) files.push_back(s.track.url);
+        in.relatedURLs = std::move(files);
+    }
     const BrowserStatusLine::ListKind kind = BrowserStatusWords::kind(source_, *store_);
     std::weak_ptr<Worker> worker = worker_;
     QPointer<BrowserPane> self(this);

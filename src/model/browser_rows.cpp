@@ -221,9 +221,16 @@ std::vector<BrowserRow> BrowserRows::build(const BrowserRowInputs& in, BrowserRo
     bool ofTracks = false;  // rows of the snapshot's own tracks, their path keys for ids
     switch (source.kind) {
     case K::collection:
-    case K::related:
         rowsOfAllTracks(look, rows);
         ofTracks = true;
+        break;
+    case K::related:
+        if (in.relatedURLs) {
+            rowsOfURLs(withoutRepeats(*in.relatedURLs), look, rows);
+        } else {
+            rowsOfAllTracks(look, rows);
+            ofTracks = true;
+        }
         break;
     case K::collectionFilter: {
         const std::string value = toNFC(source.payload);
@@ -309,7 +316,7 @@ std::vector<BrowserRow> BrowserRows::build(const BrowserRowInputs& in, BrowserRo
     if (filters || q.sortColumn) {
         // A list of every track in order queries the index's records themselves (same ids).
         const bool everyTrack = rows.size() == look.trackCount() &&
-                                (source.kind == K::collection || source.kind == K::related ||
+                                (source.kind == K::collection || (source.kind == K::related && !in.relatedURLs) ||
                                  (source.kind == K::treeFolder && !source.payload.starts_with("h:") &&
                                   !RecordingsTree::files(source.payload, in.recordings)));
         std::vector<TrackRecord> copies;
@@ -394,6 +401,7 @@ BrowserRowBuilder::Rows BrowserRowBuilder::build(BrowserRowInputs& in) {
         const BrowserRowInputs& l = *lastInputs_;
         if (l.source == in.source && l.query == in.query && l.reversed == in.reversed && l.tracks == in.tracks &&
             l.store == in.store && l.missing == in.missing && l.cratelineURLs == in.cratelineURLs &&
+            l.relatedURLs == in.relatedURLs &&
             l.folderPrefix == in.folderPrefix && l.recordings == in.recordings && lastZone_ == zone &&
             (in.source.kind != BrowserSource::Kind::playlist || l.now == in.now)) {
             return lastRows_;

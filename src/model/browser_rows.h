@@ -57,6 +57,8 @@ struct BrowserRowInputs {
     std::shared_ptr<const LibraryStore> store;
     std::shared_ptr<const std::set<std::string>> missing;  // path keys
     std::optional<std::vector<std::filesystem::path>> cratelineURLs;
+    // The related-tracks list's files, best first; without them the related source lists every track.
+    std::optional<std::vector<std::filesystem::path>> relatedURLs;
     std::string folderPrefix;  // the library folder's standardized path and "/"
     std::vector<RecordingEntry> recordings;
     double now = 0;  // seconds since 2001, for smart lists

@@ -1,5 +1,7 @@
 #include "model/library_controller.h"
 
+#include "library/related_rules.h"
+
 #include <QMetaObject>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include "library/icu_collator.h"
 #include "library/library_store_file.h"
 #include "library/playlist_search.h"
+#include "library/related_rules.h"
 #include "library/track_artwork.h"
 #include "model/app_model.h"
 #include "model/deck_display.h"
@@ -71,6 +74,16 @@ LibraryController::LibraryController(fs::path directory, Seams seams)
         log::error("library", "library store unreadable, read-only this run: " + outcome.message);
     }
     index_ = store_.pathIndex();
+    // A new library gets the preset related-track conditions once; a read-only one gets none.
+    if (!readOnly_) {
+        LibraryStore copy = store_;
+        if (copy.makeRelatedPresetsOnce(RelatedConditions::presets(
+                L("related.preset.bpmKey"), L("related.preset.genreRecent"), L("related.preset.artist")))) {
+            store_ = std::move(copy);
+            storeRevision_ = 1;
+            scheduleSave();
+        }
+    }
 
     relocateChoice_ = AutoRelocateFolderChoice::load(defaults(), !store_.relocateFolders.empty());
     relocateChoice_.save(defaults());

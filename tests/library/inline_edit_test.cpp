@@ -130,9 +130,9 @@ TEST(ListEdits, PlayCountsHotCuesAndConditionCopies) {
     EXPECT_EQ(LibraryStore::copyName("Warm up", "copy", {}), "Warm up copy");
     EXPECT_EQ(LibraryStore::copyName("Warm up", "copy", {"Warm up copy", "Warm up copy (1)"}), "Warm up copy (2)");
 
-    RelatedCondition tempo{"c1", "Tempo", Json::parse(R"([{"k":1}])"), false, "RF", Json("mp3")};
-    RelatedCondition other{"c2", "Tempo copy", Json::array(), true, "RF", std::nullopt};
-    RelatedCondition top{"c3", "Tempo copy (1)", Json::array(), true, std::nullopt, std::nullopt};
+    RelatedCondition tempo{"c1", "Tempo", {RelatedCriterion::bpm(4, false)}, false, "RF", RelatedFileFormat{{true}, 128}};
+    RelatedCondition other{"c2", "Tempo copy", {}, true, "RF", std::nullopt};
+    RelatedCondition top{"c3", "Tempo copy (1)", {}, true, std::nullopt, std::nullopt};
     s.relatedConditions = {tempo, other, top};
     const auto copy = s.copyRelatedCondition("c1", "copy");
     ASSERT_TRUE(copy);

@@ -217,9 +217,9 @@ LibraryStore everyKindOfNode() {
     RelatedCondition cond;
     cond.id = "preset-bpm-key";
     cond.name = "BPM";
-    cond.criteria = Json::parse(R"([{"kind":"bpm","range":6}])");
+    cond.criteria = {RelatedCriterion::bpm(6, false), RelatedCriterion::comment({"deep"}, true)};
     cond.folder = "RF";
-    cond.fileFormat = Json("mp3");
+    cond.fileFormat = RelatedFileFormat{{true, false, true}, 192};
     s.relatedConditions = {cond};
     s.relatedFolders = {{"RF", "Folder", std::nullopt}, {"RG", "Inner", "RF"}};
     s.matchingPairs = {{"A", "B"}};

@@ -82,9 +82,9 @@ TEST(LibraryStoreTracks, MembershipStates) {
 
 TEST(LibraryStoreTracks, RelatedPresetsAreAddedOnce) {
     LibraryStore s;
-    RelatedCondition existing{"preset-bpm-key", "Mine", Json::array(), true, std::nullopt, std::nullopt};
+    RelatedCondition existing{"preset-bpm-key", "Mine", {}, true, std::nullopt, std::nullopt};
     s.relatedConditions = {existing};
-    RelatedCondition other{"preset-artist", "Artist", Json::array(), true, std::nullopt, std::nullopt};
+    RelatedCondition other{"preset-artist", "Artist", {}, true, std::nullopt, std::nullopt};
     EXPECT_TRUE(s.makeRelatedPresetsOnce({existing, other}));
     EXPECT_EQ(s.relatedConditions.size(), 2u);
     EXPECT_EQ(s.relatedConditions[0].name, "Mine");

@@ -152,6 +152,14 @@ TEST(BrowserRowsTest, TheBuilderGivesBackItsRowsOnlyForAnEqualSnapshot) {
     EXPECT_EQ(builder.build(sorted), descending);
     sorted.reversed = true;  // no effect under a sort column, but another request
     EXPECT_EQ(*builder.build(sorted), *descending);
+
+    // The related list follows the suggestions over an unchanged snapshot.
+    auto related = BrowserRowInputs::of(tracks, store);
+    related.source.kind = BrowserSource::Kind::related;
+    related.relatedURLs = std::vector<std::filesystem::path>{"/m/a.mp3"};
+    EXPECT_EQ(ids(*builder.build(related)), (std::vector<std::string>{"/m/a.mp3"}));
+    related.relatedURLs = std::vector<std::filesystem::path>{"/m/b.mp3"};
+    EXPECT_EQ(ids(*builder.build(related)), (std::vector<std::string>{"/m/b.mp3"}));
 }
 
 // A pane over the harness's model, builds run by hand.

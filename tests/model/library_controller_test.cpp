@@ -91,7 +91,7 @@ TEST_F(Library, BurstOfEditsIsWrittenOnceAfterTheLast) {
     const std::string id = c.newNode(PlaylistNode::Kind::playlist, std::nullopt, std::string("A"), std::nullopt);
     clock.advance(0.1);
     c.mutate([&](LibraryStore& s) { rename(s, id, "B"); });
-    EXPECT_EQ(c.storeRevision(), 2);
+    EXPECT_EQ(c.storeRevision(), 3);  // the new library's presets, then two edits
     clock.advance(0.39);
     EXPECT_EQ(worker.pending(), 0u);  // still waiting
     clock.advance(0.01);
@@ -112,7 +112,7 @@ TEST_F(Library, AnEditThatChangesNothingPublishesAndSavesNothing) {
     clock.advance(0.3);
     EXPECT_FALSE(c.mutate([&](LibraryStore& s) { rename(s, id, "A"); }));
     EXPECT_EQ(published, 0);
-    EXPECT_EQ(c.storeRevision(), 1);
+    EXPECT_EQ(c.storeRevision(), 2);
     clock.advance(0.1);  // the waiting save was not restarted
     EXPECT_EQ(worker.pending(), 1u);
 }
@@ -184,6 +184,28 @@ TEST_F(Library, ANewerLibraryIsShownButNeverWritten) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
 }
 
+TEST_F(Library, ANewLibraryGetsThePresetConditionsOnce) {
+    auto& c = open();
+    std::vector<std::string> ids;
+    for (const auto& k : c.store().relatedConditions) ids.push_back(k.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"preset-bpm-key", "preset-genre-30", "preset-artist"}));
+    EXPECT_EQ(c.store().relatedConditions[0].name, L("related.preset.bpmKey"));
+    EXPECT_EQ(c.storeRevision(), 1);
+    clock.advance(LibraryController::saveDelay);
+    drain();
+    ASSERT_TRUE(onDisk());
+    EXPECT_TRUE(onDisk()->relatedPresetsMade);
+
+    // A deleted preset stays deleted in later runs.
+    c.deleteRelatedCondition("preset-artist");
+    c.flush();
+    controller.reset();
+    auto& again = open();
+    EXPECT_EQ(again.store().relatedConditions.size(), 2u);
+    EXPECT_EQ(again.storeRevision(), 0);
+    EXPECT_FALSE(again.savePending());
+}
+
 TEST_F(Library, ReadOnlyNoticeStaysOnTheModelsLine) {
     test::Harness h;
     fs::create_directories(LibraryStoreFile::defaultDirectory());
@@ -247,6 +269,8 @@ TEST_F(Library, PlayedTimeAndPanelFlagsPersist) {
 
 TEST_F(Library, CategoryValuesComeFromTheNewestList) {
     auto& c = open();
+    clock.advance(LibraryController::saveDelay);  // the new library's first save is out of the way
+    drain();
     auto track = [](const std::string& genre) {
         LibraryTrack t;
         t.url = "/m/" + genre + ".mp3";
@@ -282,9 +306,9 @@ TEST_F(Library, EnsureIDsCreatesOnceAndCommitsOnlyNews) {
     const auto first = c.ensureIDs({a, music() / "." / "a.mp3"}, false);
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[0], first[1]);
-    EXPECT_EQ(c.storeRevision(), 1);
+    EXPECT_EQ(c.storeRevision(), 2);  // after the presets
     EXPECT_EQ(c.ensureIDs({a}, false), std::vector<std::string>{first[0]});
-    EXPECT_EQ(c.storeRevision(), 1);  // nothing new: no commit
+    EXPECT_EQ(c.storeRevision(), 2);  // nothing new: no commit
     EXPECT_FALSE(c.store().tracks.at(first[0]).inCollection);
     EXPECT_EQ(c.store().tracks.at(first[0]).size, 5);
 
@@ -486,7 +510,8 @@ TEST_F(Library, RelatedConditionsFoldersAndPairs) {
     c.copyRelatedCondition("W");
     c.copyRelatedCondition("W");
     std::vector<std::string> names;
-    for (const auto& k : c.store().relatedConditions) names.push_back(k.name);
+    for (const auto& k : c.store().relatedConditions)
+        if (!k.id.starts_with("preset-")) names.push_back(k.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Warm-up", "Warm-up copy (1)", "Warm-up copy"}));
 
     const std::string top = c.addRelatedFolder(std::nullopt);
