@@ -122,9 +122,10 @@ TEST_F(PlaylistFiles, EachChosenFileBecomesATopLevelPlaylistOfItsPlayableEntries
 }
 
 TEST_F(PlaylistFiles, CancelledPanelChangesNothing) {
+    const auto before = controller->storeRevision();  // a new library starts with its presets
     controller->importPlaylistFile();
     controller->chooseFolderAsPlaylist();
-    EXPECT_EQ(controller->storeRevision(), 0);
+    EXPECT_EQ(controller->storeRevision(), before);
     EXPECT_EQ(prompter.panels().at(1).mode, FilePanel::Mode::OpenFolder);
     EXPECT_EQ(prompter.panels().at(1).title, L("library.import.confirm"));
 }
