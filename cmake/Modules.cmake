@@ -67,8 +67,10 @@ function(sorvane_unity out target)
       file(REMOVE ${f})
     endif()
   endforeach()
+  # A source's private type may hold one from its anonymous namespace; GCC warns about that for
+  # any type not in the main file, which in a batch is every type.
   set_source_files_properties(${_batches} PROPERTIES
-    COMPILE_OPTIONS "-ffile-prefix-map=${_dir}/${_up}/=")
+    COMPILE_OPTIONS "-ffile-prefix-map=${_dir}/${_up}/=;-Wno-subobject-linkage")
   set(${out} ${_result} ${_batches} PARENT_SCOPE)
 endfunction()
 
@@ -99,12 +101,13 @@ function(sorvane_pch_only_where_json target)
   endif()
 endfunction()
 
-# sorvane_module(NAME [DEPS module...] [NO_UNITY] [ALONE file-name...])
+# sorvane_module(NAME [DEPS module...] [NO_UNITY] [PCH_ALL] [ALONE file-name...])
+# PCH_ALL: every source takes the precompiled header, not only those that touch JSON.
 # A static library sorvane_NAME from every source under src/NAME. Its headers are reached as
 # "NAME/..." through an include root of its own, so a module that does not depend on another
 # cannot include it.
 function(sorvane_module name)
-  cmake_parse_arguments(M "NO_UNITY" "" "DEPS;ALONE" ${ARGN})
+  cmake_parse_arguments(M "NO_UNITY;PCH_ALL" "" "DEPS;ALONE" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp ${CMAKE_SOURCE_DIR}/src/${name}/*.c)
   if(NOT _srcs)
@@ -121,7 +124,11 @@ function(sorvane_module name)
     sorvane_unity(_build sorvane_${name} SOURCES ${_srcs} ALONE ${M_ALONE})
   endif()
   add_library(sorvane_${name} STATIC ${_build})
-  sorvane_pch_only_where_json(sorvane_${name} ${_build})
+  if(M_PCH_ALL)
+    target_precompile_headers(sorvane_${name} PRIVATE ${SORVANE_PCH_HEADERS})
+  else()
+    sorvane_pch_only_where_json(sorvane_${name} ${_build})
+  endif()
   target_include_directories(sorvane_${name} PUBLIC ${_inc})
   foreach(dep ${M_DEPS})
     if(TARGET sorvane_${dep})
