@@ -11,6 +11,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace analysis_cache_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -147,4 +148,5 @@ TEST(AnalysisCacheFolder, EnvironmentMovesTheFolder) {
 }
 
 }  // namespace
+}  // namespace analysis_cache_test
 }  // namespace sorvane

@@ -9,6 +9,7 @@
 #include "platform/json.h"
 
 namespace sorvane {
+namespace analysis_options_test {
 namespace {
 
 TEST(AnalysisBPMRange, FoldTable) {
@@ -118,4 +119,5 @@ TEST(AnalysisOptions, CodedForm) {
 }
 
 }  // namespace
+}  // namespace analysis_options_test
 }  // namespace sorvane

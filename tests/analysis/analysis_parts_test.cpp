@@ -6,6 +6,7 @@
 #include "platform/json.h"
 
 namespace sorvane {
+namespace analysis_parts_test {
 namespace {
 
 using Kind = Phrase::Kind;
@@ -143,4 +144,5 @@ TEST(AnalysisMissingData, FilledOnlyFillsGaps) {
 }
 
 }  // namespace
+}  // namespace analysis_parts_test
 }  // namespace sorvane

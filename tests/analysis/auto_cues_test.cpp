@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace sorvane {
+namespace auto_cues_test {
 namespace {
 
 using Role = AutoCue::Role;
@@ -125,4 +126,5 @@ TEST(AutoCues, WhatCannotCarryCues) {
 }
 
 }  // namespace
+}  // namespace auto_cues_test
 }  // namespace sorvane

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace sorvane {
+namespace beat_list_test {
 namespace {
 
 GridBeats evenBeats(size_t count, double start, double step, int64_t firstNumber = 1) {
@@ -147,4 +148,5 @@ TEST(BeatList, NearestGapAndSliding) {
 }
 
 }  // namespace
+}  // namespace beat_list_test
 }  // namespace sorvane

@@ -11,6 +11,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace beat_tracker_test {
 namespace {
 
 constexpr double kRate = 11025;
@@ -287,4 +288,5 @@ INSTANTIATE_TEST_SUITE_P(KnownTempos, ClickTrackTempo,
                                            TempoCase{100.37, 0.1, 0}));
 
 }  // namespace
+}  // namespace beat_tracker_test
 }  // namespace sorvane

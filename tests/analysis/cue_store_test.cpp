@@ -11,6 +11,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace cue_store_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -206,4 +207,5 @@ TEST(CueStore, EnvironmentMovesTheFolder) {
 }
 
 }  // namespace
+}  // namespace cue_store_test
 }  // namespace sorvane

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace sorvane {
+namespace deck_display_math_test {
 namespace {
 
 using M = DeckDisplayMath;
@@ -79,4 +80,5 @@ TEST(DeckDisplayMath, ZoomSpansAndModeText) {
 }
 
 }  // namespace
+}  // namespace deck_display_math_test
 }  // namespace sorvane

@@ -11,6 +11,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace decoder_offset_test {
 namespace {
 
 using H = DecoderOffset::MP3Header;
@@ -167,6 +168,7 @@ TEST(DecoderOffset, ReadsFilesAfterTheirTag) {
 }
 
 }  // namespace
+}  // namespace decoder_offset_test
 }  // namespace sorvane
 
 // Where our decoder puts a click encoded at a known time, per header class. MP3s carrying the
@@ -178,6 +180,7 @@ TEST(DecoderOffset, ReadsFilesAfterTheirTag) {
 #include "platform/audio_encoder.h"
 
 namespace sorvane {
+namespace decoder_offset_test {
 namespace {
 
 TEST(DecoderOffset, OurDecoderFirstSamplePerHeaderClass) {
@@ -251,4 +254,5 @@ TEST(DecoderOffset, OurDecoderFirstSamplePerHeaderClass) {
 }
 
 }  // namespace
+}  // namespace decoder_offset_test
 }  // namespace sorvane

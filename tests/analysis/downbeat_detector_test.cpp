@@ -10,6 +10,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace downbeat_detector_test {
 namespace {
 
 constexpr double kRate = 44100;
@@ -95,4 +96,5 @@ TEST(DownbeatDetector, ShortTracksAndSilenceKeepTheFirstBeat) {
 }
 
 }  // namespace
+}  // namespace downbeat_detector_test
 }  // namespace sorvane

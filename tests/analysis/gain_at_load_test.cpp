@@ -9,6 +9,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace gain_at_load_test {
 namespace {
 
 TEST(AutoGain, OnLoad) {
@@ -78,4 +79,5 @@ TEST_F(LateLoudness, NewerEntryIsLeftAlone) {
 }
 
 }  // namespace
+}  // namespace gain_at_load_test
 }  // namespace sorvane

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace sorvane {
+namespace grid_editor_test {
 namespace {
 
 using Op = GridEditOperation;
@@ -201,4 +202,5 @@ TEST(GridEditor, RangeTextForm) {
 }
 
 }  // namespace
+}  // namespace grid_editor_test
 }  // namespace sorvane

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace sorvane {
+namespace grid_state_test {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -190,4 +191,5 @@ TEST(GridState, DamagedDynamicGridsStaySafe) {
 }
 
 }  // namespace
+}  // namespace grid_state_test
 }  // namespace sorvane

@@ -7,6 +7,7 @@
 #include "platform/json.h"
 
 namespace sorvane {
+namespace intelligent_cues_test {
 namespace {
 
 using Settings = IntelligentCueSettings;
@@ -209,4 +210,5 @@ TEST(IntelligentCuePage, PageRules) {
 }
 
 }  // namespace
+}  // namespace intelligent_cues_test
 }  // namespace sorvane

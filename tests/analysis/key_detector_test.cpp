@@ -5,6 +5,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace key_detector_test {
 namespace {
 
 constexpr double kRate = 11025;
@@ -64,4 +65,5 @@ TEST(KeyDetector, ClassifyEdgeCases) {
 }
 
 }  // namespace
+}  // namespace key_detector_test
 }  // namespace sorvane

@@ -10,6 +10,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace key_tag_writer_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -488,6 +489,7 @@ TEST_F(KeyTagFiles, ReplacementKeepsModeFollowsLinksAndRefusesHardLinks) {
 }
 
 }  // namespace
+}  // namespace key_tag_writer_test
 }  // namespace sorvane
 
 // Files from a real encoder: the tag is written, and they decode to the same samples as before.
@@ -495,6 +497,7 @@ TEST_F(KeyTagFiles, ReplacementKeepsModeFollowsLinksAndRefusesHardLinks) {
 #include "platform/audio_encoder.h"
 
 namespace sorvane {
+namespace key_tag_writer_test {
 namespace {
 
 TEST_F(KeyTagFiles, EncodedFilesDecodeTheSameAfterTagging) {
@@ -518,4 +521,5 @@ TEST_F(KeyTagFiles, EncodedFilesDecodeTheSameAfterTagging) {
 }
 
 }  // namespace
+}  // namespace key_tag_writer_test
 }  // namespace sorvane

@@ -9,6 +9,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace loudness_r128_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -89,4 +90,5 @@ TEST(AutoGain, Rules) {
 }
 
 }  // namespace
+}  // namespace loudness_r128_test
 }  // namespace sorvane

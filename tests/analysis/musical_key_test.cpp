@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace sorvane {
+namespace musical_key_test {
 namespace {
 
 TEST(MusicalKey, NamesAndCamelotCodesForEveryKey) {
@@ -92,4 +93,5 @@ TEST(MusicalKey, JsonObjectForm) {
 }
 
 }  // namespace
+}  // namespace musical_key_test
 }  // namespace sorvane

@@ -8,6 +8,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace phrase_analyzer_test {
 namespace {
 
 using Kind = Phrase::Kind;
@@ -205,4 +206,5 @@ TEST(PhraseEdit, ListOperations) {
 }
 
 }  // namespace
+}  // namespace phrase_analyzer_test
 }  // namespace sorvane

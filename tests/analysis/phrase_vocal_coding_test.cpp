@@ -5,6 +5,7 @@
 #include "platform/json.h"
 
 namespace sorvane {
+namespace phrase_vocal_coding_test {
 namespace {
 
 TEST(PhraseCoding, RoundTripAndStrictKinds) {
@@ -75,4 +76,5 @@ TEST(VocalCoding, RegionsJson) {
 }
 
 }  // namespace
+}  // namespace phrase_vocal_coding_test
 }  // namespace sorvane

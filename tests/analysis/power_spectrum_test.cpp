@@ -9,6 +9,7 @@
 
 
 namespace sorvane {
+namespace power_spectrum_test {
 namespace {
 
 size_t argmax(const std::vector<float>& v) { return size_t(std::max_element(v.begin(), v.end()) - v.begin()); }
@@ -53,4 +54,5 @@ TEST(PowerSpectrumDeathTest, SizeNotAPowerOfTwoStops) {
 }
 
 }  // namespace
+}  // namespace power_spectrum_test
 }  // namespace sorvane

@@ -11,6 +11,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace resampler_test {
 namespace {
 
 TEST(Resampler, LengthsAndPassThrough) {
@@ -97,4 +98,5 @@ TEST(Resampler, PassesLowToneRemovesAliasingTone) {
 }
 
 }  // namespace
+}  // namespace resampler_test
 }  // namespace sorvane

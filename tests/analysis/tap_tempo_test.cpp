@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace sorvane {
+namespace tap_tempo_test {
 namespace {
 
 using R = TapCount::Result;
@@ -55,4 +56,5 @@ TEST(TapTempo, GridBPMCutsToTwoDecimals) {
 }
 
 }  // namespace
+}  // namespace tap_tempo_test
 }  // namespace sorvane

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace sorvane {
+namespace track_analysis_test {
 namespace {
 
 TrackAnalysis fullAnalysis() {
@@ -109,4 +110,5 @@ TEST(TrackAnalysis, DerivedGridValues) {
 }
 
 }  // namespace
+}  // namespace track_analysis_test
 }  // namespace sorvane

@@ -9,6 +9,7 @@
 #include "support/voice_synth.h"
 
 namespace sorvane {
+namespace track_analyzer_test {
 namespace {
 
 constexpr double kRate = 44100;
@@ -324,4 +325,5 @@ TEST(TrackAnalyzer, TempoRangeAndOnsetPeaks) {
 }
 
 }  // namespace
+}  // namespace track_analyzer_test
 }  // namespace sorvane

@@ -9,6 +9,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace track_edits_store_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -175,4 +176,5 @@ TEST(AnalysisMerge, FreshGapsComeFromThePrevious) {
 }
 
 }  // namespace
+}  // namespace track_edits_store_test
 }  // namespace sorvane

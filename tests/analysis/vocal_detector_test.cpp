@@ -11,6 +11,7 @@
 #include "support/voice_synth.h"
 
 namespace sorvane {
+namespace vocal_detector_test {
 namespace {
 
 constexpr double kRate = 11025;
@@ -290,4 +291,5 @@ TEST(VocalLevelDetector, SpeechAndSingingOverPlainMusicAreFound) {
 }
 
 }  // namespace
+}  // namespace vocal_detector_test
 }  // namespace sorvane

@@ -9,6 +9,7 @@
 #include "platform/json.h"
 
 namespace sorvane {
+namespace waveform_test {
 namespace {
 
 double meanOf(const std::vector<uint8_t>& v, size_t from) {
@@ -111,4 +112,5 @@ TEST(Waveform, JsonRoundTripAndRefusals) {
 }
 
 }  // namespace
+}  // namespace waveform_test
 }  // namespace sorvane

@@ -19,9 +19,6 @@ struct SchemeGuard {
     ~SchemeGuard() { Theme::setHotCueScheme(saved); }
 };
 }  // namespace
-}  // namespace deck_colours_test
-
-using namespace deck_colours_test;
 
 TEST(DeckColours, HotCueColourDecidedInOrder) {
     SchemeGuard guard;
@@ -74,3 +71,5 @@ TEST(DeckColours, SwatchIsARoundTwelvePointImageKeptPerColour) {
     EXPECT_EQ(a.pixelColor(0, 0).alpha(), 0);  // outside the circle
     EXPECT_EQ(Swatch::image(CueColor{255, 0, 0}).cacheKey(), a.cacheKey());
 }
+
+}  // namespace deck_colours_test

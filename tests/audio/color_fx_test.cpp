@@ -9,6 +9,7 @@
 #include "platform/realtime.h"
 
 namespace sorvane {
+namespace color_fx_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -139,4 +140,5 @@ TEST(ColorFX, EveryEffectStaysFiniteOnBothSides) {
 }
 
 }  // namespace
+}  // namespace color_fx_test
 }  // namespace sorvane

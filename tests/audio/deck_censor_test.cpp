@@ -8,6 +8,7 @@
 #include "audio/deck/track_buffer.h"
 
 namespace sorvane {
+namespace deck_censor_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -109,4 +110,5 @@ TEST_F(Censor, TheFirstSectionTheBlockTouchesGoesLive) {
 }
 
 }  // namespace
+}  // namespace deck_censor_test
 }  // namespace sorvane

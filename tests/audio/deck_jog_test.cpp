@@ -12,6 +12,7 @@
 #include "platform/realtime.h"
 
 namespace sorvane {
+namespace deck_jog_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -265,4 +266,5 @@ TEST_F(Jog, CutterRoutinePlaysItsEvents) {
 }
 
 }  // namespace
+}  // namespace deck_jog_test
 }  // namespace sorvane

@@ -10,6 +10,7 @@
 #include "platform/realtime.h"
 
 namespace sorvane {
+namespace deck_loops_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -406,4 +407,5 @@ TEST_F(LoopDeck, PlayHeadStopsAtTheEndAndStaysAtZeroBackwards) {
 }
 
 }  // namespace
+}  // namespace deck_loops_test
 }  // namespace sorvane

@@ -14,6 +14,7 @@
 #include "platform/realtime.h"
 
 namespace sorvane {
+namespace deck_perf_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -438,4 +439,5 @@ TEST(AutoCue, FirstAudibleSlot) {
 }
 
 }  // namespace
+}  // namespace deck_perf_test
 }  // namespace sorvane

@@ -12,6 +12,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace deck_render_path_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -229,4 +230,5 @@ TEST_F(RenderDeck, DeferredReloopHappensInsideTheBlockOnTheBeat) {
 }
 
 }  // namespace
+}  // namespace deck_render_path_test
 }  // namespace sorvane

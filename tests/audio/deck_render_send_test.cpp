@@ -15,6 +15,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace deck_render_send_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -416,9 +417,11 @@ TEST_F(DriveDeck, CensorSectionCrossfadesOver128Frames) {
 }
 
 }  // namespace
+}  // namespace deck_render_send_test
 }  // namespace sorvane
 
 namespace sorvane {
+namespace deck_render_send_test {
 namespace {
 
 TEST(DeckPerfState, SlipIsRefusedWhileTheSlicerIsOn) {
@@ -433,4 +436,5 @@ TEST(DeckPerfState, SlipIsRefusedWhileTheSlicerIsOn) {
 }
 
 }  // namespace
+}  // namespace deck_render_send_test
 }  // namespace sorvane

@@ -6,6 +6,7 @@
 #include "platform/defaults.h"
 
 namespace sorvane {
+namespace deck_settings_test {
 namespace {
 
 TEST(DeckSettings, KeysAndStoredValues) {
@@ -55,11 +56,13 @@ TEST(TransportUnit, MuteBits) {
 }
 
 }  // namespace
+}  // namespace deck_settings_test
 }  // namespace sorvane
 
 #include "audio/engine/engine_settings_store.h"
 
 namespace sorvane {
+namespace deck_settings_test {
 namespace {
 
 TEST(EngineSettingsStore, RoundTripAndLenientReads) {
@@ -95,4 +98,5 @@ TEST(EngineSettingsStore, RoundTripAndLenientReads) {
 }
 
 }  // namespace
+}  // namespace deck_settings_test
 }  // namespace sorvane

@@ -9,6 +9,7 @@
 #include "engine_support.h"
 
 namespace sorvane {
+namespace deck_transport_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -322,4 +323,5 @@ TEST(DeckSnapshot, EmptyAndPublishedValues) {
 }
 
 }  // namespace
+}  // namespace deck_transport_test
 }  // namespace sorvane

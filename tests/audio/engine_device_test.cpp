@@ -12,6 +12,7 @@
 #include "platform/audio_backend.h"
 
 namespace sorvane {
+namespace engine_device_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -180,9 +181,11 @@ TEST(EngineOnDevice, BuffersAreNeverLeftStale) {
 }
 
 }  // namespace
+}  // namespace engine_device_test
 }  // namespace sorvane
 
 namespace sorvane {
+namespace engine_device_test {
 namespace {
 
 TEST(DeviceQueries, FailedReadsGiveEmptyOrDefaultAnswers) {
@@ -277,4 +280,5 @@ TEST(AudioStart, NoDeviceOrAFailingOneRunsOnTheNullDevice) {
 }
 
 }  // namespace
+}  // namespace engine_device_test
 }  // namespace sorvane

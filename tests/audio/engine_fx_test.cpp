@@ -9,6 +9,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace engine_fx_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -191,4 +192,5 @@ TEST(EngineFx, AUnitOnTheMasterActsOnTheMix) {
 }
 
 }  // namespace
+}  // namespace engine_fx_test
 }  // namespace sorvane

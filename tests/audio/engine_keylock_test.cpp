@@ -10,6 +10,7 @@
 #include "audio/engine_support.h"
 
 namespace sorvane {
+namespace engine_keylock_test {
 namespace {
 
 TEST(EngineDeckPath, FourDecksWithKeyLockLoopsSlipAndClicksRenderWithoutAllocating) {
@@ -66,4 +67,5 @@ TEST(EngineDeckPath, FourDecksWithKeyLockLoopsSlipAndClicksRenderWithoutAllocati
 }
 
 }  // namespace
+}  // namespace engine_keylock_test
 }  // namespace sorvane

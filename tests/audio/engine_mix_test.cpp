@@ -15,6 +15,7 @@
 #include "platform/audio_backend.h"
 
 namespace sorvane {
+namespace engine_mix_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -208,9 +209,11 @@ TEST(DeviceRouting, ExternalPairsAndMonoSplit) {
 }
 
 }  // namespace
+}  // namespace engine_mix_test
 }  // namespace sorvane
 
 namespace sorvane {
+namespace engine_mix_test {
 namespace {
 
 TEST(EngineMix, MetronomeClicksFollowThePreviewOutput) {
@@ -255,4 +258,5 @@ TEST(EngineMix, MetronomeClicksFollowThePreviewOutput) {
 }
 
 }  // namespace
+}  // namespace engine_mix_test
 }  // namespace sorvane

@@ -12,6 +12,7 @@
 #include "engine_support.h"
 
 namespace sorvane {
+namespace engine_ring_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -393,9 +394,11 @@ TEST(CommandApplication, JogCutterTablesMustBeThirteenAndReachTheDecks) {
 }
 
 }  // namespace
+}  // namespace engine_ring_test
 }  // namespace sorvane
 
 namespace sorvane {
+namespace engine_ring_test {
 namespace {
 
 TEST(CommandRing, StemSetsAndPreviewTracksComeBackForRelease) {
@@ -427,9 +430,11 @@ TEST(CommandRing, StemSetsAndPreviewTracksComeBackForRelease) {
 }
 
 }  // namespace
+}  // namespace engine_ring_test
 }  // namespace sorvane
 
 namespace sorvane {
+namespace engine_ring_test {
 namespace {
 
 // Every command case, with a plain payload, on a playing deck: nothing allocates, locks or
@@ -470,4 +475,5 @@ TEST(CommandApplication, EveryCaseIsSafeOnTheRenderThread) {
 }
 
 }  // namespace
+}  // namespace engine_ring_test
 }  // namespace sorvane

@@ -11,6 +11,7 @@
 #include "engine_support.h"
 
 namespace sorvane {
+namespace engine_sync_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -340,4 +341,5 @@ TEST_F(Sync, CommandsOutOfRangeOrNotFiniteAreIgnored) {
 }
 
 }  // namespace
+}  // namespace engine_sync_test
 }  // namespace sorvane

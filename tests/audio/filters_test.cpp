@@ -12,6 +12,7 @@
 #include "audio/output/output_stage.h"
 
 namespace sorvane {
+namespace filters_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -237,4 +238,5 @@ TEST(MicEQ, LawsAndFlatCentre) {
 }
 
 }  // namespace
+}  // namespace filters_test
 }  // namespace sorvane

@@ -5,6 +5,7 @@
 #include "audio/fx/fx_catalogue.h"
 
 namespace sorvane {
+namespace fx_catalogue_test {
 namespace {
 
 using E = BeatEffect;
@@ -112,4 +113,5 @@ TEST(FxCatalogue, SnapshotsPersistAsFiveFiniteNumbers) {
 }
 
 }  // namespace
+}  // namespace fx_catalogue_test
 }  // namespace sorvane

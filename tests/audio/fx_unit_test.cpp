@@ -13,6 +13,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace fx_unit_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -469,4 +470,5 @@ TEST(FxUnit, MemoryFollowsTheLongestDelay) {
 }
 
 }  // namespace
+}  // namespace fx_unit_test
 }  // namespace sorvane

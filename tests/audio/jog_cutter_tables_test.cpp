@@ -6,6 +6,7 @@
 #include <limits>
 
 namespace sorvane {
+namespace jog_cutter_tables_test {
 namespace {
 
 JogCutterTable sound() {
@@ -188,4 +189,5 @@ TEST(JogCutterAttenuator, RampsOpenAndClosedOverAMillisecond) {
 }
 
 }  // namespace
+}  // namespace jog_cutter_tables_test
 }  // namespace sorvane

@@ -9,6 +9,7 @@
 #include "audio/dsp/tempo_rules.h"
 
 namespace sorvane {
+namespace laws_test {
 namespace {
 
 double db(double g) { return 20 * std::log10(g); }
@@ -141,4 +142,5 @@ TEST(TempoRules, RangesAndIsolator) {
 }
 
 }  // namespace
+}  // namespace laws_test
 }  // namespace sorvane

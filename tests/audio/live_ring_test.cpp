@@ -11,6 +11,7 @@
 #include "audio/input/live_ring.h"
 
 namespace sorvane {
+namespace live_ring_test {
 namespace {
 
 // Writes `frames` frames of a ramp continuing from `next` (both channels), in writes of
@@ -234,4 +235,5 @@ TEST(LiveRing, TwoThreadsOnTheirOwnClocksPassFramesInOrder) {
 }
 
 }  // namespace
+}  // namespace live_ring_test
 }  // namespace sorvane

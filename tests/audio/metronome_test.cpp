@@ -10,6 +10,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace metronome_test {
 namespace {
 
 // Sets or clears the resources variable for one scope.
@@ -129,4 +130,5 @@ TEST(MetronomeClick, LevelsGateAndScaleTheClick) {
 }
 
 }  // namespace
+}  // namespace metronome_test
 }  // namespace sorvane

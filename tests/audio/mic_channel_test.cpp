@@ -18,6 +18,7 @@
 #include "platform/realtime.h"
 
 namespace sorvane {
+namespace mic_channel_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -434,4 +435,5 @@ TEST(MicInputDevice, TheNullDeviceHearsSilence) {
 }
 
 }  // namespace
+}  // namespace mic_channel_test
 }  // namespace sorvane

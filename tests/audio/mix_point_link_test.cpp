@@ -14,6 +14,7 @@
 #include "platform/strings.h"
 
 namespace sorvane {
+namespace mix_point_link_test {
 namespace {
 
 using K = MixPointControl::Kind;
@@ -340,4 +341,5 @@ TEST(MixPointLinkOnEngine, InDeckStartsWhenTheOutDeckReaches44Seconds) {
 }
 
 }  // namespace
+}  // namespace mix_point_link_test
 }  // namespace sorvane

@@ -12,6 +12,7 @@
 #include "platform/audio_backend.h"
 
 namespace sorvane {
+namespace pc_master_test {
 namespace {
 
 TEST(PcMasterOutRules, UnitIndexKeyAndChoice) {
@@ -128,4 +129,5 @@ TEST(PcMasterOutput, PlaysTheMasterTheEngineCopies) {
 }
 
 }  // namespace
+}  // namespace pc_master_test
 }  // namespace sorvane

@@ -18,6 +18,7 @@
 #include "platform/strings.h"
 
 namespace sorvane {
+namespace preview_voice_test {
 namespace {
 
 Ref<TrackBuffer> constantTrack(float value, double seconds, double rate) {
@@ -250,4 +251,5 @@ TEST(AutoCueLevel, LevelsIndicesAndFirstSound) {
 }
 
 }  // namespace
+}  // namespace preview_voice_test
 }  // namespace sorvane

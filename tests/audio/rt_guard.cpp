@@ -2,6 +2,7 @@
 // render scope (the engine's render entry, every device callback) they abort the test run.
 // Sanitizer builds keep their own allocators and go without the guard.
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 
 #include "platform/realtime.h"
@@ -14,7 +15,14 @@
 
 namespace {
 struct Arm {
-    Arm() { sorvane::realtime::setChecksArmed(true); }
+    Arm() {
+        sorvane::realtime::setChecksArmed(true);
+        // Engines built test after test allocate the same large buffers: fixed thresholds keep
+        // them in the heap instead of mapping and faulting in fresh pages each time, which
+        // glibc's sliding threshold does or not depending on the order of earlier frees.
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    }
 } arm;
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include "audio/engine/rt_lock.h"
 #include "platform/realtime.h"
 
+namespace rt_guard_test {
+
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 TEST(RealtimeGuardDeathTest, AllocationInRenderScopeAborts) {
     EXPECT_DEATH(
@@ -30,3 +32,5 @@ TEST(RealtimeGuardDeathTest, BlockingLockInRenderScopeAborts) {
     EXPECT_TRUE(lock.try_lock());
     lock.unlock();
 }
+
+}  // namespace rt_guard_test

@@ -13,6 +13,7 @@
 #include "audio/output/readouts.h"
 
 namespace sorvane {
+namespace rules_test {
 namespace {
 
 std::vector<double> evenTimes(int n, double gap, double start = 0) {
@@ -245,4 +246,5 @@ TEST(DropoutMeter, LoadHoldsAndDecays) {
 }
 
 }  // namespace
+}  // namespace rules_test
 }  // namespace sorvane

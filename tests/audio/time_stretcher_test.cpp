@@ -11,6 +11,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace time_stretcher_test {
 namespace {
 
 constexpr double kRate = 48000;
@@ -210,4 +211,5 @@ TEST(TimeStretcher, SwitchingTheSplitOnStartsTheSendFromSilence) {
 }
 
 }  // namespace
+}  // namespace time_stretcher_test
 }  // namespace sorvane

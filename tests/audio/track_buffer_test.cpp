@@ -9,6 +9,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace track_buffer_test {
 namespace {
 
 TEST(TrackBuffer, DecodesAWholeFileAtTheAskedRate) {
@@ -108,6 +109,7 @@ TEST(TrackBuffer, CopyingConstructor) {
 }
 
 }  // namespace
+}  // namespace track_buffer_test
 }  // namespace sorvane
 
 #include "audio/output/device_output.h"
@@ -115,6 +117,7 @@ TEST(TrackBuffer, CopyingConstructor) {
 #include "platform/audio_backend.h"
 
 namespace sorvane {
+namespace track_buffer_test {
 namespace {
 
 // A file through the decoder, the engine and the null device comes back sample-aligned at the
@@ -159,4 +162,5 @@ TEST(TrackBuffer, FileThroughTheEngineComesBackAligned) {
 }
 
 }  // namespace
+}  // namespace track_buffer_test
 }  // namespace sorvane

@@ -11,6 +11,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace track_progress_test {
 namespace {
 
 // A FLAC file whose stream header gives its length as unknown (total samples 0), as a stream
@@ -72,4 +73,5 @@ TEST(TrackProgress, NoRateKeepsTheFilesRate) {
 }
 
 }  // namespace
+}  // namespace track_progress_test
 }  // namespace sorvane

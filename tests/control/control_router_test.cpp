@@ -56,9 +56,6 @@ struct Rig {
 };
 
 }  // namespace
-}  // namespace control_router_test
-
-using namespace control_router_test;
 
 TEST(ControlRouter, TurnsControlsIntoEngineCommandsAtOnce) {
     Rig r;
@@ -244,3 +241,5 @@ TEST(ControllerUnitSettings, SanitisesReportsRowsAndBuildsTheMicrophoneCommands)
     EXPECT_FALSE(both[2].p.nested.flag);
     EXPECT_FALSE(both[3].p.nested.flag);
 }
+
+}  // namespace control_router_test

@@ -9,6 +9,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace collection_import_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -169,4 +170,5 @@ TEST(TrackArtwork, KindAndStore) {
 }
 
 }  // namespace
+}  // namespace collection_import_test
 }  // namespace sorvane

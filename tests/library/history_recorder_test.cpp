@@ -3,6 +3,7 @@
 #include "library/history_recorder.h"
 
 namespace sorvane {
+namespace history_recorder_test {
 namespace {
 
 // Drives one deck at 1 tick per second (the recorder caps each tick at one second anyway).
@@ -85,4 +86,5 @@ TEST(HistoryRecorder, ScanRestartsAndLongTicksAddOneSecond) {
 }
 
 }  // namespace
+}  // namespace history_recorder_test
 }  // namespace sorvane

@@ -8,6 +8,7 @@
 #include "platform/json.h"
 
 namespace sorvane {
+namespace inline_edit_test {
 namespace {
 
 using C = LibraryColumn;
@@ -245,9 +246,11 @@ TEST(Placement, AutomixListsSmartLimitAndTextColumns) {
 }
 
 }  // namespace
+}  // namespace inline_edit_test
 }  // namespace sorvane
 
 namespace sorvane {
+namespace inline_edit_test {
 namespace {
 
 TEST(ICUCollator, PrimaryStrengthIgnoresCaseAndAccents) {
@@ -259,4 +262,5 @@ TEST(ICUCollator, PrimaryStrengthIgnoresCaseAndAccents) {
 }
 
 }  // namespace
+}  // namespace inline_edit_test
 }  // namespace sorvane

@@ -17,6 +17,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace library_backup_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -350,4 +351,5 @@ TEST(LibraryBackup, MusicNames) {
 }
 
 }  // namespace
+}  // namespace library_backup_test
 }  // namespace sorvane

@@ -10,6 +10,7 @@
 #include "platform/json.h"
 
 namespace sorvane {
+namespace library_store_file_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -358,9 +359,11 @@ TEST(History, DayStringFollowsTheZone) {
 }
 
 }  // namespace
+}  // namespace library_store_file_test
 }  // namespace sorvane
 
 namespace sorvane {
+namespace library_store_file_test {
 namespace {
 
 TEST(LibraryStoreFile, PathsThatAreNotUTF8AreKeptByteForByteAndNeverStopASave) {
@@ -417,4 +420,5 @@ TEST(LibraryStoreFile, PathBytesAreReadOnlyForPathsTextCannotHold) {
 }
 
 }  // namespace
+}  // namespace library_store_file_test
 }  // namespace sorvane

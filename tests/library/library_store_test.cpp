@@ -16,6 +16,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace library_store_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -283,9 +284,11 @@ TEST(MyTags, DragAndDrop) {
 }
 
 }  // namespace
+}  // namespace library_store_test
 }  // namespace sorvane
 
 namespace sorvane {
+namespace library_store_test {
 namespace {
 
 TEST(LibraryStoreFolder, EnvironmentMovesTheLibraryFolder) {
@@ -308,4 +311,5 @@ TEST(PlaylistAllTracksSetting, DefaultsToShowingAllTracks) {
 }
 
 }  // namespace
+}  // namespace library_store_test
 }  // namespace sorvane

@@ -3,6 +3,7 @@
 #include "library/library_store.h"
 
 namespace sorvane {
+namespace playlist_tree_test {
 namespace {
 
 using Kind = PlaylistNode::Kind;
@@ -169,4 +170,5 @@ TEST(PlaylistTree, RenumberReplacesTheWholeList) {
 }
 
 }  // namespace
+}  // namespace playlist_tree_test
 }  // namespace sorvane

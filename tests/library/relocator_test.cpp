@@ -7,6 +7,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace relocator_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -104,4 +105,5 @@ TEST(Relocator, ByHandBesideTheChosenFile) {
 }
 
 }  // namespace
+}  // namespace relocator_test
 }  // namespace sorvane

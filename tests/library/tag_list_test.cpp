@@ -8,6 +8,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace tag_list_test {
 namespace {
 
 using Ids = std::vector<std::string>;
@@ -129,4 +130,5 @@ TEST(CratelineBrowseSettings, WriteMyTagValue) {
 }
 
 }  // namespace
+}  // namespace tag_list_test
 }  // namespace sorvane

@@ -35,9 +35,6 @@ public:
 };
 
 }  // namespace
-}  // namespace midi_hub_test
-
-using namespace midi_hub_test;
 
 TEST(MidiParser, SplitsRunningStatusRealTimeAndSysExAcrossPieces) {
     MidiParser p;
@@ -207,3 +204,5 @@ TEST(ControllerSession, SendsTheHandshakeInOrderRecognisesRepliesAndEndsTheKeepA
     s.stop();
     EXPECT_EQ(sent.back(), *h.keepAliveEnd);
 }
+
+}  // namespace midi_hub_test

@@ -6,6 +6,8 @@
 #include "model/quit_signals.h"
 #include "model_harness.h"
 
+namespace app_model_test {
+
 using namespace sorvane;
 using namespace sorvane::test;
 
@@ -219,3 +221,5 @@ TEST(RelatedReferences, EachModeKeepsItsOwnAndBadTextsGiveTheDefault) {
     m.setRelatedConditionID(std::nullopt);
     EXPECT_FALSE(h.defaults().object("related.condition"));
 }
+
+}  // namespace app_model_test

@@ -2,6 +2,8 @@
 
 #include "model_harness.h"
 
+namespace audio_output_test {
+
 using namespace sorvane;
 using namespace sorvane::test;
 
@@ -147,3 +149,5 @@ TEST(AudioOutput, ASavedDeviceThatFailsAtStartFallsBackToTheDefault) {
     EXPECT_TRUE(backend.pump(256));
     EXPECT_EQ(h.null.pump(256), 0);  // the null device is not running alongside
 }
+
+}  // namespace audio_output_test

@@ -79,9 +79,6 @@ public:
 std::string str(const std::optional<QString>& s) { return s ? s->toStdString() : std::string("<none>"); }
 
 }  // namespace
-}  // namespace controller_test
-
-using namespace controller_test;
 
 TEST(ControllerStream, DrivesLoadPlayPadsAndMixerIntoExactEngineCommands) {
     Harness h;
@@ -495,3 +492,5 @@ TEST(ControllerUnit, AnRrUnitHasOneMicrophoneLimiterAndItsBoothFollowsTheMaster)
     EXPECT_TRUE(got[3].p.nested.flag);
     EXPECT_EQ(got[4].p.nested.i0, 1);
 }
+
+}  // namespace controller_test

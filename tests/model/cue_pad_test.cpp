@@ -67,9 +67,6 @@ struct Loaded {
 std::string str(const std::optional<QString>& s) { return s ? s->toStdString() : std::string("<none>"); }
 
 }  // namespace
-}  // namespace cue_pad_test
-
-using namespace cue_pad_test;
 
 TEST(CueEditing, MarksApplyOnlyToExistingCuesAtMillisecondPrecision) {
     Loaded t;
@@ -505,3 +502,5 @@ TEST(App17, TimeModesLoadFromEitherKeyAndPersist) {
     EXPECT_FALSE(hub.elapsedLarge(2));
     EXPECT_EQ(App17Model(h.defaults()).timeMode(), (std::array<int, 4>{1, 1, 0, 1}));
 }
+
+}  // namespace cue_pad_test

@@ -4,6 +4,8 @@
 #include "library/library_store_file.h"
 #include "model_harness.h"
 
+namespace deck_choice_test {
+
 using namespace sorvane;
 using namespace sorvane::test;
 
@@ -148,23 +150,18 @@ TEST(PlayHistory, ALoadPlayedPastTheThresholdCountsOnceInTheLibrary) {
     EXPECT_TRUE(saved.trackID(a));
 }
 
-namespace deck_choice_test_export {
-namespace {
-
 TEST(DeckChoice, TheExportScreenLoadsItsOneOrTwoPlayers) {
-    sorvane::test::Harness h;
-    sorvane::AppModel& m = h.start();
-    h.modes.setMode(sorvane::AppMode::exportMode);
-    h.exportScreen.setLayout(sorvane::ExportLayout::onePlayer);
+    Harness h;
+    AppModel& m = h.start();
+    h.modes.setMode(AppMode::exportMode);
+    h.exportScreen.setLayout(ExportLayout::onePlayer);
     EXPECT_EQ(m.loadDecks(), (std::vector<int>{1}));
-    h.exportScreen.setLayout(sorvane::ExportLayout::dualPlayer);
+    h.exportScreen.setLayout(ExportLayout::dualPlayer);
     EXPECT_EQ(m.loadDecks(), (std::vector<int>{1, 2}));
-    h.exportScreen.setLayout(sorvane::ExportLayout::twoPlayer);
-    h.modes.setMode(sorvane::AppMode::performance);
-    m.layout().setLayout(sorvane::DeckLayout::fourVertical);
+    h.exportScreen.setLayout(ExportLayout::twoPlayer);
+    h.modes.setMode(AppMode::performance);
+    m.layout().setLayout(DeckLayout::fourVertical);
     EXPECT_EQ(m.loadDecks(), (std::vector<int>{1, 2, 3, 4}));
 }
 
-}  // namespace
-}  // namespace deck_choice_test_export
-
+}  // namespace deck_choice_test

@@ -4,6 +4,8 @@
 #include "control/track_load_plan.h"
 #include "model/deck_display.h"
 
+namespace deck_display_test {
+
 using namespace sorvane;
 
 namespace {
@@ -149,3 +151,5 @@ TEST(TrackLoadPlan, SetsTheDeckUpFromStoredCuesInOrderAndSkipsCuesOutsideTheTrac
     s.storedCues = CueStore::TrackCues{};
     EXPECT_FALSE(TrackLoadPlan::hasCues(s));
 }
+
+}  // namespace deck_display_test

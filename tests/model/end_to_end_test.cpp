@@ -5,6 +5,8 @@
 
 #include "model_harness.h"
 
+namespace end_to_end_test {
+
 using namespace sorvane;
 using namespace sorvane::test;
 
@@ -100,3 +102,5 @@ TEST(AppModelEndToEnd, LoadAnalysePlayTickQuitAndRestart) {
     ASSERT_TRUE(again.decks()[1].track);
     EXPECT_TRUE(again.decks()[1].track->analysis);
 }
+
+}  // namespace end_to_end_test

@@ -13,10 +13,8 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
-}  // namespace format_test
 
 using namespace sorvane;
-using namespace format_test;
 
 TEST(DeckFormats, ClockWithAndWithoutTenths) {
     struct Case {
@@ -90,3 +88,5 @@ TEST(HotCueColorSchemes, ChoiceSurvivesARestart) {
     defaults.set("displayChoices11b", DefaultsDictionary{{"hotCueColor", int64_t(9)}});
     EXPECT_EQ(DisplayChoices(defaults).hotCueColor(), HotCueColorScheme::colorful);
 }
+
+}  // namespace format_test

@@ -3,6 +3,8 @@
 #include "analysis/analysis_cache.h"
 #include "model_harness.h"
 
+namespace load_pipeline_test {
+
 using namespace sorvane;
 using namespace sorvane::test;
 
@@ -233,3 +235,5 @@ TEST(DeckAnalysis, AnOlderCachedAnalysisIsUsedAtOnceWhileOneRefreshIsQueued) {
     h.events();
     EXPECT_EQ(h.analyses.pending(), 1u);  // one background job for both
 }
+
+}  // namespace load_pipeline_test

@@ -24,9 +24,6 @@ std::vector<std::string> starting(const std::vector<std::string>& lines, const s
 }
 
 }  // namespace
-}  // namespace perf_demo_test
-
-using namespace perf_demo_test;
 
 TEST(PerfDemo, TheDeckCountReadsOnlyASignAndDigits) {
     EXPECT_EQ(AppModel::perfDemoDecks("2"), 2);
@@ -126,3 +123,5 @@ TEST(PerfDemo, NothingStartsWithoutTheVariable) {
     run(h, 5);
     EXPECT_TRUE(h.printed.empty());
 }
+
+}  // namespace perf_demo_test

@@ -10,6 +10,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace sync_render_test {
 namespace {
 
 constexpr double kRate = 44100;
@@ -72,4 +73,5 @@ TEST(SyncRender, SyncedDeckAnalysesAtTheMastersTempoOnItsGrid) {
 }
 
 }  // namespace
+}  // namespace sync_render_test
 }  // namespace sorvane

@@ -12,6 +12,8 @@
 #include "platform/atomic_file.h"
 #include "support/synth.h"
 
+namespace atomic_file_test {
+
 using namespace sorvane;
 namespace fs = std::filesystem;
 
@@ -150,3 +152,5 @@ TEST(AtomicFile, EnsureDirectory) {
     EXPECT_FALSE(ensureDirectory(dir / "file").ok());
     EXPECT_FALSE(ensureDirectory(dir / "file/sub").ok());
 }
+
+}  // namespace atomic_file_test

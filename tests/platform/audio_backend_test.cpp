@@ -15,6 +15,7 @@
 #include "platform/realtime.h"
 
 namespace sorvane {
+namespace audio_backend_test {
 namespace {
 
 struct Counter {
@@ -251,4 +252,5 @@ TEST(AlsaAudioBackend, StartAfterTheDeviceVanishedJoinsTheEndedThread) {
 }
 
 }  // namespace
+}  // namespace audio_backend_test
 }  // namespace sorvane

@@ -14,6 +14,8 @@
 #include "support/synth.h"
 #include "support/video_file.h"
 
+namespace audio_decoder_test {
+
 using namespace sorvane;
 namespace fs = std::filesystem;
 
@@ -567,3 +569,5 @@ TEST(AudioDecoder, NoTagMakesFFmpegAllocateGigabytes) {
     EXPECT_FALSE(r.ok());
     EXPECT_LT(peakResident() - before, int64_t(300) << 20);
 }
+
+}  // namespace audio_decoder_test

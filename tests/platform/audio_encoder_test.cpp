@@ -11,6 +11,8 @@
 #include "platform/audio_encoder.h"
 #include "support/synth.h"
 
+namespace audio_encoder_test {
+
 using namespace sorvane;
 namespace fs = std::filesystem;
 
@@ -207,3 +209,5 @@ TEST(AudioEncoder, LongestFileNamesAreWritten) {
     EXPECT_EQ(folderEntries(dir.path()), std::vector<fs::path>{name});
     EXPECT_EQ(decodeFile(target).at(0).size(), tone.size());
 }
+
+}  // namespace audio_encoder_test

@@ -7,6 +7,7 @@
 #include "platform/audio_backend.h"
 
 namespace sorvane {
+namespace audio_input_test {
 namespace {
 
 struct Heard {
@@ -117,4 +118,5 @@ TEST(AudioInput, AlsaListsCaptureDevicesWithoutFailing) {
 }
 
 }  // namespace
+}  // namespace audio_input_test
 }  // namespace sorvane

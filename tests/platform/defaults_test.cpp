@@ -11,6 +11,8 @@
 #include "platform/paths.h"
 #include "support/synth.h"
 
+namespace defaults_test {
+
 using namespace sorvane;
 namespace fs = std::filesystem;
 
@@ -245,3 +247,5 @@ TEST(Defaults, SuitesLiveInTheConfigFolder) {
     EXPECT_EQ(Defaults::suite("fx.banks").intValue("bank"), std::nullopt);
     paths::setHomeForTesting({});
 }
+
+}  // namespace defaults_test

@@ -8,6 +8,8 @@
 
 #include "platform/fft.h"
 
+namespace fft_test {
+
 using sorvane::ComplexFFT;
 using sorvane::RealFFT;
 
@@ -211,3 +213,5 @@ TEST(FFTDeathTest, SizeThatIsNotAPowerOfTwoStopsTheProcess) {
     EXPECT_DEATH(RealFFT(1), "power of two");
     EXPECT_DEATH(ComplexFFT(0), "power of two");
 }
+
+}  // namespace fft_test

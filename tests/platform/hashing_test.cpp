@@ -4,6 +4,8 @@
 
 #include "platform/hashing.h"
 
+namespace hashing_test {
+
 using namespace sorvane;
 
 TEST(Hashing, KnownAnswers) {
@@ -34,3 +36,5 @@ TEST(Hashing, UUIDsAreUpperCaseVersion4AndDistinct) {
                             "E621E1F8-C36C-495A-93FC_0C247A3E6E5F"})
         EXPECT_FALSE(isUUID(bad)) << bad;
 }
+
+}  // namespace hashing_test

@@ -6,6 +6,8 @@
 
 #include "platform/json.h"
 
+namespace json_test {
+
 using namespace sorvane;
 
 namespace {
@@ -192,3 +194,5 @@ TEST(Json, Dates) {
     EXPECT_NEAR(referenceSecondsFromUnix(nowUnixSeconds()), nowReferenceSeconds(), 5.0);
     EXPECT_NEAR(double(nowUnixMilliseconds()) / 1000.0, nowUnixSeconds(), 5.0);
 }
+
+}  // namespace json_test

@@ -10,6 +10,8 @@
 #include "platform/strings.h"
 #include "support/synth.h"
 
+namespace locale_test {
+
 using namespace sorvane;
 
 namespace {
@@ -78,3 +80,5 @@ TEST(Locale, NumbersKeepThePointUnderACommaLocale) {
 
     if (!locale.cLocale()) GTEST_SKIP() << "no comma-decimal C locale installed: only the C++ locale was checked";
 }
+
+}  // namespace locale_test

@@ -5,6 +5,8 @@
 
 #include "platform/log.h"
 
+namespace log_test {
+
 TEST(Log, SinkReceivesCategoryAndMessage) {
     std::vector<std::string> seen;
     sorvane::log::setSinkForTesting(
@@ -17,3 +19,5 @@ TEST(Log, SinkReceivesCategoryAndMessage) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], "library:library store save failed: disk full");
 }
+
+}  // namespace log_test

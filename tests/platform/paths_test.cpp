@@ -8,6 +8,8 @@
 #include "platform/paths.h"
 #include "support/synth.h"
 
+namespace paths_test {
+
 using namespace sorvane;
 namespace fs = std::filesystem;
 
@@ -113,3 +115,5 @@ TEST(Paths, StoreVariablesMoveStoresAndEmptyCountsAsUnset) {
     }
     EXPECT_FALSE(fs::exists(home / ".local"));  // nothing is created
 }
+
+}  // namespace paths_test

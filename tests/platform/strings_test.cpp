@@ -11,6 +11,8 @@
 #include "platform/json.h"
 #include "platform/strings.h"
 
+namespace strings_test {
+
 using namespace sorvane;
 namespace fs = std::filesystem;
 
@@ -184,3 +186,5 @@ TEST(Strings, EveryKeyUsedInTheSourceIsInTheTable) {
     EXPECT_GT(files, 0u);
     RecordProperty("keyUses", int(uses));
 }
+
+}  // namespace strings_test

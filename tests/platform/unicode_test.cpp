@@ -5,6 +5,8 @@
 
 #include "platform/unicode.h"
 
+namespace unicode_test {
+
 using namespace sorvane;
 
 namespace {
@@ -99,3 +101,5 @@ TEST(Unicode, CollatorSearchGivesUtf8Ranges) {
     EXPECT_EQ(tertiary.find(hay, "cafe").offset, std::string::npos);
     EXPECT_EQ(tertiary.find("bad \xFF byte caf\xC3\xA9", "caf\xC3\xA9").offset, 11u);
 }
+
+}  // namespace unicode_test

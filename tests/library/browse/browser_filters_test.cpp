@@ -3,6 +3,7 @@
 #include "library/browse/browser_query.h"
 
 namespace sorvane {
+namespace browser_filters_test {
 namespace {
 
 TrackRecord rec(std::string id) {
@@ -251,4 +252,5 @@ TEST(RenderedEditBrowseTest, ClearsSourceSearchAndPanelsOnly) {
 }
 
 }  // namespace
+}  // namespace browser_filters_test
 }  // namespace sorvane

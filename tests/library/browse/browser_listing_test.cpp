@@ -8,6 +8,7 @@
 #include "platform/defaults.h"
 
 namespace sorvane {
+namespace browser_listing_test {
 namespace {
 
 using Paths = std::vector<std::string>;
@@ -333,4 +334,5 @@ TEST(SamplerModeTest, AnUnreadableEntryDropsOnlyItself) {
 }
 
 }  // namespace
+}  // namespace browser_listing_test
 }  // namespace sorvane

@@ -6,6 +6,7 @@
 #include "platform/json.h"
 
 namespace sorvane {
+namespace browser_settings_test {
 namespace {
 
 TEST(BrowserSettingsTest, PlayedTime) {
@@ -155,4 +156,5 @@ TEST(LibraryProtectionTest, ListTreeAndSites) {
 }
 
 }  // namespace
+}  // namespace browser_settings_test
 }  // namespace sorvane

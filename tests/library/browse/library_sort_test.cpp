@@ -5,6 +5,7 @@
 #include "library/browse/library_sort.h"
 
 namespace sorvane {
+namespace library_sort_test {
 namespace {
 
 TrackRecord rec(std::string id) {
@@ -226,4 +227,5 @@ TEST(ICUCollatorTest, Search) {
 }
 
 }  // namespace
+}  // namespace library_sort_test
 }  // namespace sorvane

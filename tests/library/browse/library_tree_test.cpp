@@ -8,6 +8,7 @@
 #include "support/synth.h"
 
 namespace sorvane {
+namespace library_tree_test {
 namespace {
 
 using K = BrowserSource::CategoryKind;
@@ -257,4 +258,5 @@ TEST(RecordingsTreeTest, ScanRowsFilesAndNames) {
 }
 
 }  // namespace
+}  // namespace library_tree_test
 }  // namespace sorvane

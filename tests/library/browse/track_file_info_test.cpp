@@ -4,6 +4,7 @@
 #include "platform/json.h"
 
 namespace sorvane {
+namespace track_file_info_test {
 namespace {
 
 TEST(TrackFileTypeTest, CodesAndTexts) {
@@ -104,4 +105,5 @@ TEST(TrackFileInfoTest, JsonRoundTripAndRequiredTexts) {
 }
 
 }  // namespace
+}  // namespace track_file_info_test
 }  // namespace sorvane

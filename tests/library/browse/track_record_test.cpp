@@ -5,6 +5,7 @@
 #include "platform/json.h"
 
 namespace sorvane {
+namespace track_record_test {
 namespace {
 
 TrackRecord record(std::string title) {
@@ -184,4 +185,5 @@ TEST(MakeRecordTest, TagsAnalysisAndStoredEditsMeet) {
 }
 
 }  // namespace
+}  // namespace track_record_test
 }  // namespace sorvane
