@@ -7,6 +7,7 @@
 
 #include "library/browse/track_record.h"
 #include "platform/calendar.h"
+#include "platform/json_fwd.h"
 
 namespace sorvane {
 
@@ -16,7 +17,6 @@ constexpr std::array<const char*, RelatedCriterion::kindCount> kKindNames = {
     "bpm", "key", "sameGenre", "sameColor", "sameArtist", "matching", "rating", "myTag", "dateAdded",
     "sameComposer", "sameRemixer", "sameLabel", "history", "year", "comment"};
 
-constexpr double kSecondsFrom1970To2001 = 978307200.0;
 
 // A required text member; nullopt when missing, null or not a string.
 std::optional<std::string> requiredString(const Json& o, const char* key) {
@@ -120,7 +120,7 @@ RelatedCriterion RelatedCriterion::comment(std::vector<std::string> words, bool 
 
 RelatedCriterion RelatedCriterion::defaultYear(double now) {
     ZoneCalendar calendar("");
-    const int64_t y = calendar.date(now + kSecondsFrom1970To2001).year;
+    const int64_t y = calendar.date(now + kReferenceDateUnixSeconds).year;
     return year(true, 0, y - 1, y);
 }
 

@@ -5,13 +5,13 @@
 
 #include "library/browse/guarded_numbers.h"
 #include "platform/calendar.h"
+#include "platform/json_fwd.h"
 #include "platform/unicode.h"
 
 namespace sorvane {
 
 namespace {
 
-constexpr double kSecondsFrom1970To2001 = 978307200.0;
 
 int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
     y -= m <= 2;
@@ -55,14 +55,14 @@ DayStarts::~DayStarts() = default;
 
 double DayStarts::start(double since2001) {
     if (!std::isfinite(since2001)) return since2001;
-    const double unix = since2001 + kSecondsFrom1970To2001;
+    const double unix = since2001 + kReferenceDateUnixSeconds;
     const CivilDate date = calendar_->date(unix);
     const double midnightUTC = double(daysFromCivil(date.year, date.month, date.day)) * 86400.0;
     // The zone's offset at midnight may differ from the one at the moment (a change of daylight
     // saving that day); one correction settles it.
     double start = midnightUTC - double(calendar_->offsetSeconds(unix));
     start = midnightUTC - double(calendar_->offsetSeconds(start));
-    return start - kSecondsFrom1970To2001;
+    return start - kReferenceDateUnixSeconds;
 }
 
 // ---- Items ----

@@ -44,10 +44,6 @@ struct Fixture {
     }
 };
 
-}  // namespace
-}  // namespace category_columns_test
-
-using namespace category_columns_test;
 
 TEST(CategoryColumnsModelTest, ChoicesNarrowTheListsAndWriteOnlyTheirField) {
     Fixture f;
@@ -95,4 +91,6 @@ TEST(CategoryColumnsModelTest, AGatheringOvertakenByANewerOneNeverPublishes) {
     EXPECT_EQ(CategoryColumnsModel::key(f.pane->query().category, 5, 3), "Techno||5|3");
 }
 
+}  // namespace
+}  // namespace category_columns_test
 }  // namespace sorvane

@@ -39,10 +39,6 @@ PlaylistNode node(std::string id, std::string name, PlaylistNode::Kind kind, std
     return n;
 }
 
-}  // namespace
-}  // namespace track_table_test
-
-using namespace track_table_test;
 
 TEST(RowComparatorTest, ComparesPositionsOnlyAndIgnoresTheColumn) {
     const RowComparator forward{std::nullopt, SortOrder::forward};
@@ -381,4 +377,6 @@ TEST(TrackFilterFromMasterTest, TempoAndSoundingKeyOfTheMasterDeck) {
     }
 }
 
+}  // namespace
+}  // namespace track_table_test
 }  // namespace sorvane
