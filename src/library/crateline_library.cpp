@@ -62,15 +62,6 @@ int locationHexDigit(char c) {
     return -1;
 }
 
-// Days since 1970-01-01 of a civil date.
-int64_t xmlDaysFromCivil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
 
 constexpr double xmlUnixTo2001 = 978307200.0;
 
@@ -91,7 +82,7 @@ std::optional<double> xmlLocalDay(std::string_view text, ZoneCalendar& zone) {
     if (m < 1 || m > 12 || d < 1 || d > monthDays[m - 1]) return std::nullopt;
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     if (m == 2 && d == 29 && !leap) return std::nullopt;
-    const double midnightUTC = double(xmlDaysFromCivil(y, m, d)) * 86400.0;
+    const double midnightUTC = double(daysFromCivil(y, m, d)) * 86400.0;
     const double local = midnightUTC - double(zone.offsetSeconds(midnightUTC));
     return local - xmlUnixTo2001;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/calendar.h"
 #include "platform/xml_reader.h"
 
 namespace sorvane {
@@ -61,14 +62,6 @@ std::optional<double> parsePlistReal(std::string_view s) {
     return v;
 }
 
-int64_t plistDaysFromCivil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
 
 // "yyyy-MM-ddTHH:mm:ssZ", UTC.
 std::optional<double> parsePlistDate(std::string_view s) {
@@ -86,7 +79,7 @@ std::optional<double> parsePlistDate(std::string_view s) {
     auto y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
     if (!y || !mo || !d || !h || !mi || !se || *mo < 1 || *mo > 12 || *d < 1 || *d > 31 || *h > 23 || *mi > 59 || *se > 60)
         return std::nullopt;
-    const double unix = double(plistDaysFromCivil(*y, *mo, *d)) * 86400.0 + double(*h * 3600 + *mi * 60 + *se);
+    const double unix = double(daysFromCivil(*y, *mo, *d)) * 86400.0 + double(*h * 3600 + *mi * 60 + *se);
     return unix - 978307200.0;
 }
 
