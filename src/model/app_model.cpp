@@ -16,7 +16,6 @@
 #include "library/library_store_file.h"
 #include "model/app17_model.h"
 #include "model/app_model_controller.h"
-#include "model/preview_notice.h"
 #include "model/ui_text.h"
 #include "platform/defaults.h"
 #include "platform/log.h"
@@ -138,10 +137,8 @@ AppModel::AppModel(Seams seams)
         if (auto e = engine.lock()) e->send(c);
     });
     if (!device || !startAudio(*device)) runOnNullDevice();
-    browserPreview_ = std::make_unique<BrowserPreview>(engine_->mixEngine(), *loadPool_);
-    setPreviewNoticeSink([self = QPointer<AppModel>(this)](const std::string& text) {
-        if (self) self->setNotice(QString::fromStdString(text));
-    });
+    browserPreview_ = std::make_unique<BrowserPreview>(engine_->mixEngine(), *loadPool_, *clock_,
+                                                       [this](const std::string& text) { setNotice(QString::fromStdString(text)); });
 
     sendStartSettings();
     sendUnitEngineCommands();
@@ -330,7 +327,6 @@ void AppModel::refresh() {
         if (steadyChanged) feed_.steady().setDecks(steady);
     }
     if (const float peak = engine_->masterPeak(); peak != feed_.masterPeak()) feed_.setMasterPeak(peak);
-    browserPreview_->poll();
     // Quantize memory: a deck's switch changed on the deck is kept for the next run.
     {
         std::vector<std::optional<bool>> quantize;

@@ -26,7 +26,8 @@ TEST(LoadHooks, AnAcceptedLoadStopsThePreListenAndARefusedOneDoesNot) {
     h.drain();
     ASSERT_TRUE(previewPlays(h));
     EXPECT_EQ(p.url(), other);
-    m.refresh();  // the tick polls the position
+    h.null.pump(8192);
+    h.clock.advance(BrowserPreview::watchInterval);  // the watch reads the position
     EXPECT_GT(p.position(), 0);
 
     // The load lock refuses a playing deck: the preview goes on.
