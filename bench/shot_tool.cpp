@@ -22,6 +22,7 @@
 
 #include "app/app_menus.h"
 #include "app/browser_panel.h"
+#include "app/browser_widgets.h"
 #include "app/track_list/artwork_loader.h"
 #include "app/track_list/category_columns.h"
 #include "app/track_list/track_table.h"
@@ -181,6 +182,18 @@ void makeLibrary(AppModel& model, const std::filesystem::path& folder, int count
         t.genre = genres[(i / 3) % 5];
         const double bpm = 118 + (i * 37 % 140) / 10.0;
         t.analysis = TrackAnalysis::make(180 + (i * 53 % 240), bpm, 0.1, 0.1, MusicalKey{i * 5 % 12, i % 3 != 0}, -9);
+        // A made-up waveform for the preview column: loud and quiet stretches with a break.
+        Waveform w;
+        w.pointsPerSecond = 1;
+        const int points = int(t.analysis->duration);
+        for (int k = 0; k < points; ++k) {
+            const bool breakdown = k > points / 2 && k < points / 2 + 24;
+            const int level = breakdown ? 40 + (k * 13 + i) % 30 : 150 + (k * 37 + i * 11) % 100;
+            w.low.push_back(uint8_t(level));
+            w.mid.push_back(uint8_t(level / 2));
+            w.high.push_back(uint8_t(level / 3));
+        }
+        t.analysis->waveform = std::move(w);
         tracks.push_back(t);
         StoredTrack s;
         s.id = "gen" + std::to_string(i);
@@ -193,6 +206,14 @@ void makeLibrary(AppModel& model, const std::filesystem::path& folder, int count
         s.playCount = i % 9;
         store.tracks[s.id] = s;
     }
+    // A folder of playlists and a history day for the sidebar.
+    PlaylistNode sets("Sets", PlaylistNode::Kind::folder, {}, std::nullopt, "shot-sets");
+    sets.children->push_back(PlaylistNode("Warm-up", PlaylistNode::Kind::playlist, {"gen3", "gen10", "gen17", "gen24", "gen31"},
+                                          std::nullopt, "shot-warm"));
+    sets.children->push_back(PlaylistNode("Peak Time", PlaylistNode::Kind::playlist, {"gen5", "gen6", "gen7"},
+                                          std::nullopt, "shot-peak"));
+    store.playlists.push_back(sets);
+    store.playlists.push_back(PlaylistNode("Closing", PlaylistNode::Kind::playlist, {"gen40", "gen41"}, std::nullopt, "shot-close"));
     model.library().setStore(store);
     model.setTracks(tracks);
 }
@@ -387,6 +408,38 @@ int main(int argc, char** argv) {
         grabWindow(window);
         settle(200);
         ok &= save(grabWindow(window), out, "track-table-filters-sub");
+        model.library().setPanelShown(LibraryController::Panel::sub, false);
+        pane.setTrackFilterShown(false);
+        pane.setCategoryShown(false);
+        pane.setQuery(BrowserQuery{});
+
+        // The sidebar with a folder open, a playlist chosen and a search typed.
+        BrowserTree* tree = browser->tree();
+        if (QTreeWidgetItem* folder = tree->itemFor(BrowserSource::playlist("shot-sets"))) folder->setExpanded(true);
+        if (QTreeWidgetItem* warm = tree->itemFor(BrowserSource::playlist("shot-warm"))) tree->setCurrentItem(warm);
+        waitFor([&] { return pane.rows().size() == 5; }, 5000);
+        SearchBox* search = browser->toolbar()->searchBox();
+        search->field()->setText(QStringLiteral("a"));
+        emit search->field()->textEdited(QStringLiteral("a"));
+        settle(400);
+        grabWindow(window);
+        ok &= save(grabWindow(window), out, "browser-playlist-search");
+
+        // The side panels beside the list, the row scrolled to its end.
+        search->field()->clear();
+        emit search->field()->textEdited(QString());
+        for (auto panel : {LibraryController::Panel::relatedSub, LibraryController::Panel::myTag,
+                           LibraryController::Panel::info})
+            model.library().setPanelShown(panel, true);
+        settle(300);
+        grabWindow(window);
+        ok &= save(grabWindow(window), out, "browser-side-panels");
+        browser->listRow()->horizontalScrollBar()->setValue(browser->listRow()->horizontalScrollBar()->maximum());
+        settle(200);
+        ok &= save(grabWindow(window), out, "browser-side-panels-scrolled");
+        for (auto panel : {LibraryController::Panel::relatedSub, LibraryController::Panel::myTag,
+                           LibraryController::Panel::info})
+            model.library().setPanelShown(panel, false);
         model.layout().setLayout(DeckLayout::twoHorizontal);
         grabWindow(window);
     }

@@ -8,6 +8,7 @@
 #include <QDrag>
 #include <QMimeData>
 
+#include "app/browser_side_panels.h"
 #include "app/browser_widgets.h"
 #include "app/track_list/category_columns.h"
 #include "app/track_list/sub_browser.h"
@@ -92,14 +93,22 @@ BrowserPanel::BrowserPanel(AppModel& model, QWidget* parent, BrowserPane::Seams 
         drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
     });
     row->addWidget(list_, 1);
+    // The side panels, left to right, each while its flag is set. The row scrolls sideways
+    // rather than squeezing them (see the header).
+    related_ = new RelatedSidePanel(lists);
+    suggestions_ = new SuggestionSidePanel(lists);
+    subBrowser_ = new SubBrowser(model_, *sub_, lists);
+    subBrowser_->setMinimumWidth(320);
+    palette_ = new PaletteSidePanel(lists);
+    myTag_ = new MyTagSidePanel(lists);
+    info_ = new InfoSidePanel(lists);
+    for (QWidget* w : std::initializer_list<QWidget*>{related_, suggestions_, subBrowser_, palette_, myTag_, info_})
+        row->addWidget(w, w == subBrowser_ ? 1 : 0);
     listRow_->setWidget(lists);
     right->addWidget(listRow_, 2);
-    // The sub-browser under the main list, while the library's flag is set.
-    subBrowser_ = new SubBrowser(model_, *sub_, this);
-    subBrowser_->setVisible(model_.library().panelShown(LibraryController::Panel::sub));
-    connect(&model_.library(), &LibraryController::panelStateChanged, this,
-            [this] { subBrowser_->setVisible(model_.library().panelShown(LibraryController::Panel::sub)); });
-    right->addWidget(subBrowser_, 1);
+    showSidePanels();
+    connect(&model_.library(), &LibraryController::panelStateChanged, this, &BrowserPanel::showSidePanels);
+    connect(main_, &BrowserPane::sourceChanged, this, &BrowserPanel::showSidePanels);
     outer->addLayout(right, 1);
 
     // The controller's and the keyboard's tree steps walk the rows the sidebar shows.
@@ -113,6 +122,24 @@ BrowserPanel::BrowserPanel(AppModel& model, QWidget* parent, BrowserPane::Seams 
 }
 
 BrowserPanel::~BrowserPanel() = default;
+
+SidePanelsShown BrowserPanel::sidePanels() const { return SidePanelsShown::of(model_, *main_); }
+
+QWidget* BrowserPanel::relatedPanel() const { return related_; }
+QWidget* BrowserPanel::suggestionPanel() const { return suggestions_; }
+QWidget* BrowserPanel::palettePanel() const { return palette_; }
+QWidget* BrowserPanel::myTagPanel() const { return myTag_; }
+QWidget* BrowserPanel::infoPanel() const { return info_; }
+
+void BrowserPanel::showSidePanels() {
+    const SidePanelsShown s = sidePanels();
+    related_->setVisible(s.related);
+    suggestions_->setVisible(s.suggestions);
+    subBrowser_->setVisible(s.sub);
+    palette_->setVisible(s.palette);
+    myTag_->setVisible(s.myTag);
+    info_->setVisible(s.info);
+}
 
 void BrowserPanel::refresh() {
     toolbar_->refresh();

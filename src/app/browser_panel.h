@@ -2,9 +2,13 @@
 // The library browser as one view: the sidebar tree on the left; on the right the toolbar and the
 // row of lists, the main list first and the side panels after it.
 //
-// The side panels have fixed or minimum widths that together exceed any window, so the row of
-// lists scrolls sideways instead of squeezing them: the main list keeps at least its minimum
-// width, every panel keeps its own, and none is ever drawn over another.
+// The side panels (related tracks, suggestions, sub-browser, palette, My Tag, information) have
+// fixed or minimum widths that together exceed any window (886 points for the palette alone), so
+// the row of lists scrolls sideways instead of squeezing them: the main list keeps at least its
+// minimum width, every panel keeps its own, and none is ever drawn over another. Scrolling was
+// chosen over showing one panel at a time because the panels are meant to be used together
+// (dragging from the sub-browser onto the palette, editing the information of a related track);
+// the flags stay the library's, so any set of panels may be open at once.
 #include <QScrollArea>
 #include <QWidget>
 
@@ -21,6 +25,12 @@ class TrackTable;
 class BrowserTree;
 
 class DeckLoadButtons;
+class RelatedSidePanel;
+class SuggestionSidePanel;
+class PaletteSidePanel;
+class MyTagSidePanel;
+class InfoSidePanel;
+struct SidePanelsShown;
 
 class BrowserPanel : public QWidget {
     Q_OBJECT
@@ -44,8 +54,17 @@ public:
     SubBrowser* subBrowser() const { return subBrowser_; }
     QScrollArea* listRow() const { return listRow_; }
     DeckLoadButtons* loadButtons() const { return load_; }
+    // The side panels shown now, and their widgets.
+    SidePanelsShown sidePanels() const;
+    QWidget* relatedPanel() const;
+    QWidget* suggestionPanel() const;
+    QWidget* palettePanel() const;
+    QWidget* myTagPanel() const;
+    QWidget* infoPanel() const;
 
 private:
+    void showSidePanels();
+
     AppModel& model_;
     BrowserPane* main_;
     BrowserPane* sub_;
@@ -57,6 +76,11 @@ private:
     SubBrowser* subBrowser_;
     QScrollArea* listRow_;
     DeckLoadButtons* load_;
+    RelatedSidePanel* related_;
+    SuggestionSidePanel* suggestions_;
+    PaletteSidePanel* palette_;
+    MyTagSidePanel* myTag_;
+    InfoSidePanel* info_;
 };
 
 }  // namespace sorvane

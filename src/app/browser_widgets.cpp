@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+#include "app/mixer_views/controls.h"
+#include "app/probes.h"
 #include "library/browse/library_tree_rows.h"
 #include "model/app_model.h"
 #include "model/browser_pane.h"
@@ -408,22 +410,27 @@ BrowserToolbar::BrowserToolbar(AppModel& model, BrowserPane& pane, QWidget* pare
     category_ = new ToggleIcon(QStringLiteral("\u25A5"), T("browser.category.help"), this);
     search_ = new SearchBox(pane_, this);
     activity_ = new QLabel(this);
+    crateline_ = new QLabel(this);
+    crateline_->setTextFormat(Qt::PlainText);
     status_ = new QLabel(this);
     QFont small = status_->font();
     small.setPointSizeF(std::max(7.0, small.pointSizeF() * 0.85));
     status_->setFont(small);
     activity_->setFont(small);
+    crateline_->setFont(small);
     QPalette muted = status_->palette();
     muted.setColor(QPalette::WindowText, BrowserColors::muted());
     status_->setPalette(muted);
     activity_->setPalette(muted);
+    crateline_->setPalette(muted);
     status_->setTextFormat(Qt::PlainText);
     row->addWidget(filter_);
     row->addWidget(category_);
     row->addWidget(search_);
     row->addWidget(activity_);
-    row->addStretch(1);
+    row->addWidget(crateline_);
     row->addWidget(status_);
+    row->addStretch(1);
     // The import and library menus, built afresh each time they open.
     auto menuButton = [this, row](const char* key, std::function<std::vector<MenuItem>()> items) {
         auto* b = new QToolButton(this);
@@ -439,6 +446,28 @@ BrowserToolbar::BrowserToolbar(AppModel& model, BrowserPane& pane, QWidget* pare
     };
     import_ = menuButton("library.menu.import", [this] { return SidebarActions::importMenu(model_); });
     library_ = menuButton("library.menu.library", [this] { return SidebarActions::libraryMenu(model_, pane_); });
+    // The side panels' switches, in the order the panels sit; each flips the library's flag.
+    using P = LibraryController::Panel;
+    struct Switch {
+        P panel;
+        const char* label;
+        const char* help;
+    };
+    const Switch panels[] = {{P::sub, "browser.sub", "browser.sub.help"},
+                             {P::relatedSub, "related.subpanel.button", "related.subpanel.help"},
+                             {P::suggest, "suggest.button", "suggest.help"},
+                             {P::palette, "palette.button", "palette.help"},
+                             {P::myTag, "mytag.button", "mytag.help"},
+                             {P::info, "info.button", "info.help"}};
+    for (const auto& [panel, label, help] : panels) {
+        auto* b = new SmallButton(T(label), false, this);
+        b->setToolTip(T(help));
+        b->action = [this, panel] { model_.library().setPanelShown(panel, !model_.library().panelShown(panel)); };
+        row->addWidget(b);
+        panelButtons_.emplace_back(panel, b);
+        if (panel == P::relatedSub) ProbeRegistry::shared().layoutProbe(QStringLiteral("relatedSubButton"), b);
+    }
+    connect(&model_.library(), &LibraryController::panelStateChanged, this, &BrowserToolbar::refresh);
     connect(filter_, &QToolButton::clicked, this, [this] { pane_.setTrackFilterShown(!pane_.trackFilterShown()); });
     connect(category_, &QToolButton::clicked, this, [this] { pane_.setCategoryShown(!pane_.categoryShown()); });
     connect(&pane_, &BrowserPane::panelsChanged, this, &BrowserToolbar::refresh);
@@ -457,8 +486,22 @@ void BrowserToolbar::refresh() {
     if (model_.analyzingCount() > 0) activity << T("browser.analyzing", {int64_t(model_.analyzingCount())});
     activity_->setText(activity.join(QStringLiteral("  ")));
     activity_->setVisible(!activity.isEmpty());
+    crateline_->setText(model_.cratelineStatus());
+    crateline_->setVisible(!model_.cratelineStatus().isEmpty());
     status_->setText(tr8(pane_.status().text));
     status_->setVisible(!pane_.status().text.empty());
+    const LibraryController& library = model_.library();
+    for (const auto& [panel, b] : panelButtons_) {
+        b->setActive(library.panelShown(panel));
+        // The suggestions switch only while the media browser offers suggestions.
+        if (panel == LibraryController::Panel::suggest) b->setVisible(library.mediaBrowser().trackSuggestion);
+    }
+}
+
+SmallButton* BrowserToolbar::panelButton(LibraryController::Panel panel) const {
+    for (const auto& [p, b] : panelButtons_)
+        if (p == panel) return b;
+    return nullptr;
 }
 
 }  // namespace sorvane

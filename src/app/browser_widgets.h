@@ -16,11 +16,13 @@
 
 #include "app/track_list_gestures.h"
 #include "library/browse/browser_source.h"
+#include "model/library_controller.h"
 
 namespace sorvane {
 
 class AppModel;
 class BrowserPane;
+class SmallButton;
 
 // The colours the browser draws with (the shell's theme values).
 namespace BrowserColors {
@@ -96,8 +98,9 @@ private:
     bool rebuilding_ = false;
 };
 
-// The line above the list: the filter toggles, the search box, the library's activity and the
-// pane's status line.
+// The line above the list: the filter toggles, the search box, the library's activity, the
+// crateline library's status and the pane's status line; then the import and library menus and
+// the switches of the side panels.
 class BrowserToolbar : public QWidget {
     Q_OBJECT
 public:
@@ -105,8 +108,14 @@ public:
     void refresh();
     SearchBox* searchBox() const { return search_; }
     QLabel* statusLabel() const { return status_; }
+    QLabel* activityLabel() const { return activity_; }
+    QLabel* cratelineLabel() const { return crateline_; }
     QToolButton* importButton() const { return import_; }
     QToolButton* libraryButton() const { return library_; }
+    ToggleIcon* filterToggle() const { return filter_; }
+    ToggleIcon* categoryToggle() const { return category_; }
+    // The switch of one side panel (sub, related, suggest, palette, myTag, info).
+    SmallButton* panelButton(LibraryController::Panel panel) const;
 
 private:
     AppModel& model_;
@@ -115,9 +124,11 @@ private:
     ToggleIcon* category_;
     SearchBox* search_;
     QLabel* activity_;
+    QLabel* crateline_;
     QLabel* status_;
     QToolButton* import_;
     QToolButton* library_;
+    std::vector<std::pair<LibraryController::Panel, SmallButton*>> panelButtons_;
 };
 
 }  // namespace sorvane

@@ -189,6 +189,26 @@ void paintGlyph(QPainter& p, const QRectF& box, Glyph glyph, const QColor& c) {
         p.drawLine(at(0.22, 0.22), at(0.78, 0.78));
         p.drawLine(at(0.78, 0.22), at(0.22, 0.78));
         break;
+    case Glyph::stop:
+        p.fillRect(QRectF(at(0.2, 0.2), at(0.8, 0.8)), c);
+        break;
+    case Glyph::forward30: {
+        // An open circle turning clockwise with its arrow head, around "30".
+        p.setPen(QPen(c, s * 0.09, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(at(0.1, 0.1), at(0.9, 0.9)), 100 * 16, 300 * 16);
+        QPainterPath head(at(0.5, 0.0));
+        head.lineTo(at(0.68, 0.1));
+        head.lineTo(at(0.5, 0.22));
+        head.closeSubpath();
+        p.fillPath(head, c);
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(std::max(1, int(s * 0.38)));
+        p.setFont(f);
+        p.drawText(b, Qt::AlignCenter, QStringLiteral("30"));
+        break;
+    }
     }
     p.restore();
 }

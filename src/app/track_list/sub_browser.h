@@ -1,5 +1,5 @@
 #pragma once
-// The second track list under the main one, with a source of its own: a header with the source
+// The second track list beside the main one, with a source of its own: a header with the source
 // menu (collection, playlists, history days), the sub pane's search box and a close button, and
 // under it the sub pane's track table. The view keeps no state: the source lives in the sub pane,
 // and the close button only clears the library's sub-browser flag.

@@ -20,6 +20,7 @@
 
 #include "app/theme.h"
 #include "app/track_list/artwork_loader.h"
+#include "app/track_list/preview_cell.h"
 #include "library/browse/library_protection.h"
 #include "library/browse/list_columns.h"
 #include "model/analysis_progress_state.h"
@@ -27,6 +28,7 @@
 #include "model/played_tracks_state.h"
 #include "model/track_list_actions.h"
 #include "model/browser_pane.h"
+#include "model/browser_preview.h"
 #include "model/format.h"
 #include "model/library_controller.h"
 #include "model/track_table.h"
@@ -152,6 +154,12 @@ QVariant TrackTableModel::data(const QModelIndex& index, int role) const {
             return text(*r, column);
         case Qt::ToolTipRole:
             if (index.column() == kPosition && r->record().missing) return q8(L("relocate.missing.help"));
+            if ((index.column() == kPreview || index.column() == kArtwork) && model_) {
+                const auto& url = model_->browserPreview().url();
+                const bool current = url && *url == r->track().url;
+                if (index.column() == kPreview) return q8(L(current ? "preview.stop" : "preview.play"));
+                return q8(L(current ? "r21bo.quickPreview.skip" : "r21bo.quickPreview.play"));
+            }
             return {};
         case Qt::TextAlignmentRole:
             if (column.id == "position" || column.id == "bpm" || column.id == "time" || column.id == "playcount" ||
@@ -188,6 +196,12 @@ QVariant TrackTableModel::headerData(int section, Qt::Orientation orientation, i
 
 TrackCellDelegate::TrackCellDelegate(AppModel* model, ArtworkLoader& artwork, QObject* parent)
     : QStyledItemDelegate(parent), model_(model), artwork_(artwork) {}
+
+QRect TrackCellDelegate::artworkBox(const QRect& cell) {
+    const QRect rect = cell.adjusted(4, 0, -4, 0);
+    const int side = std::max(0, std::min(18, rect.height() - 2));
+    return QRect(rect.left(), rect.center().y() - side / 2 + 1, side, side);
+}
 
 std::optional<int> TrackCellDelegate::starAt(const QRect& cell, int x) {
     const int step = 12, left = cell.left() + 4;
@@ -303,8 +317,7 @@ void TrackCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
             const StoredTrack* stored = model->library().stored(row->track().url);
             return stored ? model->library().artworkURL(stored->edit.artwork) : std::nullopt;
         });
-        const int side = std::min(18, rect.height() - 2);
-        const QRect box(rect.left(), rect.center().y() - side / 2 + 1, side, side);
+        const QRect box = artworkBox(option.rect);
         if (found.state == ArtworkCache::State::image) {
             p->drawImage(box, found.image);
         } else {
@@ -312,14 +325,20 @@ void TrackCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
             p->setBrush(Theme::panelHigh());
             p->drawRoundedRect(box, 2, 2);
         }
+        // The quick-preview button over the hovered picture, with or without one.
+        if (model_ && hovered_.isValid() && hovered_ == index) {
+            const auto& url = model_->browserPreview().url();
+            PreviewCell::paintQuickPreview(*p, box, url && *url == row->track().url);
+        }
     } else if (column == kHotCue) {
         QStyleOptionButton box;
         box.rect = QRect(rect.left(), rect.center().y() - 7, 14, 14);
         box.state = QStyle::State_Enabled | (r.hotCueAutoLoad ? QStyle::State_On : QStyle::State_Off);
         QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, p, opt.widget);
     } else if (column == kPreview) {
-        p->setPen(Theme::faint());
-        p->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("\u25B6"));
+        const BrowserPreview* preview = model_ ? &model_->browserPreview() : nullptr;
+        const bool previewing = preview && preview->url() && *preview->url() == row->track().url;
+        PreviewCell::paint(*p, rect, row->track(), previewing, preview ? preview->position() : 0);
     } else {
         drawText(rect);
     }
@@ -352,15 +371,35 @@ bool TrackCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, co
     const auto* row = static_cast<const BrowserRow*>(index.data(TrackTableModel::RowRole).value<const void*>());
     if (!row) return false;
     const QRect rect = option.rect.adjusted(4, 0, -4, 0);
+    const QPoint at = mouse->position().toPoint();
+    if (index.column() == kArtwork) {
+        if (model_) model_->browserPreview().artworkClick(row->track());
+        return true;
+    }
+    if (index.column() == kPreview) {
+        if (!model_) return true;
+        BrowserPreview& preview = model_->browserPreview();
+        const LibraryTrack& track = row->track();
+        const QRect wave = PreviewCell::waveRect(rect);
+        if (at.x() < wave.left()) {
+            preview.perform(preview.desk().toggle(track.url));
+        } else {
+            const double duration = track.analysis ? track.analysis->duration : 0;
+            preview.perform(preview.desk().clickWaveform(track.url, at.x() - wave.left(), wave.width(), duration,
+                                                         model_->previewCuePoints(track),
+                                                         model_->library().showPreviewCue()));
+        }
+        return true;
+    }
     if (index.column() == kRating) {
-        const auto star = starAt(rect, mouse->position().toPoint().x());
+        const auto star = starAt(rect, at.x());
         if (!star || refusedAt(model_, LibraryProtection21BV::Site::ratingCell)) return bool(star);
         const int64_t rating = TrackList::starTap(int(row->record().rating), *star);
         model_->library().edit({row->track().url}, [rating](TrackEdit& e) { e.rating = rating; });
         return true;
     }
     if (index.column() == kHotCue) {
-        if (mouse->position().toPoint().x() > rect.left() + 16) return false;
+        if (at.x() > rect.left() + 16) return false;
         if (refusedAt(model_, LibraryProtection21BV::Site::hotCueCell)) return true;
         model_->library().setHotCueAutoLoad({row->track().url}, !row->record().hotCueAutoLoad);
         return true;
@@ -381,7 +420,9 @@ TrackTable::TrackTable(AppModel* model, BrowserPane& pane, QWidget* parent)
       editTimer_(new QTimer(this)) {
     setModel(rows_);
     auto* delegate = new TrackCellDelegate(model, *artwork_, this);
+    delegate_ = delegate;
     setItemDelegate(delegate);
+    setMouseTracking(true);  // the artwork's quick-preview button follows the pointer
     editTimer_->setSingleShot(true);
     connect(editTimer_, &QTimer::timeout, this, [this] {
         if (auto p = std::exchange(pendingEdit_, std::nullopt)) requestEdit(p->first, p->second);
@@ -466,6 +507,7 @@ TrackTable::TrackTable(AppModel* model, BrowserPane& pane, QWidget* parent)
     connect(&AnalysisProgressState::shared(), &AnalysisProgressState::percentChanged, this,
             [this] { viewport()->update(); });
     if (model_) connect(&model_->played(), &PlayedTracksState::changed, this, [this] { viewport()->update(); });
+    if (model_) connect(&model_->browserPreview(), &BrowserPreview::changed, this, &TrackTable::updatePreviewCells);
     if (model_) connect(&model_->library(), &LibraryController::panelStateChanged, this, &TrackTable::applyTextSetting);
 
     // Each kind of list keeps its own layout: the one of the shown kind now, and again whenever
@@ -656,7 +698,41 @@ void TrackTable::mouseDoubleClickEvent(QMouseEvent* event) {
     editTimer_->stop();
     pendingEdit_.reset();
     armedAtPress_ = false;
+    // Two quick presses of a preview button are two presses, not a load.
+    const int column = indexAt(event->position().toPoint()).column();
+    if (column == kPreview || column == kArtwork) return;
     QTableView::mouseDoubleClickEvent(event);
+}
+
+void TrackTable::mouseMoveEvent(QMouseEvent* event) {
+    hover(indexAt(event->position().toPoint()));
+    QTableView::mouseMoveEvent(event);
+}
+
+bool TrackTable::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave) hover({});
+    return QTableView::viewportEvent(event);
+}
+
+void TrackTable::hover(const QModelIndex& index) {
+    const QModelIndex shown = index.isValid() && index.column() == kArtwork && rows_->row(index.row()) ? index : QModelIndex();
+    if (shown == QModelIndex(hovered_) && overArtwork_ == shown.isValid()) return;
+    // Moving from one artwork to another leaves the first.
+    const bool left = overArtwork_ && (!shown.isValid() || QModelIndex(hovered_) != shown);
+    if (hovered_.isValid()) viewport()->update(visualRect(hovered_));
+    hovered_ = shown;
+    delegate_->setHovered(shown);
+    if (shown.isValid()) viewport()->update(visualRect(shown));
+    overArtwork_ = shown.isValid();
+    if (left && model_) model_->browserPreview().artworkExit();
+}
+
+void TrackTable::updatePreviewCells() {
+    // Only the preview column and the artworks change with the preview.
+    for (int column : {kPreview, kArtwork}) {
+        if (isColumnHidden(column)) continue;
+        viewport()->update(QRect(columnViewportPosition(column), 0, columnWidth(column), viewport()->height()));
+    }
 }
 
 void TrackTable::requestEdit(const std::string& rowID, std::string_view columnID) {

@@ -17,6 +17,10 @@
 // - `contextMenuRequested(globalPos)`: a right click over the rows; the row under it is selected
 //   first when it was not.
 // - `dragRequested(ids)`: the user started dragging the selected rows (ids in row order).
+//
+// The preview column plays and stops a track from its button and starts it where its small
+// waveform is clicked; a hovered artwork shows a quick-preview button, and the pointer leaving
+// the artwork ends a preview that a click on it started.
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -77,10 +81,15 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     // The star (1...5) under an x offset into a rating cell, none between or past the stars.
     static std::optional<int> starAt(const QRect& cell, int x);
+    // The cell under the pointer: an artwork there shows the quick-preview button.
+    void setHovered(const QModelIndex& index) { hovered_ = index; }
+    // The picture's square in an artwork cell.
+    static QRect artworkBox(const QRect& cell);
 
 private:
     AppModel* model_;
     ArtworkLoader& artwork_;
+    QPersistentModelIndex hovered_;
 };
 
 class TrackTable : public QTableView {
@@ -121,6 +130,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -133,6 +144,8 @@ private:
     void followColumnSet();
     void followEditing();
     void commitEditor();
+    void hover(const QModelIndex& index);
+    void updatePreviewCells();
     double doubleClickInterval() const;
 
     AppModel* model_;
@@ -150,6 +163,9 @@ private:
     std::optional<std::pair<std::string, std::string>> pendingEdit_;
     bool armedAtPress_ = false;
     QPersistentModelIndex editorIndex_;
+    TrackCellDelegate* delegate_;
+    QPersistentModelIndex hovered_;
+    bool overArtwork_ = false;  // leaving an artwork tells the preview, even after a rebuild
 };
 
 }  // namespace sorvane
