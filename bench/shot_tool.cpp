@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -37,6 +38,7 @@
 #include "model/browser_pane.h"
 #include "model/category_columns.h"
 #include "model/library_controller.h"
+#include "model/track_columns.h"
 #include "support/synth.h"
 
 namespace {
@@ -419,11 +421,24 @@ int main(int argc, char** argv) {
         if (QTreeWidgetItem* warm = tree->itemFor(BrowserSource::playlist("shot-warm"))) tree->setCurrentItem(warm);
         waitFor([&] { return pane.rows().size() == 5; }, 5000);
         SearchBox* search = browser->toolbar()->searchBox();
-        search->field()->setText(QStringLiteral("a"));
-        emit search->field()->textEdited(QStringLiteral("a"));
+        search->field()->setText(QStringLiteral("glass"));
+        emit search->field()->textEdited(QStringLiteral("glass"));
         settle(400);
         grabWindow(window);
         ok &= save(grabWindow(window), out, "browser-playlist-search");
+        // The same list scrolled to its preview and artwork columns, the pointer over an artwork.
+        table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+        settle(100);
+        for (int c = 0; c < table->model()->columnCount(); ++c) {
+            if (TrackColumns::all()[size_t(c)].id != "artwork" || table->isColumnHidden(c)) continue;
+            const QPointF at = table->visualRect(table->model()->index(0, c)).center();
+            QMouseEvent move(QEvent::MouseMove, at, table->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(table->viewport(), &move);
+        }
+        settle(100);
+        ok &= save(grabWindow(window), out, "browser-preview-columns");
+        table->horizontalScrollBar()->setValue(0);
 
         // The side panels beside the list, the row scrolled to its end.
         search->field()->clear();

@@ -406,8 +406,8 @@ BrowserToolbar::BrowserToolbar(AppModel& model, BrowserPane& pane, QWidget* pare
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    filter_ = new ToggleIcon(QStringLiteral("\u25BD"), T("browser.filter.help"), this);
-    category_ = new ToggleIcon(QStringLiteral("\u25A5"), T("browser.category.help"), this);
+    filter_ = new ToggleIcon(QStringLiteral("\u25BD"), T("filter.track.help"), this);
+    category_ = new ToggleIcon(QStringLiteral("\u25A5"), T("filter.category.help"), this);
     search_ = new SearchBox(pane_, this);
     activity_ = new QLabel(this);
     crateline_ = new QLabel(this);
@@ -482,8 +482,8 @@ void BrowserToolbar::refresh() {
     filter_->setOn(pane_.trackFilterShown() || q.trackFilter.isActive());
     category_->setOn(pane_.categoryShown() || q.category.isActive());
     QStringList activity;
-    if (model_.scanning()) activity << T("browser.scanning");
-    if (model_.analyzingCount() > 0) activity << T("browser.analyzing", {int64_t(model_.analyzingCount())});
+    if (model_.scanning()) activity << T("library.scanning");
+    if (model_.analyzingCount() > 0) activity << T("library.analyzing", {int64_t(model_.analyzingCount())});
     activity_->setText(activity.join(QStringLiteral("  ")));
     activity_->setVisible(!activity.isEmpty());
     crateline_->setText(model_.cratelineStatus());
