@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "library/anlz_tags.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/unicode.h"
@@ -13,43 +14,6 @@ namespace sorvane {
 namespace fs = std::filesystem;
 
 namespace {
-
-uint32_t anlzU32(std::span<const uint8_t> d, size_t at) {
-    return uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | uint32_t(d[at + 3]);
-}
-
-uint16_t anlzU16(std::span<const uint8_t> d, size_t at) { return uint16_t(uint16_t(d[at]) << 8 | d[at + 1]); }
-
-// Big-endian UTF-16; none for an odd length or a broken surrogate pair.
-std::optional<std::string> anlzPath(std::span<const uint8_t> bytes) {
-    if (bytes.size() % 2 != 0) return std::nullopt;
-    std::u16string units;
-    units.reserve(bytes.size() / 2);
-    for (size_t i = 0; i < bytes.size(); i += 2) units.push_back(char16_t(anlzU16(bytes, i)));
-    for (size_t i = 0; i < units.size(); ++i) {
-        const char16_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) return std::nullopt;
-            ++i;
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return std::nullopt;
-        }
-    }
-    return fromUTF16(units);
-}
-
-// The last path component without its extension, lower-cased.
-std::string gridNameKey(const std::string& fileName) {
-    std::string name = toNFC(fileName);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return toLower(name);
-}
-
-std::string recordedFileName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 struct AnlzEntry {
     int bar = 0;
@@ -109,27 +73,21 @@ std::optional<CratelineGrids::Grid> CratelineGrids::Grid::dynamic(const std::vec
 
 CratelineGrids::Result CratelineGrids::read(std::span<const uint8_t> d) {
     if (d.size() <= 12 || d[0] != 'P' || d[1] != 'M' || d[2] != 'A' || d[3] != 'I') return {};
-    const uint32_t headerLength = anlzU32(d, 4);
+    const uint32_t headerLength = anlz::u32(d, 4);
     if (headerLength < 12) return {};
     std::optional<std::string> path;
     std::vector<AnlzEntry> entries;
     for (size_t at = headerLength; at < d.size() && d.size() - at >= 12;) {
         const std::string code(reinterpret_cast<const char*>(d.data() + at), 4);
-        const uint32_t length = anlzU32(d, at + 8);
+        const uint32_t length = anlz::u32(d, at + 8);
         if (length < 12 || length > d.size() - at) break;
         if (code == "PPTH" && length >= 16) {
-            const size_t bytes = std::min<size_t>(length - 16, anlzU32(d, at + 12));
-            path = anlzPath(d.subspan(at + 16, bytes));
-            if (path) {
-                const size_t first = path->find_first_not_of('\0');
-                if (first == std::string::npos) path->clear();
-                else *path = path->substr(first, path->find_last_not_of('\0') - first + 1);
-            }
+            path = anlz::recordedPath(d.subspan(at, length));
         } else if (code == "PQTZ" && length >= 24) {
-            const size_t n = std::min<size_t>(anlzU32(d, at + 20), (length - 24) / 8);
+            const size_t n = std::min<size_t>(anlz::u32(d, at + 20), (length - 24) / 8);
             for (size_t i = 0; i < n; ++i) {
                 const size_t e = at + 24 + i * 8;
-                entries.push_back({anlzU16(d, e), anlzU16(d, e + 2), anlzU32(d, e + 4)});
+                entries.push_back({anlz::u16(d, e), anlz::u16(d, e + 2), anlz::u32(d, e + 4)});
             }
         }
         at += length;
@@ -185,7 +143,7 @@ CratelineGrids::CratelineGrids(const fs::path& directory) {
         if (!bytes) continue;
         const Result r = read(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
         if (r.kind != Result::Kind::grid) continue;
-        byName_[gridNameKey(recordedFileName(r.path))].push_back(r.grid);
+        byName_[anlz::nameKey(r.path)].push_back(r.grid);
         if (r.path.front() == '/') byPath_.emplace(toNFC(r.path), r.grid);
         ++count_;
         if (r.grid.isDynamic()) ++variableTempoCount_;
@@ -203,7 +161,7 @@ std::optional<CratelineGrids::Grid> CratelineGrids::grid(const fs::path& file, d
 }
 
 std::optional<CratelineGrids::Grid> CratelineGrids::gridForName(const std::string& fileName, double duration) const {
-    const auto it = byName_.find(gridNameKey(fileName));
+    const auto it = byName_.find(anlz::nameKey(fileName));
     if (it == byName_.end()) return std::nullopt;
     const Grid* best = nullptr;
     for (const Grid& g : it->second)
