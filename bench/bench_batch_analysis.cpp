@@ -1,11 +1,12 @@
 // A batch of analyses through the model's analysis queue: 16 generated one-minute tracks
-// analysed once with the queue held to one slot and once with the slots it grants on this
+// analysed with the queue held to one slot and with the slots it grants on this
 // machine's cores (normal processing mode). "efficiency_ratio" is the speed-up over one slot
 // divided by the slots granted: 1 when every granted slot does a full core's work.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -84,14 +85,25 @@ void BM_BatchAnalysis(benchmark::State& state) {
     AnalysisOptions normal = AnalysisOptions::current();
     normal.process = AnalysisProcessMode::normal;
     AnalysisOptions::setCurrent(normal);
+    // A first pass brings the files into the page cache and the libraries' one-time set-up, so
+    // neither timed run pays for them. On a shared machine other work slows single runs: the
+    // best of three runs of each kind is taken.
+    (void)analyseAll(b, [] { return 1; });
+    constexpr int runs = 3;
     double one = 0, granted = 0;
     int grantedSlots = 1;
     for (auto _ : state) {
-        one += analyseAll(b, [] { return 1; }).first;
-        const auto [seconds, n] = analyseAll(b, {});
-        granted += seconds;
-        grantedSlots = n;
-        state.SetIterationTime(seconds);
+        double bestOne = 0, bestGranted = 0;
+        for (int r = 0; r < runs; ++r) {
+            const double single = analyseAll(b, [] { return 1; }).first;
+            const auto [seconds, n] = analyseAll(b, {});
+            bestOne = r == 0 ? single : std::min(bestOne, single);
+            bestGranted = r == 0 ? seconds : std::min(bestGranted, seconds);
+            grantedSlots = n;
+        }
+        one += bestOne;
+        granted += bestGranted;
+        state.SetIterationTime(bestGranted);
     }
     const double speedUp = granted > 0 ? one / granted : 0;
     state.counters["slots"] = grantedSlots;

@@ -12,6 +12,8 @@
 #include "audio/engine/mix_engine.h"
 #include "audio/output/device_rules.h"
 #include "control/crateline_deck_settings.h"
+#include "library/crateline_grids.h"
+#include "library/crateline_vocal.h"
 #include "library/collection_import.h"
 #include "library/library_store_file.h"
 #include "model/app17_model.h"
@@ -113,6 +115,7 @@ AppModel::AppModel(Seams seams)
         ls.analysisDirectory = dirs_.cache;
         library_ = std::make_unique<LibraryController>(LibraryStoreFile::defaultDirectory(), ls);
     }
+    cratelineVocal_ = std::make_shared<CratelineVocal>(CratelineGrids::defaultDirectory());
     controllerStatus_ = ui("status.controller.none");
     audioStatus_ = ui("status.audio.none");
 
@@ -268,6 +271,20 @@ void AppModel::syncDeckTags() {
             r.track->genre = e.genre;
         });
     }
+}
+
+std::vector<std::filesystem::path> AppModel::onScreenList() const {
+    std::vector<std::filesystem::path> out;
+    if (relatedShown_) {
+        for (const auto& s : suggestions_) out.push_back(s.track.url);
+        return out;
+    }
+    // The browser's order is empty until its first listing.
+    const auto& order = browser_.browseOrder();
+    const bool listed = !order.empty();
+    out.reserve(listed ? order.size() : tracks_.size());
+    for (const auto& t : listed ? order : tracks_) out.push_back(t.url);
+    return out;
 }
 
 LibraryTrack AppModel::libraryTrack(const std::filesystem::path& file) const {

@@ -68,6 +68,7 @@
 namespace sorvane {
 
 class CratelineGrids;
+class CratelineVocal;
 class Defaults;
 struct PlaylistNode;
 class App17Model;
@@ -95,9 +96,10 @@ public:
         Prompter* prompter = nullptr;
         AppModeState* modeState = nullptr;  // none: the process's shared mode
         ExportScreenState* exportScreen = nullptr;  // none: the process's shared one
-        // The outside software's stored vocal levels of a file at a deck's duration; none: that
-        // software's analysis folder is not read, so no file has any.
-        std::function<std::optional<VocalLevels>(const std::filesystem::path&, double duration)> cratelineVocal;
+        // The outside software's stored vocal levels of a file at a deck's duration, starting at
+        // `start` seconds; none: read from that software's analysis folder.
+        std::function<std::optional<VocalLevels>(const std::filesystem::path&, double duration, double start)>
+            cratelineVocal;
         bool startTimers = true;           // the refresh tick and the watchdog
         // Controllers: the MIDI devices (none: the ALSA sequencer), the built-in profile folder
         // (none: "Mappings" in the resources) and where the watchdog's device and MIDI probes
@@ -216,6 +218,9 @@ public:
     // Loads the deck's source track onto another deck at the same state.
     void instantDoubles(int to, std::optional<int> from = std::nullopt);
     LibraryTrack libraryTrack(const std::filesystem::path& file) const;
+    // The files of the list on screen, in screen order: the related list while it is shown (also
+    // when empty), else the main browser's rows once it has listed some, else the track list.
+    std::vector<std::filesystem::path> onScreenList() const;
 
     // ---- Deck and mixer actions ----
     // Keyboard handlers: true when the function is theirs.
@@ -792,6 +797,11 @@ private:
     std::map<std::string, LibraryTrack> cratelineTracks_;
     uint64_t cratelineGeneration_ = 0;
     std::shared_ptr<const CratelineGrids> crateline_;
+    // The outside software's analysis-file index (vocal levels, phrases), made at start over its
+    // analysis folder and indexed lazily on the grid task.
+    std::shared_ptr<CratelineVocal> cratelineVocal_;
+    using VocalReader = std::function<std::optional<VocalLevels>(const std::filesystem::path&, double, double)>;
+    VocalReader vocalReader() const;
     // Per deck, the file whose outside vocal levels were last asked for.
     std::array<std::optional<std::filesystem::path>, kDeckCount> cratelineVocalRead_;
 

@@ -544,19 +544,20 @@ void AppModel::browse(int steps) {
         emit treeMove(steps);
         return;
     }
-    if (tracks_.empty() || steps == 0) return;
-    const long n = long(tracks_.size());
+    const std::vector<std::filesystem::path> order = onScreenList();
+    if (order.empty() || steps == 0) return;
+    const long n = long(order.size());
     long at = -1;
     if (selection_)
         for (long i = 0; i < n; ++i)
-            if (tracks_[size_t(i)].url == *selection_) {
+            if (order[size_t(i)] == *selection_) {
                 at = i;
                 break;
             }
     // Without a selection the first step lands on the first (or, upwards, the last) row.
     long next = at < 0 ? (steps > 0 ? long(steps) - 1 : n + long(steps)) : at + long(steps);
     next = std::clamp(next, 0L, n - 1);
-    setSelection(tracks_[size_t(next)].url);
+    setSelection(order[size_t(next)]);
 }
 
 void AppModel::zoom(int steps) {

@@ -16,6 +16,8 @@
 #include "analysis/key_tag_writer.h"
 #include "analysis/track_analyzer.h"
 #include "audio/engine/mix_engine.h"
+#include "library/crateline_phrases.h"
+#include "library/crateline_vocal.h"
 #include "model/app_model.h"
 #include "model/analysis_progress_state.h"
 #include "model/ui_text.h"
@@ -39,7 +41,8 @@ struct AppModel::LoadJob {
     IntelligentCueSettings cueSettings;
     double savedAt = 0;  // the cue store's date for cues made by this load
     std::vector<CueStore::HotCue> createdHot;
-    std::function<std::optional<VocalLevels>(const std::filesystem::path&, double)> cratelineVocal;
+    VocalReader cratelineVocal;
+    std::shared_ptr<CratelineVocal> outsideIndex;  // the outside software's analysis files
     std::optional<VocalLevels> outsideVocal;  // the outside software's levels, when read
     std::shared_ptr<const CratelineGrids> crateline;  // its grid index, once read
     bool autoGainEnabled = true;
@@ -93,12 +96,8 @@ void AppModel::load(const LibraryTrack& track, int deck, bool play, std::optiona
     // Cue changes made on the old track reach the store before cue saving is disarmed.
     saveCuesIfChanged(deck);
     cueSaveArmed_[i].reset();
-    if (from) {
-        deckLists_[i] = *from;
-    } else {
-        deckLists_[i].clear();
-        for (const auto& t : tracks_) deckLists_[i].push_back(t.url);
-    }
+    // Continuous playing follows the list the track came from, else the one on screen.
+    deckLists_[i] = from ? *from : onScreenList();
 
     auto job = std::make_shared<LoadJob>();
     job->model = this;
@@ -111,7 +110,8 @@ void AppModel::load(const LibraryTrack& track, int deck, bool play, std::optiona
     job->cueSettings = gridEdit_.cueSettings;
     job->autoGainEnabled = gridEdit_.autoGainEnabled;
     job->savedAt = clock_->wallSince2001();
-    job->cratelineVocal = seams_.cratelineVocal;
+    job->cratelineVocal = vocalReader();
+    job->outsideIndex = cratelineVocal_;
     job->crateline = crateline_;
     job->deck = deck;
     job->play = play;
@@ -270,7 +270,9 @@ void AppModel::engineStage(std::shared_ptr<LoadJob> job) {
     std::optional<GridState> playGrid;
     // With a vocal display on, the outside software's levels come first; only without them is
     // the track's own vocal measured.
-    if (job->vocalNeed && job->cratelineVocal) job->outsideVocal = job->cratelineVocal(job->track.url, job->duration);
+    if (job->vocalNeed)
+        job->outsideVocal =
+            job->cratelineVocal(job->track.url, job->duration, DecoderOffset::cratelineToPlayback(job->track.url));
     const bool ownVocal = job->analyseVocal && !job->outsideVocal;
     if (auto& a = job->working.analysis) {
         if (auto list = TrackLoadPlan::dynamicGrid(job->sources)) {
@@ -279,6 +281,18 @@ void AppModel::engineStage(std::shared_ptr<LoadJob> job) {
             playGrid = GridState(chosen->grid.bpm, chosen->grid.firstBeat, chosen->grid.firstDownbeat, list->beats, numbers);
         } else if (a->bpm && a->firstBeat) {
             playGrid = GridState(*a->bpm, *a->firstBeat, a->firstDownbeat.value_or(*a->firstBeat));
+        }
+        // With the outside grid, the outside software's own phrases, placed on the play grid.
+        if (job->sources.cratelineAnalysisGrid && playGrid && job->outsideIndex) {
+            if (auto info = CratelinePhrases::info(job->track.url, *job->outsideIndex)) {
+                const auto outside = job->sources.cratelineAnalysisGrid->shifted(job->sources.cratelineShift);
+                auto list = CratelinePhrases::phrases(
+                    *info, [&](int64_t beat) { return CratelinePhrases::beatTime(beat, outside); }, *playGrid);
+                if (!list.empty()) {
+                    a->phrases = std::move(list);
+                    a->phraseGrid = playGrid;
+                }
+            }
         }
         const bool locked = job->edits.isLocked();
         const bool phrasesCurrent = a->phrases && a->phraseGrid == playGrid;

@@ -5,6 +5,7 @@
 
 #include "analysis/decoder_offset.h"
 #include "library/crateline_grids.h"
+#include "library/crateline_vocal.h"
 #include "model/app_model.h"
 #include "model/ui_text.h"
 
@@ -48,10 +49,10 @@ void AppModel::loadCratelineVocalForDecks() {
         const double duration = engine_->snapshot(d).duration;
         if (!(duration > 0)) continue;  // audio not loaded yet: a later call asks
         cratelineVocalRead_[i] = url;
-        if (!seams_.cratelineVocal) continue;
         QPointer<AppModel> self(this);
-        loadPool_->post([self, read = seams_.cratelineVocal, url, duration, d] {
-            auto levels = read(url, duration);
+        loadPool_->post([self, read = vocalReader(), url, duration, d] {
+            // The levels start where the outside software's decoding of the file starts.
+            auto levels = read(url, duration, DecoderOffset::cratelineToPlayback(url));
             if (!levels) return;
             QMetaObject::invokeMethod(
                 self.data(),
@@ -68,10 +69,19 @@ void AppModel::loadCratelineVocalForDecks() {
     }
 }
 
+AppModel::VocalReader AppModel::vocalReader() const {
+    if (seams_.cratelineVocal) return seams_.cratelineVocal;
+    return [index = cratelineVocal_](const std::filesystem::path& url, double duration, double start) {
+        return index->levels(url, duration, start);
+    };
+}
+
 void AppModel::loadCratelineGrids() {
     QPointer<AppModel> self(this);
-    loadPool_->post([self] {
+    loadPool_->post([self, vocal = cratelineVocal_] {
         auto grids = std::make_shared<const CratelineGrids>(CratelineGrids::defaultDirectory());
+        // The vocal and phrase index is built here too, so no deck load waits for it.
+        vocal->prepare();
         QMetaObject::invokeMethod(
             self.data(),
             [self, grids] {

@@ -202,7 +202,8 @@ public:
                 e.url = url;
                 return Result<Ref<TrackBuffer>, TrackLoadError>(fail(e));
             }
-            return TrackBuffer::load(url, rate);
+            auto from = decodeFrom.find(url);
+            return TrackBuffer::load(from == decodeFrom.end() ? url : from->second, rate);
         };
         model = std::make_unique<AppModel>(s);
         return *model;
@@ -234,7 +235,9 @@ public:
     ManualClock clock;
     AppModeState modes;
     ExportScreenState exportScreen;
-    std::function<std::optional<VocalLevels>(const std::filesystem::path&, double)> cratelineVocal;
+    std::function<std::optional<VocalLevels>(const std::filesystem::path&, double, double)> cratelineVocal;
+    // Files decoded from another file's audio (a file the decoder could not read otherwise).
+    std::map<std::filesystem::path, std::filesystem::path> decodeFrom;
     QueueExecutor loads, analyses, probes;
     MemoryMidiBackend midi;
     ScriptedPrompter prompter;

@@ -68,7 +68,7 @@ TEST(DatabaseKeys, ALoadedTrackShowsItsDatabaseKey) {
 TEST(OutsideVocal, ReadOncePerTrackWhileAVocalDisplayIsOn) {
     Harness h;
     int reads = 0;
-    h.cratelineVocal = [&](const std::filesystem::path&, double duration) -> std::optional<VocalLevels> {
+    h.cratelineVocal = [&](const std::filesystem::path&, double duration, double) -> std::optional<VocalLevels> {
         ++reads;
         EXPECT_DOUBLE_EQ(duration, 8);
         return VocalLevels({1, 2, 3});
@@ -103,7 +103,7 @@ TEST(OutsideVocal, ReadOncePerTrackWhileAVocalDisplayIsOn) {
 
 TEST(OutsideVocal, ALateReadNeverCoversANewerTrack) {
     Harness h;
-    h.cratelineVocal = [](const std::filesystem::path& url, double) -> std::optional<VocalLevels> {
+    h.cratelineVocal = [](const std::filesystem::path& url, double, double) -> std::optional<VocalLevels> {
         return url.filename() == "one.wav" ? VocalLevels({1}) : VocalLevels({2, 2});
     };
     const auto first = h.addTrack("one.wav");
@@ -138,7 +138,7 @@ TEST(OutsideVocal, ALateReadNeverCoversANewerTrack) {
 TEST(OutsideVocal, WithAVocalDisplayOnTheLoadShowsTheOutsideLevelsAndMeasuresNone) {
     Harness h;
     int reads = 0;
-    h.cratelineVocal = [&](const std::filesystem::path&, double) -> std::optional<VocalLevels> {
+    h.cratelineVocal = [&](const std::filesystem::path&, double, double) -> std::optional<VocalLevels> {
         ++reads;
         return VocalLevels({2, 2, 2, 2});
     };
