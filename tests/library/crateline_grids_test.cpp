@@ -114,7 +114,9 @@ TEST(CratelineGridIndex, FindsGridsByPathThenByNameWhenPlausible) {
     for (const Case& c : cases) {
         const auto g = grids.grid(c.file, c.duration);
         ASSERT_EQ(g.has_value(), c.lastBeat.has_value()) << c.name;
-        if (g) EXPECT_NEAR(g->lastBeat, *c.lastBeat, 0.001) << c.name;
+        if (g) {
+            EXPECT_NEAR(g->lastBeat, *c.lastBeat, 0.001) << c.name;
+        }
     }
 }
 
