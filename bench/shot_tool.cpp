@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QToolButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@
 #include "app/global_bar.h"
 #include "app/main_window.h"
 #include "app/pad_views/pads_panel.h"
+#include "app/related_tracks.h"
 #include "audio/engine/engine_command.h"
 #include "model/app_model.h"
 #include "model/browser_pane.h"
@@ -455,6 +457,40 @@ int main(int argc, char** argv) {
         for (auto panel : {LibraryController::Panel::relatedSub, LibraryController::Panel::myTag,
                            LibraryController::Panel::info})
             model.library().setPanelShown(panel, false);
+
+        // The related tracks over the table: a condition chosen, the list following the selected
+        // track, the sub panel beside it, then the condition menu open.
+        pane.setTrackFilterShown(false);
+        pane.setCategoryShown(false);
+        pane.setQuery(BrowserQuery{});
+        model.library().setPanelShown(LibraryController::Panel::sub, false);
+        // A folder holding the last preset shows the tree in the menu.
+        const std::string folder = model.library().addRelatedFolder(std::nullopt);
+        model.library().renameRelatedFolder(folder, "Warm-up");
+        const auto& conditions = model.library().store().relatedConditions;
+        if (!conditions.empty()) {
+            model.library().moveRelatedCondition(conditions.back().id, folder);
+            model.setRelatedConditionID(conditions.front().id);
+        }
+        pane.setSource(BrowserSource::collection());
+        browser->listRow()->horizontalScrollBar()->setValue(0);
+        waitFor([&] { return pane.rows().size() >= 1000; }, 20000);
+        model.setSelection(pane.rows()[5].track().url);
+        model.setRelatedReference(RelatedReference::list());
+        model.setRelatedSubReference(RelatedReference::list());
+        pane.setSource(BrowserSource::related());
+        model.library().setPanelShown(LibraryController::Panel::relatedSub, true);
+        waitFor([&] { return !pane.rows().empty(); }, 5000);
+        settle(300);
+        table->scrollToTop();
+        grabWindow(window);
+        ok &= save(grabWindow(window), out, "related-tracks");
+        RelatedTracksHeader* header = browser->relatedHeader();
+        QToolButton* condition = header->conditionButton();
+        ok &= save(withPopup(window, *header->openConditionMenu(), condition->mapTo(&window, QPoint(0, condition->height()))),
+                   out, "related-condition-menu");
+        model.library().setPanelShown(LibraryController::Panel::relatedSub, false);
+        pane.setSource(BrowserSource::collection());
         model.layout().setLayout(DeckLayout::twoHorizontal);
         grabWindow(window);
     }

@@ -6,8 +6,10 @@
 #include "app/app_delegate.h"
 #include "app/app_updater.h"
 #include "app/battery.h"
+#include "app/device_export_window.h"
 #include "app/dialog_prompter.h"
 #include "app/file_reveal.h"
+#include "model/device_export_pending.h"
 #include "model/file_revealer.h"
 #include "app/main_window.h"
 #include "app/theme.h"
@@ -29,6 +31,14 @@ AppShell::AppShell(Options options) {
     model_->setPrompter(prompter_);
     FileRevealer::set([](const std::vector<std::filesystem::path>& files) { FileReveal::show(files); });
     delegate_ = std::make_unique<AppDelegate>(*prompter_, std::move(options.environment));
+    // The extra windows open by identifier, one of each: opening one again shows it again.
+    WindowRequests::set([this](const std::string& id) {
+        if (id != WindowRequests::deviceExport) return;
+        if (!deviceExport_) deviceExport_ = std::make_unique<DeviceExportWindow>();
+        deviceExport_->show();
+        deviceExport_->raise();
+        deviceExport_->activateWindow();
+    });
 
     window_->firstShown = [this] {
         // The services that need the model attach once its content shows.
@@ -41,6 +51,8 @@ AppShell::AppShell(Options options) {
 
 AppShell::~AppShell() {
     terminate();
+    WindowRequests::set({});
+    deviceExport_.reset();
     window_.reset();
 }
 

@@ -14,6 +14,7 @@ namespace sorvane {
 class AppDelegate;
 class AppUpdater;
 class BatteryMonitor;
+class DeviceExportWindow;
 class DialogPrompter;
 class MainWindow;
 
@@ -33,6 +34,8 @@ public:
     MainWindow& window() { return *window_; }
     AppDelegate& delegate() { return *delegate_; }
     Prompter& prompter() { return *prompter_; }
+    // The device export window once it was opened (one for the run), else null.
+    DeviceExportWindow* deviceExportWindow() const { return deviceExport_.get(); }
 
     // Closing the window, Quit in the File menu: through the question. False while it is open
     // or after a No.
@@ -47,6 +50,7 @@ private:
     std::unique_ptr<DialogPrompter> dialogs_;
     Prompter* prompter_ = nullptr;
     std::unique_ptr<AppDelegate> delegate_;
+    std::unique_ptr<DeviceExportWindow> deviceExport_;
     bool approved_ = false;
 };
 

@@ -10,6 +10,7 @@
 
 #include "app/browser_side_panels.h"
 #include "app/browser_widgets.h"
+#include "app/related_tracks.h"
 #include "app/track_list/category_columns.h"
 #include "app/track_list/sub_browser.h"
 #include "app/track_list/track_filter_bar.h"
@@ -92,10 +93,18 @@ BrowserPanel::BrowserPanel(AppModel& model, QWidget* parent, BrowserPane::Seams 
         drag->setMimeData(mime);
         drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
     });
-    row->addWidget(list_, 1);
+    // The related-tracks header sits on the table while the table lists the related tracks.
+    auto* mainColumn = new QVBoxLayout();
+    mainColumn->setSpacing(2);
+    relatedHeader_ = new RelatedTracksHeader(model_, false, lists);
+    mainColumn->addWidget(relatedHeader_);
+    mainColumn->addWidget(list_, 1);
+    row->addLayout(mainColumn, 1);
     // The side panels, left to right, each while its flag is set. The row scrolls sideways
     // rather than squeezing them (see the header).
-    related_ = new RelatedSidePanel(lists);
+    related_ = new RelatedTrackList(model_, lists);
+    related_->setMinimumWidth(360);
+    related_->setMaximumWidth(420);
     suggestions_ = new SuggestionSidePanel(lists);
     subBrowser_ = new SubBrowser(model_, *sub_, lists);
     subBrowser_->setMinimumWidth(320);
@@ -133,6 +142,10 @@ QWidget* BrowserPanel::infoPanel() const { return info_; }
 
 void BrowserPanel::showSidePanels() {
     const SidePanelsShown s = sidePanels();
+    const bool relatedMain = main_->source() == BrowserSource::related();
+    model_.setRelatedShown(relatedMain);
+    relatedHeader_->setVisible(relatedMain);
+    if (relatedMain) relatedHeader_->refresh();
     related_->setVisible(s.related);
     suggestions_->setVisible(s.suggestions);
     subBrowser_->setVisible(s.sub);
@@ -144,6 +157,8 @@ void BrowserPanel::showSidePanels() {
 void BrowserPanel::refresh() {
     toolbar_->refresh();
     load_->refresh();
+    if (relatedHeader_->isVisible()) relatedHeader_->refresh();
+    if (related_->isVisible()) related_->refresh();
 }
 
 }  // namespace sorvane

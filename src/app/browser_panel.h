@@ -25,7 +25,8 @@ class TrackTable;
 class BrowserTree;
 
 class DeckLoadButtons;
-class RelatedSidePanel;
+class RelatedTrackList;
+class RelatedTracksHeader;
 class SuggestionSidePanel;
 class PaletteSidePanel;
 class MyTagSidePanel;
@@ -41,7 +42,7 @@ public:
     explicit BrowserPanel(AppModel& model, QWidget* parent = nullptr, BrowserPane::Seams panes = {});
     ~BrowserPanel() override;
 
-    // The refresh tick: the toolbar's activity texts.
+    // The refresh tick: the toolbar's activity texts and the related-tracks headers.
     void refresh();
 
     BrowserPane& mainPane() { return *main_; }
@@ -57,6 +58,10 @@ public:
     // The side panels shown now, and their widgets.
     SidePanelsShown sidePanels() const;
     QWidget* relatedPanel() const;
+    // The related-tracks header above the track table (shown while the table lists the related
+    // tracks) and the related-tracks sub panel (the related side panel).
+    RelatedTracksHeader* relatedHeader() const { return relatedHeader_; }
+    RelatedTrackList* relatedSub() const { return related_; }
     QWidget* suggestionPanel() const;
     QWidget* palettePanel() const;
     QWidget* myTagPanel() const;
@@ -76,7 +81,8 @@ private:
     SubBrowser* subBrowser_;
     QScrollArea* listRow_;
     DeckLoadButtons* load_;
-    RelatedSidePanel* related_;
+    RelatedTracksHeader* relatedHeader_;
+    RelatedTrackList* related_;
     SuggestionSidePanel* suggestions_;
     PaletteSidePanel* palette_;
     MyTagSidePanel* myTag_;

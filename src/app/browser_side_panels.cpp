@@ -7,11 +7,6 @@
 
 namespace sorvane {
 
-RelatedSidePanel::RelatedSidePanel(QWidget* parent) : Placeholder(ui("related.subpanel.button"), parent) {
-    setMinimumWidth(300);
-    setMaximumWidth(420);
-}
-
 SuggestionSidePanel::SuggestionSidePanel(QWidget* parent) : Placeholder(ui("suggest.button"), parent) {
     setMinimumWidth(300);
     setMaximumWidth(400);

@@ -1,6 +1,7 @@
 #pragma once
 // The side panels of the browser's row of lists that are still to be built, each holding its
-// place at the width it will take, and the rule of which side panels show.
+// place at the width it will take, and the rule of which side panels show. (The related tracks
+// panel is app/related_tracks.h.)
 #include <QSize>
 
 #include "app/placeholder.h"
@@ -9,13 +10,6 @@ namespace sorvane {
 
 class AppModel;
 class BrowserPane;
-
-// The related tracks beside the main list: at least 300, ideally 360, at most 420 points.
-class RelatedSidePanel : public Placeholder {
-public:
-    explicit RelatedSidePanel(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {360, 200}; }
-};
 
 // The track suggestions: at least 300, ideally 340, at most 400 points.
 class SuggestionSidePanel : public Placeholder {

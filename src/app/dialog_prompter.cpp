@@ -1,11 +1,13 @@
 #include "app/dialog_prompter.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/related_tracks.h"
 #include "platform/strings.h"
 
 namespace sorvane {
@@ -85,10 +87,32 @@ void DialogPrompter::askText(const TextPrompt& prompt, std::function<void(bool, 
     dialog->setWindowTitle(q(prompt.title));
     dialog->setLabelText(q(prompt.message));
     dialog->setTextValue(q(prompt.text));
+    if (prompt.needsText) {
+        // OK waits for a name that is more than blanks. (The size hint builds the dialog's buttons.)
+        (void)dialog->sizeHint();
+        if (auto* box = dialog->findChild<QDialogButtonBox*>()) {
+            if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) {
+                auto update = [ok](const QString& text) { ok->setEnabled(!text.trimmed().isEmpty()); };
+                QObject::connect(dialog, &QInputDialog::textValueChanged, ok, update);
+                update(dialog->textValue());
+            }
+        }
+    }
     QObject::connect(dialog, &QInputDialog::finished, dialog, [dialog, done](int result) {
         done(result == QDialog::Accepted, dialog->textValue().toStdString());
     });
     dialog->open();
+}
+
+void DialogPrompter::editCondition(const RelatedCondition& condition, bool locked,
+                                   std::function<void(bool, const RelatedCondition&)> done) {
+    auto* editor = new RelatedConditionEditor(condition, locked, window_);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->setWindowModality(Qt::WindowModal);
+    QObject::connect(editor, &QDialog::finished, editor, [editor, done](int result) {
+        if (done) done(result == QDialog::Accepted, editor->edited());
+    });
+    editor->open();
 }
 
 }  // namespace sorvane

@@ -14,6 +14,8 @@ public:
     void ask(const Prompt& prompt, std::function<void(PromptAnswer)> done) override;
     void choose(const FilePanel& panel, std::function<void(std::vector<std::string>)> done) override;
     void askText(const TextPrompt& prompt, std::function<void(bool, std::string)> done) override;
+    void editCondition(const RelatedCondition& condition, bool locked,
+                       std::function<void(bool, const RelatedCondition&)> done) override;
 
 private:
     QPointer<QWidget> window_;

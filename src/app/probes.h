@@ -14,6 +14,8 @@
 
 namespace sorvane {
 
+struct RelatedCondition;
+
 namespace LayoutCheck {
 // The output folder, from the environment; present exactly while the self-check runs.
 std::optional<QString> folder();
@@ -48,8 +50,9 @@ private:
     std::map<QString, Probe> probes_;
 };
 
-// Hooks through which the self-check drives views: it shows or hides a deck's memory cue list.
-// Outside the self-check nothing is delivered.
+// Hooks through which the self-check drives views: it shows or hides a deck's memory cue list,
+// and opens the condition editor of the related list (keyed by whether it is the sub panel).
+// Outside the self-check nothing is delivered or registered.
 class ProbeHooks : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +60,7 @@ public:
     void showMemoryPanel(int deck, bool shown) {
         if (LayoutCheck::enabled()) emit memoryPanel(deck, shown);
     }
+    std::map<bool, std::function<void(const RelatedCondition&)>> editRelated;
 signals:
     void memoryPanel(int deck, bool shown);
 };

@@ -26,12 +26,16 @@ QMenu* menuFrom(const std::vector<MenuItem>& items, QWidget* parent) {
     auto* menu = new QMenu(parent);
     std::function<void(QMenu*, const std::vector<MenuItem>&)> fill = [&fill](QMenu* into, const std::vector<MenuItem>& list) {
         for (const auto& item : list) {
+            // Names such as "Drum & Bass" show as written, not with "&" taken as a shortcut mark.
+            QString label = item.label;
+            label.replace(QLatin1Char('&'), QStringLiteral("&&"));
             switch (item.kind) {
                 case MenuItem::Kind::divider: into->addSeparator(); break;
-                case MenuItem::Kind::submenu: fill(into->addMenu(item.label), item.items); break;
+                case MenuItem::Kind::section: into->addSection(label); break;
+                case MenuItem::Kind::submenu: fill(into->addMenu(label), item.items); break;
                 case MenuItem::Kind::button:
                 case MenuItem::Kind::check: {
-                    QAction* a = into->addAction(item.label);
+                    QAction* a = into->addAction(label);
                     a->setEnabled(item.enabled);
                     if (item.kind == MenuItem::Kind::check) {
                         a->setCheckable(true);

@@ -246,6 +246,7 @@ public:
     };
     static constexpr const char* xmlBeatGridKey = "cratelineXML.exportBeatGrid";
     CratelineXMLExport::BeatGridMode xmlBeatGrid() const;
+    void setXmlBeatGrid(CratelineXMLExport::BeatGridMode mode);
     // A snapshot of what the document needs, taken on the main thread; none without the model.
     std::optional<CratelineXMLJob> cratelineXMLJob() const;
     // The document and its track count; any thread.

@@ -26,6 +26,10 @@ CratelineXMLExport::BeatGridMode LibraryController::xmlBeatGrid() const {
     return CratelineXMLExport::BeatGridMode::changePoints;
 }
 
+void LibraryController::setXmlBeatGrid(CratelineXMLExport::BeatGridMode mode) {
+    defaults().set(xmlBeatGridKey, int64_t(mode));
+}
+
 std::optional<LibraryController::CratelineXMLJob> LibraryController::cratelineXMLJob() const {
     if (!model_) return std::nullopt;
     CratelineXMLJob job;

@@ -19,6 +19,15 @@ MenuItem MenuItem::submenu(std::string key, QString label, std::vector<MenuItem>
     return m;
 }
 
+MenuItem MenuItem::section(std::string key, QString label) {
+    MenuItem m;
+    m.kind = Kind::section;
+    m.key = std::move(key);
+    m.label = std::move(label);
+    m.enabled = false;
+    return m;
+}
+
 const MenuItem* MenuItem::find(const std::vector<MenuItem>& items, std::string_view key) {
     for (const auto& i : items) {
         if (i.kind != Kind::divider && i.key == key) return &i;

@@ -11,7 +11,7 @@
 namespace sorvane {
 
 struct MenuItem {
-    enum class Kind { button, check, divider, submenu };
+    enum class Kind { button, check, divider, submenu, section };
     Kind kind = Kind::button;
     std::string key;  // the localisation key; empty where the label is a name shown as it is
     QString label;
@@ -23,6 +23,8 @@ struct MenuItem {
     static MenuItem button(std::string key, QString label, std::function<void()> run);
     static MenuItem divider() { return {Kind::divider, {}, {}, true, false, {}, {}}; }
     static MenuItem submenu(std::string key, QString label, std::vector<MenuItem> items);
+    // A titled divider that opens a group of items.
+    static MenuItem section(std::string key, QString label);
 
     // The first item with this key, depth first; nullptr when there is none.
     static const MenuItem* find(const std::vector<MenuItem>& items, std::string_view key);

@@ -1,6 +1,13 @@
 #include "model/prompter.h"
 
+#include "library/related_condition.h"
+
 namespace sorvane {
+
+void Prompter::editCondition(const RelatedCondition& condition, bool,
+                             std::function<void(bool, const RelatedCondition&)> done) {
+    if (done) done(false, condition);
+}
 
 void ScriptedPrompter::ask(const Prompt& prompt, std::function<void(PromptAnswer)> done) {
     asked_.push_back(prompt);
@@ -30,6 +37,19 @@ void ScriptedPrompter::askText(const TextPrompt& prompt, std::function<void(bool
         texts_.pop_front();
     }
     if (done) done(t.first, std::move(t.second));
+}
+
+void ScriptedPrompter::editCondition(const RelatedCondition& condition, bool locked,
+                                     std::function<void(bool, const RelatedCondition&)> done) {
+    conditionsAsked_.push_back(locked);
+    RelatedCondition edited = condition;
+    bool ok = false;
+    if (!conditions_.empty()) {
+        auto edit = std::move(conditions_.front());
+        conditions_.pop_front();
+        ok = edit && edit(edited);
+    }
+    if (done) done(ok, edited);
 }
 
 }  // namespace sorvane

@@ -9,6 +9,8 @@
 
 namespace sorvane {
 
+struct RelatedCondition;
+
 // A question with buttons (the first is the default) or a plain alert (one button).
 struct Prompt {
     enum class Style { Informational, Warning, Critical };
@@ -42,6 +44,7 @@ struct TextPrompt {
     std::string title;
     std::string message;
     std::string text;  // what the field starts with
+    bool needsText = false;  // confirming stays impossible while the text, trimmed, is empty
 };
 
 class Prompter {
@@ -52,6 +55,11 @@ public:
     virtual void choose(const FilePanel& panel, std::function<void(std::vector<std::string>)> done) = 0;
     // Empty optional form: `ok` false when cancelled.
     virtual void askText(const TextPrompt& prompt, std::function<void(bool ok, std::string text)> done) = 0;
+    // The related-tracks condition editor on `condition`; `locked` (a protected library) shows the
+    // criteria without letting them change or be confirmed. `ok` false when cancelled. A prompter
+    // that cannot show the editor cancels.
+    virtual void editCondition(const RelatedCondition& condition, bool locked,
+                               std::function<void(bool ok, const RelatedCondition& edited)> done);
 };
 
 // Answers from a script, in order; when the script runs dry it answers as a person pressing Escape
@@ -62,22 +70,31 @@ public:
     void answerButton(int button) { answers_.push_back({button, false}); }
     void answerFiles(std::vector<std::string> files) { files_.push_back(std::move(files)); }
     void answerText(bool ok, std::string text) { texts_.push_back({ok, std::move(text)}); }
+    // The next condition editor: `edit` sees the condition shown, changes it as the user would
+    // and answers whether it is confirmed.
+    void answerCondition(std::function<bool(RelatedCondition&)> edit) { conditions_.push_back(std::move(edit)); }
 
     void ask(const Prompt& prompt, std::function<void(PromptAnswer)> done) override;
     void choose(const FilePanel& panel, std::function<void(std::vector<std::string>)> done) override;
     void askText(const TextPrompt& prompt, std::function<void(bool, std::string)> done) override;
+    void editCondition(const RelatedCondition& condition, bool locked,
+                       std::function<void(bool, const RelatedCondition&)> done) override;
 
     const std::vector<Prompt>& asked() const { return asked_; }
     const std::vector<FilePanel>& panels() const { return panels_; }
     const std::vector<TextPrompt>& textsAsked() const { return textsAsked_; }
+    // Whether each condition editor shown was locked.
+    const std::vector<bool>& conditionsAsked() const { return conditionsAsked_; }
 
 private:
     std::deque<PromptAnswer> answers_;
     std::deque<std::vector<std::string>> files_;
     std::deque<std::pair<bool, std::string>> texts_;
+    std::deque<std::function<bool(RelatedCondition&)>> conditions_;
     std::vector<Prompt> asked_;
     std::vector<FilePanel> panels_;
     std::vector<TextPrompt> textsAsked_;
+    std::vector<bool> conditionsAsked_;
 };
 
 }  // namespace sorvane

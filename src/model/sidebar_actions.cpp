@@ -282,18 +282,32 @@ std::vector<MenuItem> SidebarActions::newMenu(AppModel& model, BrowserPane& main
             MenuItem::button("playlist.newFolder", ui("playlist.newFolder"), [m] {
                 if (sidebarTreeRefused(m, SidebarTree::addItem)) return;
                 m->library().newNode(PlaylistNode::Kind::folder, std::nullopt, std::nullopt, std::nullopt);
+            }),
+            MenuItem::divider(),
+            MenuItem::button("playlist.importFile", ui("playlist.importFile"), [m] {
+                // A playlist file imports tracks: refused as an import while the library is protected.
+                if (!m || m->browser().refusal(LibraryProtection21BB::refusal(20489, TrackListActions::protectionOn())))
+                    return;
+                m->library().importPlaylistFile();
             })};
 }
 
 std::vector<MenuItem> SidebarActions::importMenu(AppModel& model) {
     QPointer<AppModel> m(&model);
     std::vector<MenuItem> menu;
-    for (bool folders : {false, true}) {
-        const std::string key = folders ? "library.import.folder" : "library.import.track";
-        menu.push_back(MenuItem::button(key, ui(key), [m, folders] {
-            if (m) m->library().chooseImport(folders);
+    auto add = [&](const char* key, std::function<void(AppModel&)> run) {
+        menu.push_back(MenuItem::button(key, ui(key), [m, run] {
+            if (m) run(*m);
         }));
-    }
+    };
+    add("library.import.track", [](AppModel& a) { a.library().chooseImport(false); });
+    add("library.import.folder", [](AppModel& a) { a.library().chooseImport(true); });
+    add("playlist.folderImport.menu", [](AppModel& a) { a.library().chooseFolderAsPlaylist(); });
+    add("playlist.importFile", [](AppModel& a) { a.library().importPlaylistFile(); });
+    menu.push_back(MenuItem::divider());
+    add("crateline.import", [](AppModel& a) { a.chooseCratelineXML(); });
+    add("applemusic.choose", [](AppModel& a) { a.library().chooseAppleMusicLibrary(); });
+    add("library.chooseFolder", [](AppModel& a) { a.chooseFolder(); });
     return menu;
 }
 
@@ -301,6 +315,32 @@ std::vector<MenuItem> SidebarActions::libraryMenu(AppModel& model, BrowserPane& 
     QPointer<AppModel> m(&model);
     QPointer<BrowserPane> pane(&mainPane);
     std::vector<MenuItem> menu;
+    menu.push_back(MenuItem::button("backup.menu", ui("backup.menu"), [m] {
+        if (m) m->library().backup(m->tracks());
+    }));
+    menu.push_back(MenuItem::button("restore.menu", ui("restore.menu"), [m] {
+        if (m) m->library().restore();
+    }));
+    menu.push_back(MenuItem::divider());
+    menu.push_back(MenuItem::button("clxml.export.menu", ui("clxml.export.menu"), [m] {
+        if (m) m->library().exportCratelineXML();
+    }));
+    // The beat grids the XML export writes: choosing an item stores its value; choosing the
+    // checked one again changes nothing.
+    using GridMode = CratelineXMLExport::BeatGridMode;
+    const GridMode grid = model.library().xmlBeatGrid();
+    std::vector<MenuItem> grids;
+    for (GridMode mode : {GridMode::no, GridMode::changePoints}) {
+        const char* key = mode == GridMode::no ? "clxml.beatGrid.no" : "clxml.beatGrid.changePoints";
+        MenuItem item = MenuItem::button(key, ui(key), [m, mode] {
+            if (m && m->library().xmlBeatGrid() != mode) m->library().setXmlBeatGrid(mode);
+        });
+        item.kind = MenuItem::Kind::check;
+        item.checked = grid == mode;
+        grids.push_back(std::move(item));
+    }
+    menu.push_back(MenuItem::submenu("clxml.beatGrid.menu", ui("clxml.beatGrid.menu"), std::move(grids)));
+    menu.push_back(MenuItem::divider());
     menu.push_back(MenuItem::button("relocate.showMissing", ui("relocate.showMissing"), [m, pane] {
         if (!m) return;
         m->library().refreshMissing();

@@ -50,7 +50,9 @@ struct SidebarActions {
     // import of a playlist file.
     static std::vector<MenuItem> newMenu(AppModel& model, BrowserPane& mainPane);
 
-    // The browser toolbar's import menu (tracks, a folder) and library menu (missing files,
+    // The browser toolbar's import menu (tracks, a folder, a folder as a playlist, a playlist
+    // file, a crateline XML library, the Apple Music library, the library folder) and library
+    // menu (backup, restore, the crateline XML export and its beat grids, missing files,
     // played-track marks).
     static std::vector<MenuItem> importMenu(AppModel& model);
     static std::vector<MenuItem> libraryMenu(AppModel& model, BrowserPane& mainPane);

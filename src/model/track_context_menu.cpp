@@ -8,6 +8,7 @@
 #include "library/browse/track_record.h"
 #include "model/app_model.h"
 #include "model/browser_pane.h"
+#include "model/device_export_pending.h"
 #include "model/file_revealer.h"
 #include "model/track_list_actions.h"
 #include "model/ui_text.h"
@@ -103,6 +104,12 @@ std::vector<MenuItem> TrackContextMenu::build(AppModel& model, BrowserPane& pane
         if (menuRefused(m, menuListItem(MenuListItem::addToTagList))) return;
         m->library().addToTagList(urls);
     }));
+    menu.push_back(MenuItem::button("deviceExport.exportTracks", ui("deviceExport.exportTracks"), [m, urls] {
+        if (!m) return;
+        // The queue is replaced, not added to.
+        DeviceExportPending::shared().setTracks(urls);
+        WindowRequests::open(WindowRequests::deviceExport);
+    }));
     if (source.kind == B::playlist) {
         const PlaylistNode* node = store.node(source.payload);
         if (node && node->kind == PlaylistNode::Kind::playlist) {
@@ -122,8 +129,7 @@ std::vector<MenuItem> TrackContextMenu::build(AppModel& model, BrowserPane& pane
     }));
     if (source.kind != B::crateline && source.kind != B::cratelineAll && source.kind != B::folder) {
         menu.push_back(MenuItem::button("r21ao.getInfo", ui("r21ao.getInfo"), [m, urls] {
-            // No Apple Music library is ever read here: say so.
-            if (m) m->setNotice(ui("r21ao.getInfo.noLibrary"));
+            if (m) m->library().getInfoFromAppleMusic(urls);
         }));
     }
     MenuItem artwork = MenuItem::button("artwork.add", ui("artwork.add"), [m, urls] {
@@ -172,6 +178,14 @@ std::vector<MenuItem> TrackContextMenu::build(AppModel& model, BrowserPane& pane
     menu.push_back(MenuItem::button("library.resetPlayCount", ui("library.resetPlayCount"), [m, urls] {
         if (menuRefused(m, menuListItem(MenuListItem::resetPlayCount))) return;
         m->library().resetPlayCount(urls);
+    }));
+    std::vector<LibraryTrack> tracks;
+    for (const auto& r : rows) tracks.push_back(r.track());
+    menu.push_back(MenuItem::button("analysis.key.menu", ui("analysis.key.menu"), [m, tracks] {
+        if (m) m->analyzeKeys(tracks);
+    }));
+    menu.push_back(MenuItem::button("analysis.missing.menu", ui("analysis.missing.menu"), [m, tracks] {
+        if (m) m->analyzeMissingData(tracks);
     }));
 
     std::vector<fs::path> missing;

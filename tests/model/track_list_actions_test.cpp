@@ -7,6 +7,7 @@
 #include "library/playlist_file.h"
 #include "platform/json.h"
 #include "model/browser_pane.h"
+#include "model/device_export_pending.h"
 #include "model/model_harness.h"
 #include "model/sidebar_actions.h"
 #include "model/track_context_menu.h"
@@ -414,6 +415,92 @@ TEST(SidebarActionsTest, RootsFollowTheLibrary) {
     f.model->browser().setFolders(open);
     EXPECT_EQ(SidebarActions::moved(*f.model, BrowserSource::playlist("f"), 1), BrowserSource::playlist("q"));
     EXPECT_EQ(SidebarActions::moved(*f.model, BrowserSource::collection(), -1), std::nullopt);
+}
+
+TEST(TrackContextMenuTest, DeviceExportAndAnalysisItemsReachTheirOperations) {
+    Fixture f;
+    f.show(BrowserSource::collection());
+    std::vector<std::string> opened;
+    WindowRequests::set([&](const std::string& id) { opened.push_back(id); });
+    DeviceExportPending::shared().setTracks({"/old.mp3"});
+    const auto items = f.menu({f.c.string(), f.a.string()});
+    const auto keys = MenuItem::keys(items);
+    auto at = [&](const char* key) { return std::find(keys.begin(), keys.end(), key) - keys.begin(); };
+    EXPECT_EQ(at("deviceExport.exportTracks"), at("taglist.add") + 1);
+    EXPECT_EQ(at("analysis.key.menu"), at("library.resetPlayCount") + 1);
+    EXPECT_EQ(at("analysis.missing.menu"), at("analysis.key.menu") + 1);
+
+    // The queue is replaced by the chosen rows in list order, and the window opens.
+    f.choose(items, "deviceExport.exportTracks");
+    EXPECT_EQ(DeviceExportPending::shared().tracks(), (std::vector<fs::path>{f.a, f.c}));
+    EXPECT_EQ(opened, std::vector<std::string>{"device-export"});
+    WindowRequests::set({});
+    DeviceExportPending::shared().setTracks({});
+
+    // Key analysis of two tracks asks first; missing data says what it does with the two rows.
+    f.choose(items, "analysis.key.menu");
+    ASSERT_EQ(f.h.prompter.asked().size(), 1u);
+    EXPECT_EQ(f.h.prompter.asked()[0].title, L("analysis.key.confirm.title"));
+    f.model->setNotice(std::nullopt);
+    f.choose(items, "analysis.missing.menu");
+    EXPECT_TRUE(f.notice() == L("analysis.missing.running", {int64_t(2)}) || f.notice() == L("analysis.missing.none"))
+        << f.notice();
+}
+
+TEST(SidebarActionsTest, ToolbarMenusReachTheImportsBackupsAndTheXMLBeatGrids) {
+    Fixture f;
+    using K = std::vector<std::string>;
+    const auto imports = SidebarActions::importMenu(*f.model);
+    EXPECT_EQ(MenuItem::keys(imports), (K{"library.import.track", "library.import.folder", "playlist.folderImport.menu",
+                                          "playlist.importFile", "-", "crateline.import", "applemusic.choose",
+                                          "library.chooseFolder"}));
+    // Each opens its own file panel (cancelled by the script).
+    for (const char* key : {"library.import.track", "library.import.folder", "playlist.folderImport.menu",
+                            "playlist.importFile", "crateline.import", "applemusic.choose", "library.chooseFolder"}) {
+        const size_t before = f.h.prompter.panels().size();
+        f.choose(SidebarActions::importMenu(*f.model), key);
+        EXPECT_EQ(f.h.prompter.panels().size(), before + 1) << key;
+    }
+    EXPECT_EQ(f.h.prompter.panels()[4].extensions, std::vector<std::string>{"xml"});
+
+    auto library = [&] { return SidebarActions::libraryMenu(*f.model, *f.pane); };
+    EXPECT_EQ(MenuItem::keys(library()),
+              (K{"backup.menu", "restore.menu", "-", "clxml.export.menu", "clxml.beatGrid.menu", "-",
+                 "relocate.showMissing", "relocate.auto.all", "-", "played.colour", "played.reset"}));
+    auto checks = [&] {
+        std::vector<bool> out;
+        const auto menu = library();
+        for (const auto& i : MenuItem::find(menu, "clxml.beatGrid.menu")->items) out.push_back(i.checked);
+        return out;
+    };
+    const char* key = LibraryController::xmlBeatGridKey;
+    EXPECT_EQ(checks(), (std::vector<bool>{false, true}));  // absent: tempo change points
+    f.h.defaults().set(key, int64_t(2));
+    EXPECT_EQ(checks(), (std::vector<bool>{false, false}));
+    f.choose(library(), "clxml.beatGrid.no");
+    EXPECT_EQ(f.h.defaults().intValue(key), std::optional<int64_t>(0));
+    EXPECT_EQ(checks(), (std::vector<bool>{true, false}));
+    f.choose(library(), "clxml.beatGrid.no");  // unchecking changes nothing
+    EXPECT_EQ(f.h.defaults().intValue(key), std::optional<int64_t>(0));
+    f.choose(library(), "clxml.beatGrid.changePoints");
+    EXPECT_EQ(f.h.defaults().intValue(key), std::optional<int64_t>(1));
+    f.h.defaults().remove(key);
+
+    // The backup asks where to write the archive.
+    const size_t before = f.h.prompter.panels().size() + f.h.prompter.asked().size();
+    f.choose(library(), "backup.menu");
+    EXPECT_GT(f.h.prompter.panels().size() + f.h.prompter.asked().size(), before);
+}
+
+TEST(SidebarActionsTest, ThePlaylistFileImportOfThePlusMenuIsRefusedWhileProtected) {
+    Fixture f;
+    f.protect(true);
+    f.choose(SidebarActions::newMenu(*f.model, *f.pane), "playlist.importFile");
+    EXPECT_EQ(f.notice(), L("r21bb.protected.import"));
+    EXPECT_TRUE(f.h.prompter.panels().empty());
+    f.protect(false);
+    f.choose(SidebarActions::newMenu(*f.model, *f.pane), "playlist.importFile");
+    EXPECT_EQ(f.h.prompter.panels().size(), 1u);
 }
 
 }  // namespace
