@@ -122,7 +122,9 @@ TEST(BrowserRowsTest, RecordsAreTheLibrarysWithTheStoredEntryLaidOver) {
     store.playlists.push_back(PlaylistNode("P", PlaylistNode::Kind::playlist, {"a", "x"}, std::nullopt, "p"));
 
     auto in = BrowserRowInputs::of({t}, store, {"/m/a.mp3"});
-    const TrackRecord& r = BrowserRows::build(in).at(0).record();
+    const auto listed = BrowserRows::build(in);
+    ASSERT_EQ(listed.size(), 1u);
+    const TrackRecord& r = listed[0].record();
     const TrackRecord library = makeRecord(t, &store.tracks["a"], true);
     EXPECT_EQ(r.id, library.id);
     EXPECT_EQ(r.id, "/m/a.mp3");
