@@ -9,7 +9,6 @@
 
 #include "audio/engine/mix_engine.h"
 #include "render_timing.h"
-#include "support/synth.h"
 
 namespace {
 
@@ -18,16 +17,11 @@ using namespace sorvane;
 void BM_RenderFourDecksKeyLock256(benchmark::State& state) {
     const double rate = 44100;
     MixEngine engine(rate, 4);
-    std::vector<Ref<TrackBuffer>> tracks;
-    for (int d = 1; d <= 4; ++d) {
-        auto chord = test::chord({48 + d, 55 + d, 60 + d, 64 + d}, 60.0, rate);
-        tracks.push_back(TrackBuffer::copy("chord", "chord.wav", rate, chord.data(), chord.data(), int64_t(chord.size())));
-        engine.load(tracks.back(), d);
+    const auto tracks = bench::playFourChordDecks(engine, rate, [&](int d) {
         engine.send(EngineCommand::deckBool(CommandKind::keyLock, d, true));
         engine.send(EngineCommand::deckInt(CommandKind::keyShift, d, d % 2 ? 2 : -3));
         engine.send(EngineCommand::deckFloat(CommandKind::tempo, d, 0.3f * float(d)));
-        engine.send(EngineCommand::deckOnly(CommandKind::playPause, d));
-    }
+    });
     bench::timeRenderBlocks(state, engine, rate, [&](int64_t calls) {
         // The EQ moves: one knob per deck and call, sweeping.
         const float knob = 0.5f + 0.4f * float(std::sin(double(calls) * 0.05));

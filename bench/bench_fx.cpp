@@ -22,17 +22,12 @@ using namespace sorvane;
 void BM_RenderFourDecksBeatFx256(benchmark::State& state) {
     const double rate = 44100;
     MixEngine engine(rate, 4);
-    std::vector<Ref<TrackBuffer>> tracks;
-    for (int d = 1; d <= 4; ++d) {
-        auto chord = test::chord({48 + d, 55 + d, 60 + d, 64 + d}, 60.0, rate);
-        tracks.push_back(TrackBuffer::copy("chord", "chord.wav", rate, chord.data(), chord.data(), int64_t(chord.size())));
-        engine.load(tracks.back(), d);
+    const auto tracks = bench::playFourChordDecks(engine, rate, [&](int d) {
         engine.send(EngineCommand::setGrid(d, 120 + d, 0, 0));
         engine.send(EngineCommand::deckBool(CommandKind::keyLock, d, true));
         engine.send(EngineCommand::deckInt(CommandKind::keyShift, d, d % 2 ? 2 : -3));
         engine.send(EngineCommand::deckFloat(CommandKind::tempo, d, 0.3f * float(d)));
-        engine.send(EngineCommand::deckOnly(CommandKind::playPause, d));
-    }
+    });
     const BeatEffect effects[2][3] = {{BeatEffect::reverb, BeatEffect::spiral, BeatEffect::enigmaJet},
                                       {BeatEffect::pitch, BeatEffect::phaser, BeatEffect::lowCutEcho}};
     for (int unit = 1; unit <= 2; ++unit) {
@@ -53,20 +48,16 @@ BENCHMARK(BM_RenderFourDecksBeatFx256);
 void BM_RenderFourDecksColourPadFx256(benchmark::State& state) {
     const double rate = 44100;
     MixEngine engine(rate, 4, EngineTuning(), true);
-    std::vector<Ref<TrackBuffer>> tracks;
     engine.send(EngineCommand::colorMode(true));
     const ColorEffect colours[4] = {ColorEffect::space, ColorEffect::dubEcho, ColorEffect::pitch, ColorEffect::jet};
     const int pads[4] = {4, 6, 9, 2};  // factory pads: ECHO 1/4, REVERB, CRUSH, FLANGER 16
-    for (int d = 1; d <= 4; ++d) {
-        auto chord = test::chord({48 + d, 55 + d, 60 + d, 64 + d}, 60.0, rate);
-        tracks.push_back(TrackBuffer::copy("chord", "chord.wav", rate, chord.data(), chord.data(), int64_t(chord.size())));
-        engine.load(tracks.back(), d);
+    const auto tracks = bench::playFourChordDecks(engine, rate, [&](int d) {
         engine.send(EngineCommand::setGrid(d, 120 + d, 0, 0));
         engine.send(EngineCommand::colorChannelType(d, int(colours[d - 1])));
         engine.send(EngineCommand::deckFloat(CommandKind::colorFX, d, d % 2 ? 0.85f : 0.2f));
-        engine.send(EngineCommand::deckOnly(CommandKind::playPause, d));
-        engine.send(EngineCommand::padFx(d, pads[d - 1], true));
-    }
+    });
+    // Held once the decks play.
+    for (int d = 1; d <= 4; ++d) engine.send(EngineCommand::padFx(d, pads[d - 1], true));
     bench::timeRenderBlocks(state, engine, rate);
 }
 BENCHMARK(BM_RenderFourDecksColourPadFx256);

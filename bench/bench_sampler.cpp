@@ -18,16 +18,11 @@ using namespace sorvane;
 void BM_RenderFourDecksSampler256(benchmark::State& state) {
     const double rate = 44100;
     MixEngine engine(rate, 4);
-    std::vector<Ref<TrackBuffer>> tracks;
-    for (int d = 1; d <= 4; ++d) {
-        auto chord = test::chord({48 + d, 55 + d, 60 + d, 64 + d}, 60.0, rate);
-        tracks.push_back(TrackBuffer::copy("chord", "chord.wav", rate, chord.data(), chord.data(), int64_t(chord.size())));
-        engine.load(tracks.back(), d);
+    const auto tracks = bench::playFourChordDecks(engine, rate, [&](int d) {
         engine.send(EngineCommand::setGrid(d, 120 + d, 0, 0));
         engine.send(EngineCommand::deckBool(CommandKind::keyLock, d, true));
         engine.send(EngineCommand::deckFloat(CommandKind::tempo, d, 0.3f * float(d)));
-        engine.send(EngineCommand::deckOnly(CommandKind::playPause, d));
-    }
+    });
     engine.send(samplerCommand(SamplerControlKind::quantize, false));
     for (int s = 0; s < 16; ++s) {
         auto loop = test::chord({60 + s % 12}, 2.0, rate);

@@ -1,6 +1,7 @@
 #pragma once
 // Times the engine's render of 256-frame blocks and reports the share of real time it takes
 // ("rt%"). `beforeEach` runs untimed before every block (controls that move while playing).
+// The render benchmarks' usual set-up: four decks each playing a chord of its own.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "audio/engine/mix_engine.h"
+#include "support/synth.h"
 
 namespace sorvane::bench {
 
@@ -33,6 +35,22 @@ void timeRenderBlocks(benchmark::State& state, MixEngine& engine, double rate, B
 
 inline void timeRenderBlocks(benchmark::State& state, MixEngine& engine, double rate) {
     timeRenderBlocks(state, engine, rate, [](int64_t) {});
+}
+
+// Loads decks 1 to 4 with a minute of a four-note chord a semitone apart from deck to deck and
+// starts them; `extras(deck)` sends the deck's own set-up (grid, key lock, key shift, tempo,
+// effects) between its load and its start. The tracks stay referenced while the result lives.
+template <typename Extras>
+std::vector<Ref<TrackBuffer>> playFourChordDecks(MixEngine& engine, double rate, Extras extras) {
+    std::vector<Ref<TrackBuffer>> tracks;
+    for (int d = 1; d <= 4; ++d) {
+        auto chord = test::chord({48 + d, 55 + d, 60 + d, 64 + d}, 60.0, rate);
+        tracks.push_back(TrackBuffer::copy("chord", "chord.wav", rate, chord.data(), chord.data(), int64_t(chord.size())));
+        engine.load(tracks.back(), d);
+        extras(d);
+        engine.send(EngineCommand::deckOnly(CommandKind::playPause, d));
+    }
+    return tracks;
 }
 
 }  // namespace sorvane::bench

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "library/browse/browser_filters.h"
+#include "platform/huge_pages.h"
 #include "platform/unicode.h"
 
 namespace sorvane {
@@ -16,45 +17,18 @@ TrackRecord BrowserRows::record(const LibraryTrack& track, const StoredTrack* st
 }
 
 TrackRecord BrowserRows::record(const LibraryTrack& track, const StoredTrack* stored, bool missing, std::string key) {
-    static const TrackEdit noEdit;
-    const TrackEdit& edit = stored != nullptr ? stored->edit : noEdit;
-    TrackRecord r;
-    r.id = std::move(key);
-    r.url = track.url;
-    r.title = edit.title ? *edit.title : track.title();
-    r.artist = edit.artist ? *edit.artist : track.artist.value_or("");
-    r.album = edit.album ? *edit.album : track.album.value_or("");
-    r.genre = edit.genre ? *edit.genre : track.genre.value_or("");
-    if (track.analysis) {
-        r.bpm = track.analysis->bpm;
-        if (track.analysis->duration > 0) r.duration = track.analysis->duration;
-    }
-    if (track.databaseKey) {
-        r.key = track.databaseKey->key.camelot();
-    } else if (track.analysis && track.analysis->key) {
-        r.key = track.analysis->key->camelot();
-    }
-    r.rating = edit.rating.value_or(0);
-    if (edit.color && *edit.color >= 1) r.color = edit.color;
-    r.comment = edit.comment.value_or("");
-    r.label = edit.label.value_or("");
-    r.composer = edit.composer.value_or("");
-    r.remixer = edit.remixer.value_or("");
-    r.year = edit.year;
-    if (stored != nullptr) {
-        r.added = stored->added;
-        r.playCount = stored->playCount;
-        r.myTags.insert(stored->myTags.begin(), stored->myTags.end());
-        if (stored->size) r.info.fileSize = stored->size;
-    }
-    r.missing = missing;
-    r.trackNumber = edit.trackNumber;
-    r.discNumber = edit.discNumber;
-    if (edit.albumArtist) r.info.albumArtist = *edit.albumArtist;
-    if (edit.originalArtist) r.info.originalArtist = *edit.originalArtist;
-    if (edit.mixName) r.info.mixName = *edit.mixName;
-    if (edit.lyricist) r.info.lyricist = *edit.lyricist;
-    r.hotCueAutoLoad = edit.hotCueAutoLoad.value_or(false);
+    TrackRecord r = makeRecord(track, stored, missing, std::move(key));
+    if (r.duration && !(*r.duration > 0)) r.duration.reset();
+    if (stored == nullptr) return r;
+    // A file looked up outside the application's tracks has no edits laid over it yet; the
+    // library's own added date and size win over the file's.
+    const TrackEdit& edit = stored->edit;
+    if (edit.title) r.title = *edit.title;
+    if (edit.artist) r.artist = *edit.artist;
+    if (edit.album) r.album = *edit.album;
+    if (edit.genre) r.genre = *edit.genre;
+    r.added = stored->added;
+    if (stored->size) r.info.fileSize = stored->size;
     return r;
 }
 
@@ -67,6 +41,11 @@ BrowserRowInputs BrowserRowInputs::of(std::vector<LibraryTrack> tracks, LibraryS
     return in;
 }
 
+std::string_view BrowserRowIndex::keyOf(const std::string& path) {
+    if (BrowserListing::isOwnKey(path)) return path;
+    return ownKeys_.emplace_back(BrowserListing::pathKey(path));
+}
+
 BrowserRowIndex::BrowserRowIndex(const BrowserRowInputs& in)
     : tracks_(in.tracks ? in.tracks : std::make_shared<const std::vector<LibraryTrack>>()),
       store_(in.store ? in.store : std::make_shared<const LibraryStore>()),
@@ -74,40 +53,37 @@ BrowserRowIndex::BrowserRowIndex(const BrowserRowInputs& in)
     trackKeys_.reserve(tracks_->size());
     byKey_.reserve(tracks_->size());
     for (size_t i = 0; i < tracks_->size(); ++i) {
-        trackKeys_.push_back(BrowserListing::pathKey((*tracks_)[i].url.native()));
-        byKey_[trackKeys_.back()] = i;  // a later track with the key replaces an earlier one
+        trackKeys_.push_back(keyOf((*tracks_)[i].url.native()));
+        // A later track with the key replaces an earlier one.
+        if (auto [at, added] = byKey_.insert(trackKeys_.back(), i); !added) *at = i;
     }
     stored_.reserve(store_->tracks.size());
-    for (const auto& [id, s] : store_->tracks) {
-        std::string key = BrowserListing::pathKey(s.path);
-        if (key == s.path) {
-            stored_.emplace(std::string_view(s.path), &s);
-        } else {
-            storedKeys_.push_back(std::move(key));
-            stored_.emplace(std::string_view(storedKeys_.back()), &s);
-        }
-    }
+    for (const auto& [id, s] : store_->tracks) stored_.insert(keyOf(s.path), &s);
+    missingKeys_.reserve(missing_->size());
+    for (const auto& key : *missing_) missingKeys_.insert(key, true);
 }
 
-const StoredTrack* BrowserRowIndex::storedFor(const std::string& key) const {
-    const auto it = stored_.find(key);
-    return it != stored_.end() ? it->second : nullptr;
+const StoredTrack* BrowserRowIndex::storedFor(std::string_view key) const {
+    const auto* s = stored_.find(key);
+    return s != nullptr ? *s : nullptr;
 }
 
-std::optional<size_t> BrowserRowIndex::trackIndex(const std::string& key) const {
-    const auto it = byKey_.find(key);
-    return it != byKey_.end() ? std::optional<size_t>(it->second) : std::nullopt;
+std::optional<size_t> BrowserRowIndex::trackIndex(std::string_view key) const {
+    const auto* i = byKey_.find(key);
+    return i != nullptr ? std::optional<size_t>(*i) : std::nullopt;
 }
 
-TrackRecord BrowserRowIndex::recordOf(const LibraryTrack& t, const std::string& key) const {
-    return BrowserRows::record(t, storedFor(key), !missing_->empty() && missing_->contains(key), key);
+TrackRecord BrowserRowIndex::recordOf(const LibraryTrack& t, std::string_view key) const {
+    return BrowserRows::record(t, storedFor(key), isMissing(key), std::string(key));
 }
 
-// Made once; rows hold handles into it, so it never changes after.
+// Made once; rows hold handles into it, so it never changes after. The block is written once
+// from start to end, so it asks for huge pages first.
 const std::vector<TrackRecord>& BrowserRowIndex::allRecords() {
     if (records_->size() != tracks_->size()) {
         records_->clear();
         records_->reserve(tracks_->size());
+        adviseHugePages(records_->data(), records_->capacity() * sizeof(TrackRecord));
         for (size_t k = 0; k < tracks_->size(); ++k) records_->push_back(recordOf((*tracks_)[k], trackKeys_[k]));
     }
     return *records_;

@@ -1,12 +1,13 @@
 #pragma once
 // The rows of one browser list: a source and a query turned into rows over copies of the
 // application's tracks and the library store. Pure, so the pane builds them on a worker.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <string_view>
 #include <memory>
-#include <unordered_map>
 #include <optional>
 #include <set>
 #include <string>
@@ -67,12 +68,63 @@ struct BrowserRowInputs {
                                std::set<std::string> missing = {});
 };
 
+// Texts owned elsewhere to values, in two blocks of memory (no allocation per entry): the
+// row index's tables over 100,000 tracks are built at every change of the library.
+template <class V>
+class ViewTable {
+public:
+    void reserve(size_t expected) {
+        size_t capacity = 16;
+        while (capacity < expected * 2) capacity *= 2;
+        slots_.assign(capacity, 0);
+        entries_.reserve(expected);
+    }
+    // The value of the key, `value` when it was not there yet (then true).
+    std::pair<V*, bool> insert(std::string_view key, V value) {
+        if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = std::hash<std::string_view>{}(key) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == 0) {
+                entries_.emplace_back(key, std::move(value));
+                slots_[i] = uint32_t(entries_.size());
+                return {&entries_.back().second, true};
+            }
+            auto& e = entries_[slots_[i] - 1];
+            if (e.first == key) return {&e.second, false};
+        }
+    }
+    const V* find(std::string_view key) const {
+        if (slots_.empty()) return nullptr;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = std::hash<std::string_view>{}(key) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+            const auto& e = entries_[slots_[i] - 1];
+            if (e.first == key) return &e.second;
+        }
+        return nullptr;
+    }
+    size_t size() const { return entries_.size(); }
+
+private:
+    void grow() {
+        std::vector<uint32_t> wider(std::max<size_t>(16, slots_.size() * 2), 0);
+        const size_t mask = wider.size() - 1;
+        for (size_t k = 0; k < entries_.size(); ++k) {
+            size_t i = std::hash<std::string_view>{}(entries_[k].first) & mask;
+            while (wider[i] != 0) i = (i + 1) & mask;
+            wider[i] = uint32_t(k + 1);
+        }
+        slots_ = std::move(wider);
+    }
+    std::vector<uint32_t> slots_;  // entry number + 1; 0 is free
+    std::vector<std::pair<std::string_view, V>> entries_;
+};
+
 // The tracks and stored tracks by path key and the records of all tracks, made once per snapshot
 // and kept while the snapshot is the same (a new search or sort reuses them). One build at a time.
 class BrowserRowIndex {
 public:
     explicit BrowserRowIndex(const BrowserRowInputs& in);
-    BrowserRowIndex(const BrowserRowIndex&) = delete;  // its maps view its own strings
+    BrowserRowIndex(const BrowserRowIndex&) = delete;  // its tables view its own strings
     BrowserRowIndex& operator=(const BrowserRowIndex&) = delete;
     bool serves(const BrowserRowInputs& in) const {
         return in.tracks == tracks_ && in.store == store_ && in.missing == missing_;
@@ -83,9 +135,10 @@ public:
     std::shared_ptr<const TrackRecord> recordRef(size_t i);
     size_t trackCount() const { return tracks_->size(); }
     const LibraryStore& store() const { return *store_; }
-    const StoredTrack* storedFor(const std::string& key) const;
-    std::optional<size_t> trackIndex(const std::string& key) const;
-    TrackRecord recordOf(const LibraryTrack& t, const std::string& key) const;
+    const StoredTrack* storedFor(std::string_view key) const;
+    std::optional<size_t> trackIndex(std::string_view key) const;
+    bool isMissing(std::string_view key) const { return missingKeys_.find(key) != nullptr; }
+    TrackRecord recordOf(const LibraryTrack& t, std::string_view key) const;
     const TrackRecord& trackRecord(size_t i);
     const std::vector<TrackRecord>& allRecords();
     // No two tracks of the snapshot share a path key.
@@ -95,14 +148,19 @@ public:
 
 private:
     friend class BrowserRowBuilder;
+    // The path key of a path: the path itself where it is its own key (as library paths are),
+    // else a key kept in `ownKeys_`.
+    std::string_view keyOf(const std::string& path);
+
     std::shared_ptr<const std::vector<LibraryTrack>> tracks_;
     std::shared_ptr<const LibraryStore> store_;
     std::shared_ptr<const std::set<std::string>> missing_;
-    std::vector<std::string> trackKeys_;
-    std::deque<std::string> storedKeys_;  // the keys of stored paths that are not their own keys
-    // Keys viewed in `trackKeys_`, the store's paths or `storedKeys_`, all kept by the index.
-    std::unordered_map<std::string_view, size_t> byKey_;
-    std::unordered_map<std::string_view, const StoredTrack*> stored_;
+    std::deque<std::string> ownKeys_;  // the keys of paths that are not their own keys
+    // Keys viewed in the tracks' paths, the store's paths, the missing set or `ownKeys_`.
+    std::vector<std::string_view> trackKeys_;
+    ViewTable<size_t> byKey_;
+    ViewTable<const StoredTrack*> stored_;
+    ViewTable<bool> missingKeys_;
     std::shared_ptr<std::vector<TrackRecord>> records_ = std::make_shared<std::vector<TrackRecord>>();
 };
 
@@ -147,7 +205,8 @@ struct BrowserRows {
     // The folder count of a playlist-folder source; none for other sources.
     static std::optional<BrowserFolderCount::Result> folderCount(const BrowserRowInputs& in,
                                                                  BrowserRowIndex* index = nullptr);
-    // The record of a track: tags and analysis with the stored entry's edits laid over them.
+    // The record of a track: the library's record (`makeRecord`) with the stored entry's text
+    // edits, added date and size laid over it, as lists show it; a zero duration is none.
     static TrackRecord record(const LibraryTrack& track, const StoredTrack* stored, bool missing);
     // The same for a track whose path key is known.
     static TrackRecord record(const LibraryTrack& track, const StoredTrack* stored, bool missing, std::string key);

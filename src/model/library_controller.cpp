@@ -635,13 +635,17 @@ std::string LibraryController::newNode(PlaylistNode::Kind kind, const std::optio
     return id;
 }
 
-void LibraryController::add(const std::vector<fs::path>& files, const std::string& playlistID) {
+void LibraryController::add(const std::vector<fs::path>& files, const std::string& playlistID,
+                            std::function<void()> added) {
     const PlaylistNode* node = store_.node(playlistID);
     if (!node || node->kind != PlaylistNode::Kind::playlist) return;
     const auto ids = ensureIDs(files, true);
-    auto finish = [this, ids, files, playlistID](bool skip) {
-        mutate([&](LibraryStore& s) { s.addTracks(ids, playlistID, skip); });
-        libraryChanged(files);
+    QPointer<LibraryController> self(this);
+    auto finish = [self, ids, files, playlistID, added = std::move(added)](bool skip) {
+        if (!self) return;
+        self->mutate([&](LibraryStore& s) { s.addTracks(ids, playlistID, skip); });
+        self->libraryChanged(files);
+        if (added) added();
     };
     if (store_.addingDuplicates(ids, playlistID)) {
         alert(L("playlist.duplicates.title"), L("playlist.duplicates.message"),

@@ -181,7 +181,10 @@ public:
     // ---- Playlist tree ----
     std::string newNode(PlaylistNode::Kind kind, const std::optional<std::string>& parent,
                         const std::optional<std::string>& name, const std::optional<SmartPlaylist>& smart);
-    void add(const std::vector<std::filesystem::path>& files, const std::string& playlistID);
+    // The files' tracks (collection tracks where new) appended to a plain playlist, duplicates
+    // asked about; `added` runs once they are in, after the question when one is asked.
+    void add(const std::vector<std::filesystem::path>& files, const std::string& playlistID,
+             std::function<void()> added = {});
     void sortItems(const std::string& folderID);
     void rename(const std::string& id);
     void move(const std::string& id, const std::optional<std::string>& into);
@@ -204,7 +207,10 @@ public:
     void chooseFolderAsPlaylist();
     // The folder's audio files into the collection and into a top-level playlist named after it.
     void importFolderAsPlaylist(const std::filesystem::path& folder);
-    // Writes the rows (in list order) to a file the user chooses: M3U8, or the text list.
+    // Writes the rows (in list order) to a file the user chooses: M3U8, or the text list; or a
+    // text made already (UTF-16 with its mark). The panel suggests the node's name with the
+    // extension; a node that is gone opens no panel, a cancelled panel writes nothing, and a
+    // failed write (atomic: nothing is left) says so in the notice line.
     void exportList(const std::string& nodeID, const std::vector<TrackRecord>& records, bool m3u8);
     void exportText(const std::string& nodeID, const std::string& text);
 

@@ -1,6 +1,7 @@
 // The library controller's playlist files: importing M3U, M3U8 and PLS lists and folders as
 // playlists, exporting a list as M3U8 or text.
 #include <QMetaObject>
+#include <QPointer>
 
 #include "library/collection_import.h"
 #include "library/playlist_file.h"
@@ -9,6 +10,7 @@
 #include "model/prompter.h"
 #include "platform/atomic_file.h"
 #include "platform/hashing.h"
+#include "platform/log.h"
 #include "platform/strings.h"
 
 namespace sorvane {
@@ -107,11 +109,14 @@ void LibraryController::writeExport(const std::string& nodeID, const std::string
     p.mode = FilePanel::Mode::Save;
     p.suggestedName = node->name + "." + extension;
     p.extensions = {extension};
-    prompter().choose(p, [this, bytes = std::move(bytes)](std::vector<std::string> chosen) {
-        if (chosen.empty() || chosen.front().empty()) return;
+    QPointer<LibraryController> self(this);
+    prompter().choose(p, [self, bytes = std::move(bytes)](std::vector<std::string> chosen) {
+        if (!self || chosen.empty() || chosen.front().empty()) return;
         const fs::path target(chosen.front());
-        if (!writeFileAtomically(target, bytes()))
-            notice(L("playlist.export.failed", {target.filename().string()}));
+        if (auto r = writeFileAtomically(target, bytes()); !r) {
+            log::error("library", "playlist export failed: " + r.error().message);
+            self->notice(L("playlist.export.failed", {target.filename().string()}));
+        }
     });
 }
 

@@ -21,9 +21,7 @@
 #include "model/prompter.h"
 #include "model/track_list_actions.h"
 #include "model/ui_text.h"
-#include "platform/atomic_file.h"
 #include "platform/defaults.h"
-#include "platform/log.h"
 
 namespace sorvane {
 
@@ -140,28 +138,10 @@ void PlaylistExport::run(AppModel& model, const PlaylistNode& node, bool m3u8, c
         } else {
             rows = records(model, node.id);
         }
-        save(model, node.id, "m3u8", PlaylistFile::m3u8Data(rows));
+        model.library().exportList(node.id, rows, true);
         return;
     }
-    save(model, node.id, "txt", PlaylistFile::txtData(text(model, records(model, node.id), columns)));
-}
-
-void PlaylistExport::save(AppModel& model, const std::string& nodeID, const std::string& extension, std::string bytes) {
-    const PlaylistNode* node = model.library().store().node(nodeID);
-    if (!node) return;
-    FilePanel p;
-    p.mode = FilePanel::Mode::Save;
-    p.suggestedName = node->name + "." + extension;
-    p.extensions = {extension};
-    QPointer<AppModel> m(&model);
-    model.prompter().choose(p, [m, bytes = std::move(bytes)](std::vector<std::string> chosen) {
-        if (!m || chosen.empty() || chosen.front().empty()) return;
-        const fs::path file(chosen.front());
-        if (auto r = writeFileAtomically(file, bytes); !r) {
-            log::error("library", "playlist export failed: " + r.error().message);
-            m->setNotice(ui("playlist.export.failed", {file.filename().string()}));
-        }
-    });
+    model.library().exportText(node.id, text(model, records(model, node.id), columns));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -31,14 +31,10 @@ struct PlaylistExport {
     // them, MyTag names sorted and joined with ", ", localised sizes, dates and times).
     static std::string text(AppModel& model, const std::vector<TrackRecord>& records,
                             const std::vector<LibraryColumn>& columns);
-    // Asks where to save and writes. An M3U8 of a smart playlist that the main pane shows takes
-    // that pane's rows in the order shown there.
+    // Asks where to save and writes, through the library's export. An M3U8 of a smart playlist
+    // that the main pane shows takes that pane's rows in the order shown there.
     static void run(AppModel& model, const PlaylistNode& node, bool m3u8, const BrowserPane* mainPane,
                     const std::vector<LibraryColumn>& columns = defaultColumns());
-    // Asks where to save (the node's name with the extension) and writes the bytes there
-    // atomically; a node that is gone opens no panel, a cancelled panel writes nothing, a failed
-    // write says so in the notice line.
-    static void save(AppModel& model, const std::string& nodeID, const std::string& extension, std::string bytes);
 };
 
 struct SidebarActions {

@@ -11,7 +11,6 @@
 #include "model/browser_pane.h"
 #include "model/library_controller.h"
 #include "model/model_seams.h"
-#include "model/prompter.h"
 #include "model/ui_text.h"
 #include "platform/defaults.h"
 
@@ -142,16 +141,14 @@ bool TrackListActions::drop(AppModel& model, BrowserPane& pane, const std::vecto
     }
     const std::string playlist = action.id;
     const std::optional<std::string> insert = action.before;
+    const PlaylistNode* node = library.store().node(playlist);
+    if (!node || node->kind != PlaylistNode::Kind::playlist) return false;
     QPointer<AppModel> m(&model);
     // Added as the library adds to a playlist (duplicates asked about), then moved before the
     // target row once the tracks are in.
-    auto finish = [m, files, playlist, insert](bool skipDuplicates) {
-        if (!m) return;
+    library.add(files, playlist, [m, files, playlist, insert] {
+        if (!m || !insert) return;
         LibraryController& lib = m->library();
-        const auto ids = lib.ensureIDs(files, true);
-        lib.mutate([&](LibraryStore& s) { s.addTracks(ids, playlist, skipDuplicates); });
-        m->libraryChanged(files);
-        if (!insert) return;
         std::vector<std::string> keys;
         for (const auto& u : lib.urls(playlist)) keys.push_back(LibraryStore::pathKey(u));
         auto position = [&](const std::string& key) -> std::optional<int64_t> {
@@ -164,21 +161,7 @@ bool TrackListActions::drop(AppModel& model, BrowserPane& pane, const std::vecto
         const auto target = position(*insert);
         if (!target || moved.empty()) return;
         lib.moveTracks(playlist, moved, *target);
-    };
-    const PlaylistNode* node = library.store().node(playlist);
-    if (!node || node->kind != PlaylistNode::Kind::playlist) return false;
-    const auto ids = library.ensureIDs(files, true);
-    if (!library.store().addingDuplicates(ids, playlist)) {
-        finish(true);
-        return true;
-    }
-    Prompt p;
-    p.style = Prompt::Style::Warning;
-    p.title = L("playlist.duplicates.title");
-    p.message = L("playlist.duplicates.message");
-    p.buttons = {L("playlist.duplicates.add"), L("playlist.duplicates.skip")};
-    p.cancelButton = 1;
-    model.prompter().ask(p, [finish](PromptAnswer a) { finish(a.button != 0); });
+    });
     return true;
 }
 

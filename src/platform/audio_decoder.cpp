@@ -9,8 +9,6 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,6 +16,7 @@ extern "C" {
 #include <system_error>
 
 #include "platform/ffmpeg_support.h"
+#include "platform/huge_pages.h"
 
 namespace sorvane {
 
@@ -100,16 +99,6 @@ int64_t wavDeclaredFrames(const std::filesystem::path& path) {
         if (!f) return -1;
     }
     return -1;
-}
-
-// A whole track is tens of megabytes written once from start to end; on a machine that gives huge
-// pages only on request, asking for them saves most of the page faults of filling it.
-void adviseHugePages(void* data, size_t bytes) {
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    if (bytes < 2 * kHuge) return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 // An upper bound for the reservation: the source frames the file's size can hold. Exact for

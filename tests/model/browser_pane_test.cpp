@@ -104,6 +104,49 @@ TEST(BrowserRowsTest, ListingsBySource) {
     EXPECT_EQ(BrowserRows::build(make(BrowserSource::treeFolder("cf"))).size(), 3u);
 }
 
+TEST(BrowserRowsTest, RecordsAreTheLibrarysWithTheStoredEntryLaidOver) {
+    LibraryTrack t = track("/m/./a.mp3", "Tag Title");
+    t.trackNumber = 4;
+    t.added = 100;
+    t.info.bitrate = 320;
+    t.info.fileSize = 1000;
+    t.analysis = TrackAnalysis::make(0, 124, 0.1, std::nullopt, std::nullopt, -8);  // no duration known
+    LibraryStore store;
+    store.tracks["a"] = stored("a", "/m/a.mp3");
+    store.tracks["a"].edit.title = "Edited";
+    store.tracks["a"].edit.rating = 3;
+    store.tracks["a"].added = 700;
+    store.tracks["a"].size = 2000;
+    store.tracks["x"] = stored("x", "/m/x.mp3");  // a file outside the tracks
+    store.tracks["x"].edit.artist = "Edited Artist";
+    store.playlists.push_back(PlaylistNode("P", PlaylistNode::Kind::playlist, {"a", "x"}, std::nullopt, "p"));
+
+    auto in = BrowserRowInputs::of({t}, store, {"/m/a.mp3"});
+    const auto listed = BrowserRows::build(in);
+    ASSERT_EQ(listed.size(), 1u);
+    const TrackRecord& r = listed[0].record();
+    const TrackRecord library = makeRecord(t, &store.tracks["a"], true);
+    EXPECT_EQ(r.id, library.id);
+    EXPECT_EQ(r.id, "/m/a.mp3");
+    EXPECT_EQ(r.bpm, 124);
+    EXPECT_FALSE(r.duration);
+    EXPECT_EQ(r.rating, 3);
+    EXPECT_TRUE(r.missing);
+    // The file's facts and track number stay; the library's title, added date and size win.
+    EXPECT_EQ(r.info.bitrate, 320);
+    EXPECT_EQ(r.trackNumber, 4);
+    EXPECT_EQ(r.title, "Edited");
+    EXPECT_EQ(r.added, 700);
+    EXPECT_EQ(r.info.fileSize, 2000);
+
+    in.source = BrowserSource::playlist("p");
+    const auto rows = BrowserRows::build(in);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].record().artist, "Edited Artist");
+    EXPECT_EQ(rows[1].record().title, "x");
+    EXPECT_FALSE(rows[1].record().missing);
+}
+
 TEST(BrowserRowsTest, OneRowPerIdEvenWhenTheTracksRepeatAFile) {
     auto in = BrowserRowInputs::of({track("/m/a.mp3", "A"), track("/m/b.mp3", "B"), track("/m/./a.mp3", "A")}, {});
     in.query.search.text = "a";

@@ -399,16 +399,22 @@ TEST_F(Library, PlaylistTreeEdits) {
     EXPECT_EQ(c.store().playlists.back().id, q);
     EXPECT_EQ(c.store().playlists.back().name, L("playlist.untitled"));
 
-    c.add({a}, p);
+    // The completion runs once the tracks are in: at once, or after the duplicates question.
+    std::vector<size_t> done;
+    auto counted = [&] { done.push_back(c.store().node(p)->trackIDs.size()); };
+    c.add({a}, p, counted);
+    EXPECT_EQ(done, (std::vector<size_t>{1}));
     prompter.answerButton(1);  // skip duplicates
-    c.add({a, b, b}, p);
+    c.add({a, b, b}, p, counted);
     EXPECT_EQ(c.store().node(p)->trackIDs.size(), 2u);
     prompter.answerButton(0);  // add them
-    c.add({a, b}, p);
+    c.add({a, b}, p, counted);
     EXPECT_EQ(c.store().node(p)->trackIDs.size(), 4u);
+    EXPECT_EQ(done, (std::vector<size_t>{1, 2, 4}));
     const size_t before = c.store().tracks.size();
-    c.add({file("c.mp3")}, folderID);  // not a playlist: nothing, not even track entries
+    c.add({file("c.mp3")}, folderID, counted);  // not a playlist: nothing, not even track entries
     EXPECT_EQ(c.store().tracks.size(), before);
+    EXPECT_EQ(done.size(), 3u);
 
     // Renaming to a sibling's name is refused visibly.
     prompter.answerText(true, "F");

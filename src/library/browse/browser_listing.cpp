@@ -202,6 +202,8 @@ std::vector<std::string> BrowserListing::playlist(const std::string& nodeID, con
     return out;
 }
 
+bool BrowserListing::isOwnKey(std::string_view path) { return isPlainKey(path); }
+
 std::string BrowserListing::pathKey(std::string_view path) {
     if (isPlainKey(path)) return std::string(path);
     return LibraryStore::pathKey(fs::path(std::string(path)));

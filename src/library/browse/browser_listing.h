@@ -37,6 +37,8 @@ struct BrowserListing {
     // The path key of a path (`LibraryStore::pathKey`), without the work for a path that is
     // already its own key (absolute, no "." or ".." parts, NFC), as library paths are.
     static std::string pathKey(std::string_view path);
+    // Whether a path is its own path key, so a caller may use it without making the key.
+    static bool isOwnKey(std::string_view path);
 };
 
 struct BrowserFolderCount {

@@ -44,10 +44,14 @@ bool LibraryTrack::operator==(const LibraryTrack& o) const {
 }
 
 TrackRecord makeRecord(const LibraryTrack& track, const StoredTrack* stored, bool missing) {
+    return makeRecord(track, stored, missing, LibraryStore::pathKey(track.url));
+}
+
+TrackRecord makeRecord(const LibraryTrack& track, const StoredTrack* stored, bool missing, std::string pathKey) {
     static const TrackEdit noEdit;
     const TrackEdit& edit = stored != nullptr ? stored->edit : noEdit;
     TrackRecord r;
-    r.id = LibraryStore::pathKey(track.url);
+    r.id = std::move(pathKey);
     r.url = track.url;
     r.title = track.title();
     r.artist = track.artist.value_or("");

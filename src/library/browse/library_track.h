@@ -47,5 +47,7 @@ struct LibraryTrack {
 // comment and the other overrides that the track value does not carry; title, artist, album and
 // genre come from the track, over which the stored overrides are laid beforehand.
 TrackRecord makeRecord(const LibraryTrack& track, const StoredTrack* stored, bool missing);
+// The same for a track whose path key is known already (bulk builders look every key up once).
+TrackRecord makeRecord(const LibraryTrack& track, const StoredTrack* stored, bool missing, std::string pathKey);
 
 }  // namespace sorvane
