@@ -333,6 +333,7 @@ void AppModel::refresh() {
         for (const auto& d : copy) quantize.push_back(d.snapshot ? std::optional<bool>(d.snapshot->quantize) : std::nullopt);
         deckQuantizeMemory_.observe(quantize, defaults_);
     }
+    for (int d = 1; d <= kDeckCount; ++d) syncGridDesk(d);
     const std::array<FxState, 2> fx{engine_->fxState(1), engine_->fxState(2)};
     if (!(fx == fxFeed_.fx())) fxFeed_.setFx(fx);
     {

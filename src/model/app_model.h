@@ -63,6 +63,9 @@
 #include "control/app_functions.h"
 #include "control/control_router.h"
 #include "control/controller_unit_settings.h"
+#include "control/grid_edit_desk.h"
+#include "control/groove_desk.h"
+#include "control/search_range_desk.h"
 #include "control/rzx_master_bpm.h"
 
 namespace sorvane {
@@ -493,6 +496,16 @@ public:
     bool mixerShown() const { return mixerShown_; }
     void setMixerShown(bool shown);
 
+    // ---- The desks every router shares (app_model_controller.cpp) ----
+    // The grid-edit and groove desks are made with the engine on first use.
+    const std::shared_ptr<GridEditDesk>& gridDesk();
+    const std::shared_ptr<GrooveDesk>& grooveDesk();
+    const std::shared_ptr<SearchRangeDesk>& searchRange() const { return searchRange_; }
+    // Reports a grid edit made from the controller.
+    void gridEdited(const GridEditDesk::Outcome& outcome);
+    // Hands the deck's grid-edit state (its track's lock, the tempo of a beat list) to the desk.
+    void syncGridDesk(int deck);
+
     // ---- Controller actions (app_model_controller.cpp) ----
     // Carries out an application-level controller action; the router's callback queues it here.
     void handle(const ControlRouter::AppAction& action);
@@ -846,6 +859,10 @@ private:
     std::unique_ptr<ControllerInputSwitch> midiSwitch_;
     std::unique_ptr<ControllerSet> controller_;
     std::shared_ptr<ControlRouter> router_;
+    std::shared_ptr<GridEditDesk> gridDesk_;
+    std::shared_ptr<GrooveDesk> grooveDesk_;
+    std::shared_ptr<SearchRangeDesk> searchRange_ = std::make_shared<SearchRangeDesk>();
+    std::array<bool, kDeckCount> gridLocked_{};  // the loaded track's analysis lock
     std::optional<std::string> endpoint_;
     std::map<uint16_t, int> midiOutPriority_;
     bool controllerConnected_ = false, midiServerLost_ = false, lookingForController_ = false;
