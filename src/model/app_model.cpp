@@ -119,7 +119,6 @@ AppModel::AppModel(Seams seams)
     // The saved settings and the library folder.
     readSettings();
     controllerUnit_ = loadControllerUnit(defaults_);
-    mixerShown_ = defaults_.boolValue("mixerShown").value_or(true);
     if (auto folder = defaults_.stringValue("libraryFolder")) libraryFolder_ = *folder;
     else libraryFolder_ = paths::userMusic();
 
@@ -173,6 +172,9 @@ AppModel::AppModel(Seams seams)
         self->relatedLayoutChanged();
         self->exportLayoutPlayers();
     };
+    // The groove model takes the shared desk before any router can reach it.
+    groove_ = std::make_unique<GrooveModel>(paths::storeFolder("Groove"));
+    groove_->attach(grooveDesk());
     connectController(findController(*midi_, profileLibrary()));
     exportLayoutPlayers();
     loadCratelineGrids();

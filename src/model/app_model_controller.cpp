@@ -53,9 +53,11 @@ void AppModel::ControllerSet::stop() {
 MIDIHub* AppModel::hub() const { return controller_ ? controller_->hub.get() : nullptr; }
 ControllerSession* AppModel::session() const { return controller_ ? controller_->session.get() : nullptr; }
 
+// The mixer panel's switch is the recording-and-panels model's; the deck area follows it.
+bool AppModel::mixerShown() const { return vovi7_.mixerShown(); }
+
 void AppModel::setMixerShown(bool shown) {
-    mixerShown_ = shown;
-    defaults_.set("mixerShown", shown);
+    vovi7_.setMixerShown(shown);
     emit changed();
 }
 
