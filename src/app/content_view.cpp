@@ -115,7 +115,7 @@ void ContentView::resizeEvent(QResizeEvent* e) {
     model_.setWindowHeight(height());
 }
 
-ContentView::Tools ContentView::tools() const {
+ContentView::Tools ContentView::toolsWanted() const {
     Tools t;
     t.rec = model_.vovi7().recPanelShown();
     t.mic = model_.missing().micPanelShown();
@@ -135,7 +135,7 @@ void ContentView::rebuildTools() {
         delete item->widget();
         delete item;
     }
-    toolsShown_ = tools();
+    toolsShown_ = toolsWanted();
     const Tools& t = toolsShown_;
     // Top to bottom as the screen stacks them; each panel is there only while it shows.
     if (t.rec) col->addWidget(new ToolPanel(ToolPanel::Kind::recording, t.decks, toolsContent_));
@@ -174,7 +174,7 @@ void ContentView::refresh() {
     bar_->refresh();
     notice_->refresh();
     exportModeMenu_->refresh();
-    if (!(tools() == toolsShown_) || model_.toolsMaxHeight() != toolsCap_) rebuildTools();
+    if (!(toolsWanted() == toolsShown_) || model_.toolsMaxHeight() != toolsCap_) rebuildTools();
     rebuildDeckArea();
     showScreen();
     deckArea_->refresh();

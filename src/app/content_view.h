@@ -65,7 +65,7 @@ private:
         int decks = 0;
         bool operator==(const Tools&) const = default;
     };
-    Tools tools() const;
+    Tools toolsWanted() const;
     Tools toolsShown_;
     std::optional<double> toolsCap_;
     QWidget* exportScreen_;

@@ -238,6 +238,7 @@ void MixPointLinkGlobalButton::refresh() {
 GrooveGlobalButton::GrooveGlobalButton(GrooveModel& model, QWidget* parent)
     : GlobalToggle(ui("groove.button"), parent), model_(model) {
     setToolTip(ui("groove.button.help"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
         model_.setShown(!model_.settings().shown);
         refresh();
@@ -250,12 +251,20 @@ void GrooveGlobalButton::refresh() {
     setOn(model_.settings().shown);
 }
 
+int GrooveGlobalButton::widthFor(const QString& title) const {
+    return std::max(28, QFontMetrics(Theme::font(10, QFont::Bold)).horizontalAdvance(title) + 8);
+}
+
+QSize GrooveGlobalButton::sizeHint() const { return {widthFor(ui("groove.button")), GlobalToggle::sizeHint().height()}; }
+
+QSize GrooveGlobalButton::minimumSizeHint() const {
+    return {widthFor(ui("groove.button.short")), GlobalToggle::sizeHint().height()};
+}
+
 void GrooveGlobalButton::resizeEvent(QResizeEvent* e) {
     GlobalToggle::resizeEvent(e);
-    // The short title when the long one does not fit the width the bar gives.
-    const QString full = ui("groove.button");
-    const int needed = QFontMetrics(Theme::font(10, QFont::Bold)).horizontalAdvance(full) + 12;
-    const QString want = width() >= needed ? full : ui("groove.button.short");
+    // The full title while the bar gives it room, else the short one.
+    const QString want = width() >= widthFor(ui("groove.button")) ? ui("groove.button") : ui("groove.button.short");
     if (text() != want) setText(want);
 }
 

@@ -125,11 +125,15 @@ class GrooveGlobalButton : public GlobalToggle {
 public:
     GrooveGlobalButton(GrooveModel& model, QWidget* parent = nullptr);
     void refresh();
+    // Wide enough for the full title; it may shrink to the short one.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    int widthFor(const QString& title) const;
     GrooveModel& model_;
 };
 

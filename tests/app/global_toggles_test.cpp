@@ -187,6 +187,11 @@ TEST(GlobalToggles, TheGrooveButtonSavesItsPanelAndHidesWhileTheCircuitIsOff) {
     ShellHarness s;
     s.show();
     GrooveGlobalButton& b = *s.window().content()->globalBar()->grooveButton();
+    // Short of room the short title takes over, and gives way again.
+    b.resize(b.minimumSizeHint());
+    EXPECT_EQ(b.text(), ui("groove.button.short"));
+    b.resize(b.sizeHint());
+    EXPECT_EQ(b.text(), ui("groove.button"));
     b.click();
     auto text = readFile(s.model().groove().file());
     ASSERT_TRUE(text);
