@@ -12,6 +12,7 @@
 #include "app_harness.h"
 #include "model/groove_model.h"
 #include "model/ui_text.h"
+#include "platform/atomic_file.h"
 #include "platform/json.h"
 
 namespace global_toggles_test {
@@ -117,7 +118,9 @@ TEST(GlobalToggles, PcMasterOutShowsForAUnitBesideABuiltInOutput) {
 
 std::vector<ToolPanel::Kind> toolPanels(ShellHarness& s) {
     std::vector<ToolPanel::Kind> out;
-    for (auto* p : s.window().content()->findChildren<ToolPanel*>()) out.push_back(p->kind());
+    // ToolPanel has no meta-object of its own: look through the widgets.
+    for (auto* w : s.window().content()->findChildren<QWidget*>())
+        if (auto* p = dynamic_cast<ToolPanel*>(w)) out.push_back(p->kind());
     return out;
 }
 
@@ -177,9 +180,12 @@ TEST(GlobalToggles, TheMixPointLinkPanelNeedsAHorizontalLayoutAndFollowsTheShown
     s.settle();
     EXPECT_TRUE(b.isOn());
     EXPECT_EQ(b.toolTip(), ui("mpl.button.help"));
-    auto panels = s.window().content()->findChildren<ToolPanel*>();
-    ASSERT_EQ(panels.size(), 1);
-    EXPECT_EQ(panels[0]->height(), ToolPanel::heightFor(ToolPanel::Kind::mixPointLink, 4));
+    ToolPanel* panel = nullptr;
+    for (auto* w : s.window().content()->findChildren<QWidget*>())
+        if (auto* p = dynamic_cast<ToolPanel*>(w)) panel = p;
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(toolPanels(s).size(), 1u);
+    EXPECT_EQ(panel->height(), ToolPanel::heightFor(ToolPanel::Kind::mixPointLink, 4));
     EXPECT_EQ(ToolPanel::heightFor(ToolPanel::Kind::mixPointLink, 4) - ToolPanel::heightFor(ToolPanel::Kind::mixPointLink, 2), 44);
 }
 
