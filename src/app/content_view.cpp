@@ -115,17 +115,39 @@ void ContentView::resizeEvent(QResizeEvent* e) {
     model_.setWindowHeight(height());
 }
 
+ContentView::Tools ContentView::toolsWanted() const {
+    Tools t;
+    t.rec = model_.vovi7().recPanelShown();
+    t.mic = model_.missing().micPanelShown();
+    t.fx = model_.fxPanelShown();
+    t.slide = model_.slideFxShown();
+    t.sampler = model_.wave4().samplerShown();
+    // The link's lanes need the width of a horizontal layout.
+    t.mpl = model_.mixPointLink().shown() && isHorizontal(model_.layout().layout());
+    t.groove = model_.groove().settings().shown && model_.groove().settings().enabled;
+    t.decks = int(model_.layout().shownDecks().size());
+    return t;
+}
+
 void ContentView::rebuildTools() {
     auto* col = static_cast<QVBoxLayout*>(toolsContent_->layout());
     while (QLayoutItem* item = col->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    fxShown_ = model_.fxPanelShown();
-    // Of the feature panels only the effect panel's place exists yet; each panel decides whether it shows.
-    if (fxShown_) col->addWidget(new EffectPanel(toolsContent_));
+    toolsShown_ = toolsWanted();
+    const Tools& t = toolsShown_;
+    // Top to bottom as the screen stacks them; each panel is there only while it shows.
+    if (t.rec) col->addWidget(new ToolPanel(ToolPanel::Kind::recording, t.decks, toolsContent_));
+    if (t.mic) col->addWidget(new ToolPanel(ToolPanel::Kind::microphone, t.decks, toolsContent_));
+    if (t.fx) col->addWidget(new EffectPanel(toolsContent_));
+    if (t.slide) col->addWidget(new ToolPanel(ToolPanel::Kind::slideFx, t.decks, toolsContent_));
+    if (t.sampler) col->addWidget(new ToolPanel(ToolPanel::Kind::sampler, t.decks, toolsContent_));
+    if (t.mpl) col->addWidget(new ToolPanel(ToolPanel::Kind::mixPointLink, t.decks, toolsContent_));
+    if (t.groove) col->addWidget(new ToolPanel(ToolPanel::Kind::groove, t.decks, toolsContent_));
+    const bool any = col->count() > 0;
     const int natural = int(std::ceil(toolsContent_->sizeHint().height()));
-    const int height = fxShown_ ? natural : 0;
+    const int height = any ? natural : 0;
     if (model_.toolsHeight() != height) model_.setToolsHeight(height);
     // Capped by the fit, the area keeps the cap's height and scrolls with its indicator shown.
     toolsCap_ = model_.toolsMaxHeight();
@@ -152,7 +174,7 @@ void ContentView::refresh() {
     bar_->refresh();
     notice_->refresh();
     exportModeMenu_->refresh();
-    if (model_.fxPanelShown() != fxShown_ || model_.toolsMaxHeight() != toolsCap_) rebuildTools();
+    if (!(toolsWanted() == toolsShown_) || model_.toolsMaxHeight() != toolsCap_) rebuildTools();
     rebuildDeckArea();
     showScreen();
     deckArea_->refresh();

@@ -59,7 +59,14 @@ private:
         bool pads = false, mixer = false, compact = false;
         bool operator==(const Built&) const = default;
     } built_;
-    bool fxShown_ = false;
+    // Which feature panels the tools area holds, and for how many decks.
+    struct Tools {
+        bool rec = false, mic = false, fx = false, slide = false, sampler = false, mpl = false, groove = false;
+        int decks = 0;
+        bool operator==(const Tools&) const = default;
+    };
+    Tools toolsWanted() const;
+    Tools toolsShown_;
     std::optional<double> toolsCap_;
     QWidget* exportScreen_;
     AppModeMenu* exportModeMenu_;

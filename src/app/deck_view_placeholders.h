@@ -15,4 +15,17 @@ public:
     explicit EffectPanel(QWidget* parent = nullptr);
 };
 
+// The feature panels of the tools area still to come, at the height each will take for the
+// shown decks.
+class ToolPanel : public Placeholder {
+public:
+    enum class Kind { recording, microphone, slideFx, sampler, mixPointLink, groove };
+    ToolPanel(Kind kind, int decks, QWidget* parent = nullptr);
+    static int heightFor(Kind kind, int decks);
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+};
+
 }  // namespace sorvane

@@ -147,8 +147,18 @@ GlobalBar::GlobalBar(AppModel& model, BatteryMonitor& battery, QWidget* parent) 
     fx_->setToolTip(ui("fx.button.help"));
     connect(fx_, &QAbstractButton::clicked, this, [this] { model_.setFxPanelShown(!model_.fxPanelShown()); });
     row->addWidget(fx_);
+    vovi7_ = new Vovi7GlobalButtons(model.vovi7(), this);
+    row->addWidget(vovi7_);
+    mic_ = new MicGlobalButton(model.missing(), this);
+    row->addWidget(mic_);
     slideFx_ = new SlideFxGlobalButton(model, this);
     row->addWidget(slideFx_);
+    sampler_ = new Wave4GlobalButton(model, this);
+    row->addWidget(sampler_);
+    mpl_ = new MixPointLinkGlobalButton(model.mixPointLink(), model.layout(), this);
+    row->addWidget(mpl_);
+    groove_ = new GrooveGlobalButton(model.groove(), this);
+    row->addWidget(groove_);
 
     auto* divider = new QFrame(this);
     divider->setFixedSize(1, 14);
@@ -198,7 +208,12 @@ void GlobalBar::refresh() {
     modeMenu_->refresh();
     layoutButton_->refresh();
     fx_->setOn(model_.fxPanelShown());
+    vovi7_->refresh();
+    mic_->refresh();
     slideFx_->refresh();
+    sampler_->refresh();
+    mpl_->refresh();
+    groove_->refresh();
     pcMaster_->refresh();
     monoSplit_->refresh();
     chips_->refresh(model_);

@@ -17,6 +17,11 @@ class AppModeMenu;
 class SlideFxGlobalButton;
 class MonoSplitToggle;
 class PcMasterOutToggle;
+class Vovi7GlobalButtons;
+class MicGlobalButton;
+class Wave4GlobalButton;
+class MixPointLinkGlobalButton;
+class GrooveGlobalButton;
 
 // Fills a menu with the layout choice and the pads and platter switch.
 void fillLayoutMenu(QMenu& menu, LayoutState& layout);
@@ -66,6 +71,11 @@ public:
     SlideFxGlobalButton* slideFxButton() const { return slideFx_; }
     MonoSplitToggle* monoSplit() const { return monoSplit_; }
     PcMasterOutToggle* pcMasterOut() const { return pcMaster_; }
+    Vovi7GlobalButtons* vovi7Buttons() const { return vovi7_; }
+    MicGlobalButton* micButton() const { return mic_; }
+    Wave4GlobalButton* samplerButton() const { return sampler_; }
+    MixPointLinkGlobalButton* mplButton() const { return mpl_; }
+    GrooveGlobalButton* grooveButton() const { return groove_; }
 
 private:
     AppModel& model_;
@@ -79,6 +89,11 @@ private:
     SlideFxGlobalButton* slideFx_;
     MonoSplitToggle* monoSplit_;
     PcMasterOutToggle* pcMaster_;
+    Vovi7GlobalButtons* vovi7_;
+    MicGlobalButton* mic_;
+    Wave4GlobalButton* sampler_;
+    MixPointLinkGlobalButton* mpl_;
+    GrooveGlobalButton* groove_;
 };
 
 // The notice line: hidden without a notice; at most two lines, the whole text as help.

@@ -1,11 +1,18 @@
 #include "app/global_toggles.h"
 
 #include <QActionGroup>
+#include <QHBoxLayout>
 #include <QMenu>
 
 #include "app/probes.h"
 #include "app/theme.h"
 #include "model/app_model.h"
+#include "model/feature_states.h"
+#include "model/groove_model.h"
+#include "model/layout_state.h"
+#include "model/missing_features_model.h"
+#include "model/mix_point_link_model.h"
+#include "model/vovi7_model.h"
 #include "model/ui_text.h"
 #include "platform/strings.h"
 
@@ -130,6 +137,135 @@ void MonoSplitToggle::refresh() {
     setVisible(status != 2);
     setOn(status == 0);
     setToolTip(ui(status == 0 ? "monoSplit.help.on" : "monoSplit.help.off"));
+}
+
+// ---- Vovi7GlobalButtons ----
+
+Vovi7GlobalButtons::Vovi7GlobalButtons(Vovi7Model& model, QWidget* parent) : QWidget(parent), model_(model) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    const char* titles[5] = {"panel.mixer", "panel.rec", "automix.button", "link.button", "midi.button"};
+    const char* helps[5] = {"panel.mixer.help", "panel.rec.help", "automix.button.help", "link.help", "midi.button.help"};
+    for (size_t i = 0; i < 5; ++i) {
+        buttons_[i] = new GlobalToggle(ui(titles[i]), this);
+        buttons_[i]->setToolTip(ui(helps[i]));
+        row->addWidget(buttons_[i]);
+    }
+    connect(buttons_[0], &QAbstractButton::clicked, this, [this] {
+        model_.setMixerShown(!model_.mixerShown());
+        refresh();
+    });
+    connect(buttons_[1], &QAbstractButton::clicked, this, [this] {
+        model_.setRecPanelShown(!model_.recPanelShown());
+        refresh();
+    });
+    // The automix and MIDI settings windows come with their features; the link button never acts.
+    markNotYet(*buttons_[2], ui("automix.button.help"));
+    markNotYet(*buttons_[4], ui("midi.button.help"));
+    buttons_[3]->setEnabled(false);
+    ProbeRegistry::shared().contentProbe(QStringLiteral("showMixer"), buttons_[0], [] { return QString(); });
+    ProbeRegistry::shared().contentProbe(QStringLiteral("showRec"), buttons_[1], [] { return QString(); });
+    ProbeRegistry::shared().contentProbe(QStringLiteral("midiButton"), buttons_[4], [] { return QString(); });
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    refresh();
+}
+
+void Vovi7GlobalButtons::refresh() {
+    buttons_[0]->setOn(model_.mixerShown());
+    // REC only shows the panel, but stays lit in red while a recording runs.
+    buttons_[1]->setTint(model_.recording() ? QColor(Qt::red) : Theme::loop());
+    buttons_[1]->setOn(model_.recPanelShown() || model_.recording());
+    buttons_[2]->setOn(model_.automixRunning());
+}
+
+// ---- MicGlobalButton ----
+
+MicGlobalButton::MicGlobalButton(MissingFeaturesModel& model, QWidget* parent)
+    : GlobalToggle(ui("mic.button"), parent), model_(model) {
+    setToolTip(ui("mic.button.help"));
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        model_.setMicPanelShown(!model_.micPanelShown());
+        refresh();
+    });
+    ProbeRegistry::shared().contentProbe(QStringLiteral("showMic"), this, [] { return QString(); });
+    refresh();
+}
+
+void MicGlobalButton::refresh() {
+    setTint(model_.micOn() ? QColor(Qt::red) : Theme::loop());
+    setOn(model_.micPanelShown() || model_.micOn());
+}
+
+// ---- Wave4GlobalButton ----
+
+Wave4GlobalButton::Wave4GlobalButton(AppModel& model, QWidget* parent)
+    : GlobalToggle(ui("global.sampler"), parent), model_(model) {
+    setToolTip(ui("global.sampler.help"));
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        const bool shown = !model_.wave4().samplerShown();
+        model_.wave4().setSamplerShown(shown);
+        model_.setSamplerShown(shown);  // the window's fit counts the panel
+        refresh();
+    });
+    ProbeRegistry::shared().contentProbe(QStringLiteral("showSampler"), this, [] { return QString(); });
+    refresh();
+}
+
+void Wave4GlobalButton::refresh() { setOn(model_.wave4().samplerShown()); }
+
+// ---- MixPointLinkGlobalButton ----
+
+MixPointLinkGlobalButton::MixPointLinkGlobalButton(MixPointLinkModel& model, LayoutState& layout, QWidget* parent)
+    : GlobalToggle(ui("mpl.button"), parent), model_(model), layout_(layout) {
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        model_.setShown(!model_.shown());
+        refresh();
+    });
+    ProbeRegistry::shared().contentProbe(QStringLiteral("showMpl"), this, [] { return QString(); });
+    refresh();
+}
+
+void MixPointLinkGlobalButton::refresh() {
+    const bool horizontal = isHorizontal(layout_.layout());
+    setOn(model_.shown() && horizontal);
+    const QString help = ui(horizontal ? "mpl.button.help" : "mpl.button.horizontalOnly");
+    if (toolTip() != help) setToolTip(help);
+}
+
+// ---- GrooveGlobalButton ----
+
+GrooveGlobalButton::GrooveGlobalButton(GrooveModel& model, QWidget* parent)
+    : GlobalToggle(ui("groove.button"), parent), model_(model) {
+    setToolTip(ui("groove.button.help"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        model_.setShown(!model_.settings().shown);
+        refresh();
+    });
+    refresh();
+}
+
+void GrooveGlobalButton::refresh() {
+    setVisible(model_.settings().enabled);
+    setOn(model_.settings().shown);
+}
+
+int GrooveGlobalButton::widthFor(const QString& title) const {
+    return std::max(28, QFontMetrics(Theme::font(10, QFont::Bold)).horizontalAdvance(title) + 8);
+}
+
+QSize GrooveGlobalButton::sizeHint() const { return {widthFor(ui("groove.button")), GlobalToggle::sizeHint().height()}; }
+
+QSize GrooveGlobalButton::minimumSizeHint() const {
+    return {widthFor(ui("groove.button.short")), GlobalToggle::sizeHint().height()};
+}
+
+void GrooveGlobalButton::resizeEvent(QResizeEvent* e) {
+    GlobalToggle::resizeEvent(e);
+    // The full title while the bar gives it room, else the short one.
+    const QString want = width() >= widthFor(ui("groove.button")) ? ui("groove.button") : ui("groove.button.short");
+    if (text() != want) setText(want);
 }
 
 }  // namespace sorvane

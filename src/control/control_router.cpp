@@ -1,7 +1,11 @@
 #include "control/control_router.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+
+#include "control/groove_desk.h"
+#include "control/search_range_desk.h"
 
 namespace sorvane {
 
@@ -67,7 +71,8 @@ void ControlRouter::handle(const MIDIEvent& event) {
         if (event.kind == K::noteOn || event.kind == K::noteOff || event.kind == K::controlChange)
             b = find(event.status(), uint8_t(event.number));
         if (b) {
-            route(*b, event, actions);
+            // The unit handles such a control itself.
+            if (!b->options.count("HardwareOnly")) route(*b, event, actions);
         } else {
             AppAction a;
             a.kind = AppAction::Kind::unknownMessage;
@@ -153,6 +158,7 @@ void ControlRouter::route(const ControlBinding& b, const MIDIEvent& e, std::vect
             if (down) actions.push_back(app(c == "Load" ? AppAction::Kind::load : AppAction::Kind::instantDoubles));
             return;
         }
+        if (deskControl(c, deck, down, actions)) return;
         if (auto index = padIndex(c)) {
             pad(*index, deck, down, actions);
             return;
@@ -212,6 +218,65 @@ void ControlRouter::pad(int index, int deck, bool down, std::vector<AppAction>& 
     a.name = "PAD" + std::to_string(index + 1) + "_" + mode;
     a.value = down ? 127 : 0;
     actions.push_back(std::move(a));
+}
+
+void ControlRouter::gridEdit(std::optional<GridEditDesk::Outcome> outcome, std::vector<AppAction>& actions) {
+    if (!outcome) return;
+    AppAction a;
+    a.kind = AppAction::Kind::gridEdit;
+    a.deck = outcome->deck;
+    a.gridOutcome = std::move(outcome);
+    actions.push_back(std::move(a));
+}
+
+bool ControlRouter::deskControl(const std::string& c, int deck, bool down, std::vector<AppAction>& actions) {
+    using Op = GridEditOperation;
+    std::optional<Op> op;
+    if (c == "GridAdjustToPlayhead") op = Op::of(Op::Kind::resetHere);
+    else if (c == "GridSlideRight") op = Op::shift(0.001);
+    else if (c == "GridSlideLeft") op = Op::shift(-0.001);
+    else if (c == "GridAdjustHalf") op = Op::of(Op::Kind::halve);
+    else if (c == "GridAdjustDouble") op = Op::of(Op::Kind::doubleTempo);
+    if (op) {
+        if (down && gridDesk_) gridEdit(gridDesk_->edit(*op, deck), actions);
+        return true;
+    }
+    if (c == "TapBpm") {
+        if (down && gridDesk_) {
+            const double now = clock_ ? clock_()
+                                      : std::chrono::duration<double>(
+                                            std::chrono::steady_clock::now().time_since_epoch())
+                                            .count();
+            gridEdit(gridDesk_->tap(deck, now, false), actions);
+        }
+        return true;
+    }
+    if (c == "JumpForward" || c == "JumpReverse") {
+        if (!down) return true;
+        const int range = searchRange_ ? searchRange_->range(deck) : 0;
+        const double sign = c == "JumpForward" ? 1 : -1;
+        // Without a range the search buttons nudge by 5 ms.
+        if (range == 0) send(EngineCommand::deckDouble(CommandKind::nudgeSeconds, deck, sign * 0.005));
+        else send(EngineCommand::deckDouble(CommandKind::beatJump, deck, sign * double(range)));
+        return true;
+    }
+    if (c == "DrumSwapCapture" || c == "DrumSwapCaptureLength" ||
+        (c.size() == 9 && c.starts_with("DrumSwap") && c[8] >= '1' && c[8] <= '4')) {
+        if (!down || !groove_ || !groove_->enabled()) return true;
+        if (c == "DrumSwapCapture") groove_->toggleArm(deck);
+        else if (c == "DrumSwapCaptureLength") groove_->stepLength();
+        else if (!groove_->pressWhileArmed(deck, c[8] - '1')) {
+            // An ordinary slot press belongs to the groove engine, which the application drives.
+            AppAction a;
+            a.kind = AppAction::Kind::unhandled;
+            a.deck = deck;
+            a.name = c;
+            a.value = 127;
+            actions.push_back(std::move(a));
+        }
+        return true;
+    }
+    return false;
 }
 
 std::vector<std::vector<uint8_t>> ControlRouter::feedback(bool) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,9 +18,13 @@
 #include "audio/engine/engine_command.h"
 #include "control/controller_profile.h"
 #include "control/controller_unit_settings.h"
+#include "control/grid_edit_desk.h"
 #include "midi/controller_input_switch.h"
 
 namespace sorvane {
+
+class GrooveDesk;
+class SearchRangeDesk;
 
 // The engine as the router reaches it: any thread may send; snapshots copy published state.
 struct RouterEngine {
@@ -42,6 +47,7 @@ public:
         bool down = false;           // appCommand
         float floatValue = 0;        // appCommand
         std::vector<uint8_t> bytes;  // unknownMessage
+        std::optional<GridEditDesk::Outcome> gridOutcome;  // gridEdit
         bool operator==(const AppAction&) const = default;
     };
     struct DeckLocks {
@@ -60,6 +66,17 @@ public:
     ControlRouter(ControllerProfile profile, RouterEngine engine, std::function<void(AppAction)> onAppAction);
 
     const ControllerProfile& profile() const { return profile_; }
+
+    // The desks the model shares between every router it builds, set once before the router
+    // receives its first message. Without them their controls do nothing.
+    void setGridDesk(std::shared_ptr<GridEditDesk> desk) { gridDesk_ = std::move(desk); }
+    void setSearchRange(std::shared_ptr<SearchRangeDesk> desk) { searchRange_ = std::move(desk); }
+    void setGroove(std::shared_ptr<GrooveDesk> desk) { groove_ = std::move(desk); }
+    const std::shared_ptr<GridEditDesk>& gridDesk() const { return gridDesk_; }
+    const std::shared_ptr<SearchRangeDesk>& searchRange() const { return searchRange_; }
+    const std::shared_ptr<GrooveDesk>& groove() const { return groove_; }
+    // The steady clock of tap tempo, in seconds (tests replace it).
+    void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
     void handle(const MIDIEvent& event) override;
 
     // The messages for LEDs whose state changed since they were last sent.
@@ -91,12 +108,19 @@ private:
     const ControlBinding* find(uint8_t status, uint8_t data1) const;
     void route(const ControlBinding& b, const MIDIEvent& e, std::vector<AppAction>& actions);
     void pad(int index, int deck, bool down, std::vector<AppAction>& actions);
+    // The grid, search and groove controls of a deck; false for other names.
+    bool deskControl(const std::string& c, int deck, bool down, std::vector<AppAction>& actions);
+    void gridEdit(std::optional<GridEditDesk::Outcome> outcome, std::vector<AppAction>& actions);
     void send(const EngineCommand& c) { engine_.send(c); }
 
     const ControllerProfile profile_;
     RouterEngine engine_;
     std::function<void(AppAction)> onAppAction_;
     std::map<uint16_t, size_t> index_;
+    std::shared_ptr<GridEditDesk> gridDesk_;
+    std::shared_ptr<SearchRangeDesk> searchRange_;
+    std::shared_ptr<GrooveDesk> groove_;
+    std::function<double()> clock_;
 
     mutable std::mutex lock_;
     bool shift_ = false, failSafe_ = false;

@@ -64,6 +64,9 @@ std::optional<ControlBinding> binding(const Json& o) {
         if (v < 1 || v > 4) return std::nullopt;
         b.deck = int(v);
     }
+    if (auto opts = o.find("options"); opts != o.end() && opts->is_object())
+        for (auto it = opts->begin(); it != opts->end(); ++it)
+            if (it->is_string()) b.options[it.key()] = it->get<std::string>();
     if (auto p = o.find("priority"); p != o.end() && p->is_number_integer())
         b.priority = int(std::clamp<int64_t>(p->get<int64_t>(), -1000, 1000));
     return b;

@@ -23,6 +23,8 @@ struct ControlBinding {
     uint8_t status = 0x90;     // note-off counts as the note-on of its channel
     uint8_t data1 = 0;
     int priority = 0;          // outputs: pacing priority
+    // Option words of the binding ("HardwareOnly": the unit handles the control itself).
+    std::map<std::string, std::string> options;
     bool operator==(const ControlBinding&) const = default;
 };
 

@@ -122,7 +122,6 @@ AppModel::AppModel(Seams seams)
     // The saved settings and the library folder.
     readSettings();
     controllerUnit_ = loadControllerUnit(defaults_);
-    mixerShown_ = defaults_.boolValue("mixerShown").value_or(true);
     if (auto folder = defaults_.stringValue("libraryFolder")) libraryFolder_ = *folder;
     else libraryFolder_ = paths::userMusic();
 
@@ -176,6 +175,9 @@ AppModel::AppModel(Seams seams)
         self->relatedLayoutChanged();
         self->exportLayoutPlayers();
     };
+    // The groove model takes the shared desk before any router can reach it.
+    groove_ = std::make_unique<GrooveModel>(paths::storeFolder("Groove"));
+    groove_->attach(grooveDesk());
     connectController(findController(*midi_, profileLibrary()));
     exportLayoutPlayers();
     loadCratelineGrids();
@@ -350,6 +352,7 @@ void AppModel::refresh() {
         for (const auto& d : copy) quantize.push_back(d.snapshot ? std::optional<bool>(d.snapshot->quantize) : std::nullopt);
         deckQuantizeMemory_.observe(quantize, defaults_);
     }
+    for (int d = 1; d <= kDeckCount; ++d) syncGridDesk(d);
     const std::array<FxState, 2> fx{engine_->fxState(1), engine_->fxState(2)};
     if (!(fx == fxFeed_.fx())) fxFeed_.setFx(fx);
     {

@@ -41,6 +41,7 @@
 #include "model/sampler_loads.h"
 #include "model/display_choices.h"
 #include "model/export_screen_state.h"
+#include "model/groove_model.h"
 #include "model/vovi7_model.h"
 #include "model/effects_parity.h"
 #include "model/feature_states.h"
@@ -63,6 +64,9 @@
 #include "control/app_functions.h"
 #include "control/control_router.h"
 #include "control/controller_unit_settings.h"
+#include "control/grid_edit_desk.h"
+#include "control/groove_desk.h"
+#include "control/search_range_desk.h"
 #include "control/rzx_master_bpm.h"
 
 namespace sorvane {
@@ -495,8 +499,19 @@ public:
     MIDIHub* hub() const;
     ControllerSession* session() const;
     ControllerInputSwitch& midiSwitch() { return *midiSwitch_; }
-    bool mixerShown() const { return mixerShown_; }
+    bool mixerShown() const;
     void setMixerShown(bool shown);
+
+    // ---- The desks every router shares (app_model_controller.cpp) ----
+    // The grid-edit and groove desks are made with the engine on first use.
+    const std::shared_ptr<GridEditDesk>& gridDesk();
+    const std::shared_ptr<GrooveDesk>& grooveDesk();
+    const std::shared_ptr<SearchRangeDesk>& searchRange() const { return searchRange_; }
+    GrooveModel& groove() { return *groove_; }
+    // Reports a grid edit made from the controller.
+    void gridEdited(const GridEditDesk::Outcome& outcome);
+    // Hands the deck's grid-edit state (its track's lock, the tempo of a beat list) to the desk.
+    void syncGridDesk(int deck);
 
     // ---- Controller actions (app_model_controller.cpp) ----
     // Carries out an application-level controller action; the router's callback queues it here.
@@ -856,10 +871,15 @@ private:
     std::unique_ptr<ControllerInputSwitch> midiSwitch_;
     std::unique_ptr<ControllerSet> controller_;
     std::shared_ptr<ControlRouter> router_;
+    std::shared_ptr<GridEditDesk> gridDesk_;
+    std::shared_ptr<GrooveDesk> grooveDesk_;
+    std::unique_ptr<GrooveModel> groove_;
+    std::shared_ptr<SearchRangeDesk> searchRange_ = std::make_shared<SearchRangeDesk>();
+    std::array<bool, kDeckCount> gridLocked_{};  // the loaded track's analysis lock
     std::optional<std::string> endpoint_;
     std::map<uint16_t, int> midiOutPriority_;
     bool controllerConnected_ = false, midiServerLost_ = false, lookingForController_ = false;
-    bool watchRunning_ = false, midiEverReachable_ = false, autoHidMixer_ = false, mixerShown_ = true;
+    bool watchRunning_ = false, midiEverReachable_ = false, autoHidMixer_ = false;
     int midiProbeFailures_ = 0;
     double nextMidiProbe_ = 0;
     ControllerUnitSettings controllerUnit_;

@@ -10,6 +10,7 @@
 #include "midi/controller_session.h"
 #include "midi/midi_hub.h"
 #include "midi/midi_out_paced_sender.h"
+#include "control/midi_learn.h"
 #include "model/app_model.h"
 #include "model/app17_model.h"
 #include "model/app_model_controller.h"
@@ -52,9 +53,11 @@ void AppModel::ControllerSet::stop() {
 MIDIHub* AppModel::hub() const { return controller_ ? controller_->hub.get() : nullptr; }
 ControllerSession* AppModel::session() const { return controller_ ? controller_->session.get() : nullptr; }
 
+// The mixer panel's switch is the recording-and-panels model's; the deck area follows it.
+bool AppModel::mixerShown() const { return vovi7_.mixerShown(); }
+
 void AppModel::setMixerShown(bool shown) {
-    mixerShown_ = shown;
-    defaults_.set("mixerShown", shown);
+    vovi7_.setMixerShown(shown);
     emit changed();
 }
 
@@ -100,9 +103,70 @@ std::shared_ptr<ControlRouter> AppModel::makeRouter(const ControllerProfile& pro
     QPointer<AppModel> self(this);
     // The router calls this on the MIDI thread after releasing its lock; the model sees the
     // action only on the main thread.
-    return std::make_shared<ControlRouter>(profile, std::move(engine), [self](ControlRouter::AppAction a) {
+    auto router = std::make_shared<ControlRouter>(profile, std::move(engine), [self](ControlRouter::AppAction a) {
         onMainThread(self, [a = std::move(a)](AppModel& m) { m.handle(a); });
     });
+    // The screen, the keyboard and every router share one set of desks.
+    router->setGridDesk(gridDesk());
+    router->setSearchRange(searchRange_);
+    router->setGroove(grooveDesk());
+    // Tap tempo counts on the model's steady clock.
+    router->setClock([clock = clock_] { return clock->now(); });
+    return router;
+}
+
+namespace {
+DeskEngine deskEngine(const std::shared_ptr<EnginePort>& engine) {
+    DeskEngine d;
+    std::weak_ptr<EnginePort> port = engine;
+    d.send = [port](const EngineCommand& c) {
+        auto e = port.lock();
+        return e && e->send(c);
+    };
+    d.snapshot = [port](int deck) {
+        auto e = port.lock();
+        return e ? e->snapshot(deck) : DeckSnapshot{};
+    };
+    d.setBeatMap = [port](const Ref<BeatMap>& map, int deck) {
+        auto e = port.lock();
+        return e && e->setBeatMap(map, deck);
+    };
+    d.deckCount = engine ? engine->deckCount() : kDeckCount;
+    return d;
+}
+}  // namespace
+
+const std::shared_ptr<GridEditDesk>& AppModel::gridDesk() {
+    if (!gridDesk_) gridDesk_ = std::make_shared<GridEditDesk>(deskEngine(engine_));
+    return gridDesk_;
+}
+
+const std::shared_ptr<GrooveDesk>& AppModel::grooveDesk() {
+    if (!grooveDesk_) grooveDesk_ = std::make_shared<GrooveDesk>(engine_ ? engine_->deckCount() : kDeckCount);
+    return grooveDesk_;
+}
+
+void AppModel::syncGridDesk(int deck) {
+    if (!validDeck(deck)) return;
+    const DeckDisplay& d = decks()[size_t(deck - 1)];
+    GridEditDesk::Settings s = gridDesk()->settings(deck);
+    s.locked = d.track && gridLocked_[size_t(deck - 1)];
+    s.mapBPM = d.beatMap && d.track && d.track->analysis ? d.track->analysis->bpm : std::nullopt;
+    gridDesk()->set(s, deck);
+}
+
+void AppModel::gridEdited(const GridEditDesk::Outcome& o) {
+    using K = GridEditDesk::Outcome::Kind;
+    switch (o.kind) {
+    case K::edited:
+        if (o.edit && o.edit->appliedFromHere()) setNotice(ui("gridEdit.dynamicFromHere"));
+        return;
+    case K::locked: setNotice(ui("gridEdit.locked")); return;
+    case K::noGrid: setNotice(ui("gridEdit.noGrid")); return;
+    case K::paused: setNotice(ui("gridEdit.tapPaused")); return;
+    case K::bpmOutOfRange: setNotice(ui("gridEdit.bpmRange")); return;
+    case K::unchanged: return;  // the grid panel that would show the range is not built
+    }
 }
 
 AppModel::PreparedHub AppModel::prepareHub(MidiBackend& midi, ControllerInputSwitch* input,
@@ -151,7 +215,10 @@ void AppModel::connectPrepared(const std::optional<FoundController>& found, Prep
         setMixerShown(false);
     }
     const std::string name = found->name;
-    auto router = makeRouter(found->profile);
+    // A saved MIDI-learn mapping drives the router; the status line, the usage report and the jog
+    // resolution keep the found profile's values.
+    const std::optional<MidiLearnMapping> learnt = MidiLearnStore::saved(found->profile);
+    auto router = makeRouter(learnt ? learnt->profile() : found->profile);
     midiSwitch_->setRouter(router);
     midiSwitch_->setController(name, prepared.claims);
     if (prepared.failure || !prepared.hub) {
@@ -429,6 +496,8 @@ void AppModel::handle(const ControlRouter::AppAction& a) {
         appCommand(a);
         return;
     case K::gridEdit:
+        if (a.gridOutcome) gridEdited(*a.gridOutcome);
+        return;
     case K::unhandled:
     case K::jogTouchEnded:
     case K::unknownMessage: return;

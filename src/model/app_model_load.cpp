@@ -250,6 +250,9 @@ void AppModel::gridStage(std::shared_ptr<LoadJob> job) {
     onMain([this, job] {
         if (!job->current()) return;
         changeDeck(job->deck, [&](DeckDisplay& d) { d.beatMap = job->beatMap; });
+        // A new track starts a new tap run under its own lock.
+        gridLocked_[size_t(job->deck - 1)] = job->edits.isLocked();
+        gridDesk()->reset(job->deck);
         job->pool->post([this, job] { engineStage(job); });
     });
 }
@@ -448,6 +451,8 @@ void AppModel::unload(int deck) {
         fresh.mixer = d.mixer;
         d = fresh;
     });
+    gridLocked_[i] = false;
+    gridDesk()->reset(deck);
     setNotice(std::nullopt);
 }
 

@@ -87,7 +87,7 @@ void AppModel::perfLoadStep(int round, int decks) {
     auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
     print("perf demo: " + std::to_string(n) + " decks playing, layout " +
           (layout().shownDecks().size() > 2 ? "fourHorizontal" : "twoHorizontal") + ", panels FX " + flag(fxPanelShown_) +
-          " MIXER " + flag(mixerShown_) + " REC " + flag(false) + " SAMPLER " + flag(samplerShown_) + ", window " +
+          " MIXER " + flag(vovi7_.mixerShown()) + " REC " + flag(false) + " SAMPLER " + flag(samplerShown_) + ", window " +
           std::to_string(window.first) + "\u00d7" + std::to_string(window.second));
     if (auto set = environment("SV_PERF_SET")) {
         // The whole value must be a number: no blanks, no trailing text.

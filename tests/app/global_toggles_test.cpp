@@ -6,10 +6,14 @@
 #include <QToolButton>
 
 #include "app/browser_panel.h"
+#include "app/deck_view_placeholders.h"
 #include "app/global_bar.h"
 #include "app/global_toggles.h"
 #include "app_harness.h"
+#include "model/groove_model.h"
 #include "model/ui_text.h"
+#include "platform/atomic_file.h"
+#include "platform/json.h"
 
 namespace global_toggles_test {
 namespace {
@@ -110,6 +114,122 @@ TEST(GlobalToggles, PcMasterOutShowsForAUnitBesideABuiltInOutput) {
     EXPECT_FALSE(s.model().missing().pcMasterOut());
     EXPECT_FALSE(t.isOn());
     EXPECT_EQ(t.toolTip(), ui("pcMaster.help.off"));
+}
+
+std::vector<ToolPanel::Kind> toolPanels(ShellHarness& s) {
+    std::vector<ToolPanel::Kind> out;
+    // ToolPanel has no meta-object of its own: look through the widgets.
+    for (auto* w : s.window().content()->findChildren<QWidget*>())
+        if (auto* p = dynamic_cast<ToolPanel*>(w)) out.push_back(p->kind());
+    return out;
+}
+
+TEST(GlobalToggles, PanelButtonsShowTheirPanelsInTheToolsAreaAndHideThemAgain) {
+    ShellHarness s;
+    s.show();
+    GlobalBar& bar = *s.window().content()->globalBar();
+    using K = ToolPanel::Kind;
+    struct Case {
+        GlobalToggle* button;
+        K panel;
+        std::function<bool()> flag;
+    } cases[] = {
+        {bar.vovi7Buttons()->button(1), K::recording, [&] { return s.model().vovi7().recPanelShown(); }},
+        {bar.micButton(), K::microphone, [&] { return s.model().missing().micPanelShown(); }},
+        {bar.slideFxButton(), K::slideFx, [&] { return s.model().slideFxShown(); }},
+        {bar.samplerButton(), K::sampler, [&] { return s.model().wave4().samplerShown(); }},
+        {bar.mplButton(), K::mixPointLink, [&] { return s.model().mixPointLink().shown(); }},
+        {bar.grooveButton(), K::groove, [&] { return s.model().groove().settings().shown; }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.button->isVisible());
+        EXPECT_FALSE(c.flag());
+        c.button->click();
+        s.settle();
+        EXPECT_TRUE(c.flag());
+        EXPECT_TRUE(c.button->isOn());
+        EXPECT_EQ(toolPanels(s), std::vector<K>{c.panel});
+        c.button->click();
+        s.settle();
+        EXPECT_FALSE(c.flag());
+        EXPECT_FALSE(c.button->isOn());
+        EXPECT_TRUE(toolPanels(s).empty());
+    }
+    // The mixer button follows the mixer panel of the deck area; automix and MIDI wait for their
+    // windows, and the link button never acts.
+    GlobalToggle* mixer = bar.vovi7Buttons()->button(0);
+    EXPECT_EQ(mixer->isOn(), s.model().vovi7().mixerShown());
+    mixer->click();
+    EXPECT_EQ(mixer->isOn(), s.model().vovi7().mixerShown());
+    for (int i : {2, 3, 4}) EXPECT_FALSE(bar.vovi7Buttons()->button(i)->isEnabled()) << i;
+}
+
+TEST(GlobalToggles, TheMixPointLinkPanelNeedsAHorizontalLayoutAndFollowsTheShownDecks) {
+    ShellHarness s;
+    s.show();
+    MixPointLinkGlobalButton& b = *s.window().content()->globalBar()->mplButton();
+    s.model().layout().setLayout(DeckLayout::twoVertical);
+    s.settle();
+    b.click();
+    s.settle();
+    EXPECT_TRUE(s.model().mixPointLink().shown());
+    EXPECT_FALSE(b.isOn());
+    EXPECT_EQ(b.toolTip(), ui("mpl.button.horizontalOnly"));
+    EXPECT_TRUE(toolPanels(s).empty());
+    s.model().layout().setLayout(DeckLayout::fourHorizontal);
+    s.settle();
+    EXPECT_TRUE(b.isOn());
+    EXPECT_EQ(b.toolTip(), ui("mpl.button.help"));
+    ToolPanel* panel = nullptr;
+    for (auto* w : s.window().content()->findChildren<QWidget*>())
+        if (auto* p = dynamic_cast<ToolPanel*>(w)) panel = p;
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(toolPanels(s).size(), 1u);
+    EXPECT_EQ(panel->height(), ToolPanel::heightFor(ToolPanel::Kind::mixPointLink, 4));
+    EXPECT_EQ(ToolPanel::heightFor(ToolPanel::Kind::mixPointLink, 4) - ToolPanel::heightFor(ToolPanel::Kind::mixPointLink, 2), 44);
+}
+
+TEST(GlobalToggles, TheGrooveButtonSavesItsPanelAndHidesWhileTheCircuitIsOff) {
+    ShellHarness s;
+    s.show();
+    GrooveGlobalButton& b = *s.window().content()->globalBar()->grooveButton();
+    // Short of room the short title takes over, and gives way again.
+    b.resize(b.minimumSizeHint());
+    EXPECT_EQ(b.text(), ui("groove.button.short"));
+    b.resize(b.sizeHint());
+    EXPECT_EQ(b.text(), ui("groove.button"));
+    b.click();
+    auto text = readFile(s.model().groove().file());
+    ASSERT_TRUE(text);
+    const Json j = Json::parse(text.value());
+    EXPECT_EQ(j.at("shown"), true);
+    EXPECT_EQ(j.at("enabled"), true);
+
+    // A record whose circuit is off: neither the button nor the panel shows; the slots it holds stay.
+    Json off = j;
+    off["enabled"] = false;
+    off["decks"] = Json::array({Json{{"bank", 1}}});
+    ASSERT_TRUE(writeFileAtomically(s.model().groove().file(), off.dump()));
+    GrooveModel reread(s.model().groove().file().parent_path());
+    EXPECT_FALSE(reread.settings().enabled);
+    EXPECT_TRUE(reread.settings().shown);
+    reread.setShown(false);
+    const Json kept = Json::parse(readFile(reread.file()).value());
+    EXPECT_EQ(kept.at("decks"), off["decks"]);
+    EXPECT_EQ(kept.at("shown"), false);
+}
+
+TEST(GrooveSettings, AnUnreadableRecordIsMovedAsideBeforeTheFirstSave) {
+    TempDir dir;
+    ASSERT_TRUE(writeFileAtomically(dir.path() / "settings.json", std::string("{not json")));
+    GrooveModel m(dir.path());
+    EXPECT_EQ(m.settings(), GrooveModel::Settings{});
+    auto desk = std::make_shared<GrooveDesk>();
+    m.attach(desk);
+    EXPECT_EQ(desk->state().loadLock, true);  // the stored default, not the desk's own
+    m.setShown(true);
+    EXPECT_EQ(readFile(dir.path() / "settings.unreadable.json").value(), "{not json");
+    EXPECT_EQ(Json::parse(readFile(m.file()).value()).at("shown"), true);
 }
 
 TEST(BrowserFit, TheBrowsersFrameMovesTheFitLevel) {

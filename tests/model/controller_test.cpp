@@ -194,7 +194,7 @@ TEST(ControllerConnection, TheHandshakeStartsTheSessionAndAFirmwareReplyNamesThe
     MIDIHub* hub = m.hub();
     ControllerProfile learnt;
     learnt.name = "KDC-FLX learnt";
-    learnt.inputs.push_back(ControlBinding{"Sync", ControlBinding::Kind::button, 1, 0x90, 0x20, 0});
+    learnt.inputs.push_back(ControlBinding{"Sync", ControlBinding::Kind::button, 1, 0x90, 0x20, 0, {}});
     m.applyControllerProfile(learnt);
     EXPECT_EQ(m.router()->profile().name, "KDC-FLX learnt");
     EXPECT_EQ(m.hub(), hub);
