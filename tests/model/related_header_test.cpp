@@ -4,6 +4,7 @@
 
 #include "library/browse/library_protection.h"
 #include "model/related_header.h"
+#include "model/ui_text.h"
 #include "model_harness.h"
 
 namespace related_header_test {
