@@ -7,6 +7,7 @@
 #include "app/app_updater.h"
 #include "app/battery.h"
 #include "app/device_export_window.h"
+#include "model/ui_text.h"
 #include "app/dialog_prompter.h"
 #include "app/file_reveal.h"
 #include "model/device_export_pending.h"
@@ -33,11 +34,24 @@ AppShell::AppShell(Options options) {
     delegate_ = std::make_unique<AppDelegate>(*prompter_, std::move(options.environment));
     // The extra windows open by identifier, one of each: opening one again shows it again.
     WindowRequests::set([this](const std::string& id) {
-        if (id != WindowRequests::deviceExport) return;
-        if (!deviceExport_) deviceExport_ = std::make_unique<DeviceExportWindow>();
-        deviceExport_->show();
-        deviceExport_->raise();
-        deviceExport_->activateWindow();
+        QWidget* window = nullptr;
+        if (id == WindowRequests::deviceExport) {
+            if (!deviceExport_) deviceExport_ = std::make_unique<DeviceExportWindow>();
+            window = deviceExport_.get();
+        } else {
+            static const std::map<std::string, const char*> titles = {
+                {WindowRequests::midiSettings, "midi.window"},
+                {WindowRequests::automix, "automix.window"},
+                {WindowRequests::editMode, "edit.window"}};
+            const auto title = titles.find(id);
+            if (title == titles.end()) return;
+            auto& slot = extraWindows_[id];
+            if (!slot) slot = std::make_unique<PendingFeatureWindow>(ui(title->second));
+            window = slot.get();
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
     });
 
     window_->firstShown = [this] {
@@ -53,7 +67,13 @@ AppShell::~AppShell() {
     terminate();
     WindowRequests::set({});
     deviceExport_.reset();
+    extraWindows_.clear();
     window_.reset();
+}
+
+QWidget* AppShell::extraWindow(const std::string& id) const {
+    const auto it = extraWindows_.find(id);
+    return it == extraWindows_.end() ? nullptr : it->second.get();
 }
 
 bool AppShell::requestQuit() {

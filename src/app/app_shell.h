@@ -4,8 +4,10 @@
 // `main` and the screenshot tool build one; tests build one over the model's seams.
 #include <QObject>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "model/app_model.h"
 
@@ -36,6 +38,8 @@ public:
     Prompter& prompter() { return *prompter_; }
     // The device export window once it was opened (one for the run), else null.
     DeviceExportWindow* deviceExportWindow() const { return deviceExport_.get(); }
+    // One of the other extra windows ("midi-settings", "automix", "edit-mode") once opened, else null.
+    QWidget* extraWindow(const std::string& id) const;
 
     // Closing the window, Quit in the File menu: through the question. False while it is open
     // or after a No.
@@ -51,6 +55,7 @@ private:
     Prompter* prompter_ = nullptr;
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<DeviceExportWindow> deviceExport_;
+    std::map<std::string, std::unique_ptr<QWidget>> extraWindows_;
     bool approved_ = false;
 };
 

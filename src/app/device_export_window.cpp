@@ -28,6 +28,19 @@ DeviceExportWindow::DeviceExportWindow(QWidget* parent) : QWidget(parent, Qt::Wi
     refill();
 }
 
+PendingFeatureWindow::PendingFeatureWindow(const QString& title, QWidget* parent) : QWidget(parent, Qt::Window) {
+    setWindowTitle(title);
+    BrowserColors::apply(*this);
+    resize(420, 240);
+    auto* outer = new QVBoxLayout(this);
+    auto* note = new QLabel(ui("common.notYet"), this);
+    note->setAlignment(Qt::AlignCenter);
+    QPalette muted = note->palette();
+    muted.setColor(QPalette::WindowText, BrowserColors::muted());
+    note->setPalette(muted);
+    outer->addWidget(note, 1);
+}
+
 void DeviceExportWindow::refill() {
     const auto& tracks = DeviceExportPending::shared().tracks();
     count_->setText(ui("deviceExport.queue", {int64_t(tracks.size())}));

@@ -8,6 +8,14 @@ class QListWidget;
 
 namespace sorvane {
 
+// The MIDI settings, automix and edit mode windows until their features come: the title and a
+// line saying so, one window per identifier like the others.
+class PendingFeatureWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit PendingFeatureWindow(const QString& title, QWidget* parent = nullptr);
+};
+
 class DeviceExportWindow : public QWidget {
     Q_OBJECT
 public:

@@ -13,6 +13,7 @@
 #include "model/missing_features_model.h"
 #include "model/mix_point_link_model.h"
 #include "model/vovi7_model.h"
+#include "model/device_export_pending.h"
 #include "model/ui_text.h"
 #include "platform/strings.h"
 
@@ -160,9 +161,9 @@ Vovi7GlobalButtons::Vovi7GlobalButtons(Vovi7Model& model, QWidget* parent) : QWi
         model_.setRecPanelShown(!model_.recPanelShown());
         refresh();
     });
-    // The automix and MIDI settings windows come with their features; the link button never acts.
-    markNotYet(*buttons_[2], ui("automix.button.help"));
-    markNotYet(*buttons_[4], ui("midi.button.help"));
+    // AUTOMIX and MIDI open their windows (one of each); the link button never acts.
+    connect(buttons_[2], &QAbstractButton::clicked, this, [] { WindowRequests::open(WindowRequests::automix); });
+    connect(buttons_[4], &QAbstractButton::clicked, this, [] { WindowRequests::open(WindowRequests::midiSettings); });
     buttons_[3]->setEnabled(false);
     ProbeRegistry::shared().contentProbe(QStringLiteral("showMixer"), buttons_[0], [] { return QString(); });
     ProbeRegistry::shared().contentProbe(QStringLiteral("showRec"), buttons_[1], [] { return QString(); });

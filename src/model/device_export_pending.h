@@ -29,6 +29,9 @@ private:
 // window exists; until then (and in tests without one) nothing opens.
 namespace WindowRequests {
 constexpr const char* deviceExport = "device-export";
+constexpr const char* midiSettings = "midi-settings";
+constexpr const char* automix = "automix";
+constexpr const char* editMode = "edit-mode";
 using Open = std::function<void(const std::string& id)>;
 void set(Open open);
 void open(const std::string& id);

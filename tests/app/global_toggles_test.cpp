@@ -155,13 +155,35 @@ TEST(GlobalToggles, PanelButtonsShowTheirPanelsInTheToolsAreaAndHideThemAgain) {
         EXPECT_FALSE(c.button->isOn());
         EXPECT_TRUE(toolPanels(s).empty());
     }
-    // The mixer button follows the mixer panel of the deck area; automix and MIDI wait for their
-    // windows, and the link button never acts.
+    // The mixer button follows the mixer panel of the deck area; the link button never acts.
     GlobalToggle* mixer = bar.vovi7Buttons()->button(0);
     EXPECT_EQ(mixer->isOn(), s.model().vovi7().mixerShown());
     mixer->click();
     EXPECT_EQ(mixer->isOn(), s.model().vovi7().mixerShown());
-    for (int i : {2, 3, 4}) EXPECT_FALSE(bar.vovi7Buttons()->button(i)->isEnabled()) << i;
+    EXPECT_FALSE(bar.vovi7Buttons()->button(3)->isEnabled());
+}
+
+TEST(GlobalToggles, AutomixAndMidiOpenTheirWindowsOnceEach) {
+    ShellHarness s;
+    s.show();
+    GlobalBar& bar = *s.window().content()->globalBar();
+    const struct {
+        int button;
+        const char* id;
+        const char* title;
+    } cases[] = {{2, "automix", "automix.window"}, {4, "midi-settings", "midi.window"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(s.shell->extraWindow(c.id), nullptr);
+        bar.vovi7Buttons()->button(c.button)->click();
+        QWidget* window = s.shell->extraWindow(c.id);
+        ASSERT_NE(window, nullptr) << c.id;
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowTitle(), ui(c.title));
+        window->close();
+        bar.vovi7Buttons()->button(c.button)->click();
+        EXPECT_EQ(s.shell->extraWindow(c.id), window);
+        EXPECT_TRUE(window->isVisible());
+    }
 }
 
 TEST(GlobalToggles, TheMixPointLinkPanelNeedsAHorizontalLayoutAndFollowsTheShownDecks) {
