@@ -67,6 +67,8 @@ QString AppModeMenu::name(AppMode mode) {
 void AppModeMenu::choose(AppMode mode) {
     modes_.setMode(mode);
     refresh();
+    // Edit mode works in its own window.
+    if (mode == AppMode::edit) WindowRequests::open(WindowRequests::editMode);
 }
 
 void AppModeMenu::refresh() {

@@ -44,6 +44,10 @@ TEST(GlobalToggles, ModeMenuSwitchesToTheExportScreenAndBack) {
     EXPECT_FALSE(c.exportScreen()->isVisible());
     EXPECT_TRUE(c.globalBar()->isVisible());
     EXPECT_EQ(menu.text(), AppModeMenu::name(AppMode::lighting));
+    EXPECT_EQ(s.shell->extraWindow("edit-mode"), nullptr);
+    menu.choose(AppMode::edit);
+    ASSERT_NE(s.shell->extraWindow("edit-mode"), nullptr);
+    EXPECT_TRUE(s.shell->extraWindow("edit-mode")->isVisible());
 }
 
 TEST(GlobalToggles, SlideFxButtonTogglesThePanelChoice) {
