@@ -14,6 +14,7 @@
 #include "app/browser_widgets.h"
 #include "app/track_list/track_table.h"
 #include "model/model_harness.h"
+#include "own_application.h"
 
 namespace sorvane {
 namespace browser_panel_test {
@@ -22,14 +23,7 @@ namespace {
 using namespace sorvane::test;
 namespace fs = std::filesystem;
 
-// One application object per test, with the dark Fusion look the application uses.
-struct App {
-    int argc = 1;
-    char name[16] = "app_tests";
-    char* argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
-    App() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
-};
+using App = OwnApplication;
 
 struct PanelFixture {
     App app;

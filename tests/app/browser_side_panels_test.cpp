@@ -14,6 +14,7 @@
 #include "app/track_list/track_table.h"
 #include "model/library_controller.h"
 #include "model/model_harness.h"
+#include "own_application.h"
 
 namespace sorvane {
 namespace browser_side_panels_test {
@@ -22,13 +23,7 @@ namespace {
 using namespace sorvane::test;
 using P = LibraryController::Panel;
 
-struct App {
-    int argc = 1;
-    char name[16] = "app_tests";
-    char* argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
-    App() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
-};
+using App = OwnApplication;
 
 struct SidePanelFixture {
     App app;

@@ -13,6 +13,7 @@
 #include "model/browser_preview.h"
 #include "model/library_controller.h"
 #include "model/model_harness.h"
+#include "own_application.h"
 #include "model/track_table.h"
 #include "platform/strings.h"
 
@@ -23,13 +24,7 @@ namespace {
 using namespace sorvane::test;
 namespace fs = std::filesystem;
 
-struct App {
-    int argc = 1;
-    char name[16] = "app_tests";
-    char* argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
-    App() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
-};
+using App = OwnApplication;
 
 Waveform ramp(size_t n) {
     Waveform w;

@@ -27,6 +27,7 @@
 #include "model/category_columns.h"
 #include "model/library_controller.h"
 #include "model/model_harness.h"
+#include "own_application.h"
 #include "model/track_table.h"
 #include "platform/defaults.h"
 #include "platform/strings.h"
@@ -38,13 +39,7 @@ namespace {
 using namespace sorvane::test;
 namespace fs = std::filesystem;
 
-struct App {
-    int argc = 1;
-    char name[16] = "app_tests";
-    char* argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
-    App() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
-};
+using App = OwnApplication;
 
 QImage picture(int w, int h) {
     QImage img(w, h, QImage::Format_ARGB32);
