@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/smart_playlist.h"
+#include "platform/json.h"
 
 namespace sorvane {
 

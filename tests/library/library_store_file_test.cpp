@@ -204,7 +204,10 @@ LibraryStore everyKindOfNode() {
     list.artwork = "0A1B2C3D-0000-4000-8000-000000000000.png";
     SmartPlaylist rules;
     rules.matchAll = false;
-    rules.rules = Json::parse(R"([{"field":"bpm","op":">","value":120.5}])");
+    SmartRule over = SmartRule::make(SmartRule::Field::bpm, SmartRule::Op::greater);
+    over.number = 120.5;
+    over.date = 731000000.5;
+    rules.rules = {over};
     PlaylistNode smart("Smart", PlaylistNode::Kind::smart, {}, rules, "S");
     folder.children->push_back(list);
     folder.children->push_back(smart);

@@ -31,7 +31,9 @@ PlaylistNode list(const char* id, std::vector<std::string> tracks) {
 
 PlaylistNode smart(const char* id, const char* genre) {
     SmartPlaylist rules;
-    rules.rules = Json::array({genre});
+    SmartRule rule = SmartRule::make(SmartRule::Field::genre, SmartRule::Op::equals);
+    rule.text = genre;
+    rules.rules = {rule};
     return PlaylistNode(id, PlaylistNode::Kind::smart, {"C"}, rules, id);
 }
 
@@ -49,7 +51,7 @@ std::vector<TrackRecord> records() {
 
 // The rules here hold one genre; the real matching belongs to the smart lists.
 bool byGenre(const SmartPlaylist& rules, const TrackRecord& r, double) {
-    return !rules.rules.empty() && rules.rules[0].get<std::string>() == r.genre;
+    return !rules.rules.empty() && rules.rules[0].text == r.genre;
 }
 
 // Long lists look identifiers up through an index of their own: the same answer as short ones.
