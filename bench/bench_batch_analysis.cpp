@@ -13,6 +13,7 @@
 
 #include "analysis/analysis_cache.h"
 #include "analysis/analysis_options.h"
+#include "bench_model_seams.h"
 #include "model/app_model.h"
 #include "platform/paths.h"
 #include "support/synth.h"
@@ -61,12 +62,8 @@ Batch& batch() {
 std::pair<double, int> analyseAll(const Batch& b, std::function<int()> cores) {
     std::error_code ec;
     fs::remove_all(AnalysisCache::defaultDirectory(), ec);
-    TestAudioBackend noDevices;
-    NullAudioBackend null(NullAudioBackend::Clock::manual);
-    AppModel::Seams seams;
-    seams.backend = &noDevices;
-    seams.nullBackend = &null;
-    seams.startTimers = false;
+    bench::QuietModelSeams quiet;
+    AppModel::Seams seams = quiet.seams();
     seams.activeProcessors = std::move(cores);
     AppModel model(seams);
     size_t done = 0;

@@ -13,6 +13,7 @@
 
 #include "analysis/analysis_cache.h"
 #include "audio/engine/mix_engine.h"
+#include "bench_model_seams.h"
 #include "model/app_model.h"
 #include "platform/audio_encoder.h"
 #include "platform/paths.h"
@@ -88,13 +89,9 @@ void BM_LoadToPlayable5minMp3(benchmark::State& state) {
     ensureApplication();
     LoadMaterial& mat = loadMaterial();
     paths::setHomeForTesting(mat.home.path());
-    TestAudioBackend noDevices;
-    NullAudioBackend null(NullAudioBackend::Clock::manual);
+    bench::QuietModelSeams quiet;
     TimedEngine* engine = nullptr;
-    AppModel::Seams seams;
-    seams.backend = &noDevices;
-    seams.nullBackend = &null;
-    seams.startTimers = false;
+    AppModel::Seams seams = quiet.seams();
     seams.makeEngine = [&engine](double rate, const EngineTuning&) {
         auto e = std::make_shared<TimedEngine>(rate);
         engine = e.get();
@@ -131,7 +128,7 @@ void BM_LoadToPlayable5minMp3(benchmark::State& state) {
         // then the deck is emptied and its buffer freed.
         while (!model.cueSaveArmed(1)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         model.unload(1);
-        null.pump(4096);
+        quiet.null.pump(4096);
         model.refresh();
     }
     state.counters["ratio_to_decode"] = decodes > 0 ? loads / decodes : 0;
@@ -143,12 +140,8 @@ void BM_RefreshTickFourDecks(benchmark::State& state) {
     ensureApplication();
     LoadMaterial& mat = loadMaterial();
     paths::setHomeForTesting(mat.home.path());
-    TestAudioBackend noDevices;
-    NullAudioBackend null(NullAudioBackend::Clock::manual);
-    AppModel::Seams seams;
-    seams.backend = &noDevices;
-    seams.nullBackend = &null;
-    seams.startTimers = false;
+    bench::QuietModelSeams quiet;
+    AppModel::Seams seams = quiet.seams();
     AppModel model(seams);
     const auto tone = test::toStereo(test::sine(440, 120, 44100, 0.3), 44100);
     for (int d = 1; d <= 4; ++d) {
@@ -161,10 +154,10 @@ void BM_RefreshTickFourDecks(benchmark::State& state) {
         model.engine().send(EngineCommand::deckDouble(CommandKind::placeMemoryCue, d, 10));
         model.engine().send(EngineCommand::deckSlotDouble(CommandKind::placeHotCue, d, 0, 5));
     }
-    null.pump(4096);
+    quiet.null.pump(4096);
     for (auto _ : state) {
         state.PauseTiming();
-        null.pump(1470);  // a thirtieth of a second of playback: every deck moves
+        quiet.null.pump(1470);  // a thirtieth of a second of playback: every deck moves
         state.ResumeTiming();
         model.refresh();
     }

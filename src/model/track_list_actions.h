@@ -18,12 +18,12 @@
 #include "control/library_desk.h"
 #include "library/browse/browser_drop.h"
 #include "library/browse/track_record.h"
+#include "model/browser_pane.h"
 #include "model/browser_rows.h"
 
 namespace sorvane {
 
 class AppModel;
-class BrowserPane;
 class LibraryController;
 class ModelClock;
 

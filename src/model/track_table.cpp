@@ -69,7 +69,11 @@ double TrackList::filterBpm(double typed, double current) {
 }
 
 std::string TrackList::perKindColumnsKey(ListColumnSet set, bool mainList) {
-    return std::string(ColumnLayout::defaultsKey) + "." + std::string(ListColumnSets::name(set)) + (mainList ? "" : ".sub");
+    std::string key(ColumnLayout::defaultsKey);
+    key += '.';
+    key += ListColumnSets::name(set);
+    if (!mainList) key += ".sub";
+    return key;
 }
 
 ColumnLayout TrackList::defaultColumns(ListColumnSet set, bool mainList) {
