@@ -21,6 +21,7 @@
 #include "app/probes.h"
 #include "app/track_list_gestures.h"
 #include "model/sidebar_actions.h"
+#include "model/smart_editor_sheet.h"
 #include "platform/defaults.h"
 
 namespace sorvane {
@@ -124,6 +125,10 @@ BrowserPanel::BrowserPanel(AppModel& model, QWidget* parent, BrowserPane::Seams 
     connect(&model_, &AppModel::treeMove, this, [this](int steps) {
         if (auto source = SidebarActions::moved(model_, main_->source(), steps)) main_->setSource(*source);
     });
+
+    // The menus' requests for a new smart playlist open the editor at their place.
+    connect(&MenuRequests::shared(), &MenuRequests::newSmartPlaylist, this,
+            [this](const LibraryStore::NewItemPlace& place) { model_.smartEditor().request(place); });
 
     ProbeRegistry::shared().layoutProbe(QStringLiteral("browser"), this);
     ProbeRegistry::shared().contentProbe(QStringLiteral("browserStatus"), toolbar_->statusLabel(),

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "app/related_tracks.h"
+#include "app/smart_playlist_dialog.h"
 #include "platform/strings.h"
 
 namespace sorvane {
@@ -113,6 +114,17 @@ void DialogPrompter::editCondition(const RelatedCondition& condition, bool locke
         if (done) done(result == QDialog::Accepted, editor->edited());
     });
     editor->open();
+}
+
+void DialogPrompter::editSmartPlaylist(const SmartPlaylistEditor& editor,
+                                       std::function<void(bool, const SmartPlaylistEditor&)> done) {
+    auto* sheet = new SmartPlaylistDialog(editor, window_);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    QObject::connect(sheet, &QDialog::finished, sheet, [sheet, done](int result) {
+        if (done) done(result == QDialog::Accepted, sheet->editor());
+    });
+    sheet->open();
 }
 
 }  // namespace sorvane

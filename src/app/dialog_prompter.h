@@ -16,6 +16,8 @@ public:
     void askText(const TextPrompt& prompt, std::function<void(bool, std::string)> done) override;
     void editCondition(const RelatedCondition& condition, bool locked,
                        std::function<void(bool, const RelatedCondition&)> done) override;
+    void editSmartPlaylist(const SmartPlaylistEditor& editor,
+                           std::function<void(bool, const SmartPlaylistEditor&)> done) override;
 
 private:
     QPointer<QWidget> window_;

@@ -19,6 +19,7 @@
 #include "model/app17_model.h"
 #include "model/app_model_controller.h"
 #include "model/ui_text.h"
+#include "model/smart_editor_sheet.h"
 #include "platform/defaults.h"
 #include "platform/log.h"
 #include "platform/paths.h"

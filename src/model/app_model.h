@@ -76,6 +76,7 @@ class CratelineVocal;
 class Defaults;
 struct PlaylistNode;
 class App17Model;
+class SmartEditorSheet;
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -449,6 +450,8 @@ public:
     // ---- Display choices and the outside library's data ----
     DisplayChoices& displayChoices() { return displayChoices_; }
     BrowserPreview& browserPreview() { return *browserPreview_; }
+    // The browser's smart playlist editor sheet, made on first use.
+    SmartEditorSheet& smartEditor();
     Vovi7Model& vovi7() { return vovi7_; }
     GridEditModel& gridEdit() { return gridEdit_; }
     // Keeps each track's database key in line with the choice to show the library's own keys,
@@ -803,6 +806,7 @@ private:
     std::string suggestionKey_, subSuggestionKey_;
     DisplayChoices displayChoices_{defaults_};
     std::unique_ptr<BrowserPreview> browserPreview_;
+    std::unique_ptr<SmartEditorSheet> smartEditor_;
     Vovi7Model vovi7_;
     GridEditModel gridEdit_;
     std::optional<bool> appliedKeyFromDatabase_;

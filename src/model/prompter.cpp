@@ -1,12 +1,18 @@
 #include "model/prompter.h"
 
 #include "library/related_condition.h"
+#include "model/smart_playlist_editor.h"
 
 namespace sorvane {
 
 void Prompter::editCondition(const RelatedCondition& condition, bool,
                              std::function<void(bool, const RelatedCondition&)> done) {
     if (done) done(false, condition);
+}
+
+void Prompter::editSmartPlaylist(const SmartPlaylistEditor& editor,
+                                 std::function<void(bool, const SmartPlaylistEditor&)> done) {
+    if (done) done(false, editor);
 }
 
 void ScriptedPrompter::ask(const Prompt& prompt, std::function<void(PromptAnswer)> done) {
@@ -48,6 +54,19 @@ void ScriptedPrompter::editCondition(const RelatedCondition& condition, bool loc
         auto edit = std::move(conditions_.front());
         conditions_.pop_front();
         ok = edit && edit(edited);
+    }
+    if (done) done(ok, edited);
+}
+
+void ScriptedPrompter::editSmartPlaylist(const SmartPlaylistEditor& editor,
+                                         std::function<void(bool, const SmartPlaylistEditor&)> done) {
+    smartEditorsAsked_.push_back(editor.target().identity());
+    SmartPlaylistEditor edited = editor;
+    bool ok = false;
+    if (!smartEditors_.empty()) {
+        auto edit = std::move(smartEditors_.front());
+        smartEditors_.pop_front();
+        ok = edit && edit(edited) && edited.canConfirm();
     }
     if (done) done(ok, edited);
 }

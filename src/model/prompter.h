@@ -10,6 +10,7 @@
 namespace sorvane {
 
 struct RelatedCondition;
+class SmartPlaylistEditor;
 
 // A question with buttons (the first is the default) or a plain alert (one button).
 struct Prompt {
@@ -60,6 +61,10 @@ public:
     // that cannot show the editor cancels.
     virtual void editCondition(const RelatedCondition& condition, bool locked,
                                std::function<void(bool ok, const RelatedCondition& edited)> done);
+    // The smart playlist editor, loaded; `ok` false when cancelled. A prompter that cannot show
+    // the editor cancels.
+    virtual void editSmartPlaylist(const SmartPlaylistEditor& editor,
+                                   std::function<void(bool ok, const SmartPlaylistEditor& edited)> done);
 };
 
 // Answers from a script, in order; when the script runs dry it answers as a person pressing Escape
@@ -73,18 +78,25 @@ public:
     // The next condition editor: `edit` sees the condition shown, changes it as the user would
     // and answers whether it is confirmed.
     void answerCondition(std::function<bool(RelatedCondition&)> edit) { conditions_.push_back(std::move(edit)); }
+    // The next smart playlist editor: `edit` sees the editor shown, changes it as the user would
+    // and answers whether OK is pressed (OK only counts while the editor allows it).
+    void answerSmartPlaylist(std::function<bool(SmartPlaylistEditor&)> edit) { smartEditors_.push_back(std::move(edit)); }
 
     void ask(const Prompt& prompt, std::function<void(PromptAnswer)> done) override;
     void choose(const FilePanel& panel, std::function<void(std::vector<std::string>)> done) override;
     void askText(const TextPrompt& prompt, std::function<void(bool, std::string)> done) override;
     void editCondition(const RelatedCondition& condition, bool locked,
                        std::function<void(bool, const RelatedCondition&)> done) override;
+    void editSmartPlaylist(const SmartPlaylistEditor& editor,
+                           std::function<void(bool, const SmartPlaylistEditor&)> done) override;
 
     const std::vector<Prompt>& asked() const { return asked_; }
     const std::vector<FilePanel>& panels() const { return panels_; }
     const std::vector<TextPrompt>& textsAsked() const { return textsAsked_; }
     // Whether each condition editor shown was locked.
     const std::vector<bool>& conditionsAsked() const { return conditionsAsked_; }
+    // The identity of each smart playlist editor's target shown.
+    const std::vector<std::string>& smartEditorsAsked() const { return smartEditorsAsked_; }
 
 private:
     std::deque<PromptAnswer> answers_;
@@ -95,6 +107,8 @@ private:
     std::vector<FilePanel> panels_;
     std::vector<TextPrompt> textsAsked_;
     std::vector<bool> conditionsAsked_;
+    std::deque<std::function<bool(SmartPlaylistEditor&)>> smartEditors_;
+    std::vector<std::string> smartEditorsAsked_;
 };
 
 }  // namespace sorvane

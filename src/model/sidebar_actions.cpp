@@ -19,6 +19,7 @@
 #include "model/browser_rows.h"
 #include "model/format.h"
 #include "model/prompter.h"
+#include "model/smart_editor_sheet.h"
 #include "model/track_list_actions.h"
 #include "model/ui_text.h"
 #include "platform/defaults.h"
@@ -165,10 +166,18 @@ std::vector<MenuItem> SidebarActions::playlistMenu(AppModel& model, const Playli
             if (!sidebarTreeRefused(m, SidebarTree::addItem))
                 m->library().newNode(PlaylistNode::Kind::folder, id, std::nullopt, std::nullopt);
         });
+        add("playlist.newSmart", [m, id] {
+            if (!sidebarTreeRefused(m, SidebarTree::addItem)) m->smartEditor().showNew(SmartEditorTarget::create(id));
+        });
         add("playlist.sortItems", [m, id] {
             if (!sidebarTreeRefused(m, SidebarTree::sortItem)) m->library().sortItems(id);
         });
         menu.push_back(MenuItem::divider());
+    }
+    if (node.kind == PlaylistNode::Kind::smart) {
+        add("playlist.editSmart", [m, id] {
+            if (!sidebarTreeRefused(m, SidebarTree::editCriteria)) m->smartEditor().show(SmartEditorTarget::edit(id));
+        });
     }
     add("playlist.rename", [m, id] {
         if (!sidebarTreeRefused(m, SidebarTree::startEditItem)) m->library().rename(id);
@@ -262,6 +271,9 @@ std::vector<MenuItem> SidebarActions::newMenu(AppModel& model, BrowserPane& main
             MenuItem::button("playlist.newFolder", ui("playlist.newFolder"), [m] {
                 if (sidebarTreeRefused(m, SidebarTree::addItem)) return;
                 m->library().newNode(PlaylistNode::Kind::folder, std::nullopt, std::nullopt, std::nullopt);
+            }),
+            MenuItem::button("playlist.newSmart", ui("playlist.newSmart"), [m] {
+                if (!sidebarTreeRefused(m, SidebarTree::addItem)) m->smartEditor().showNew(SmartEditorTarget::create(std::nullopt));
             }),
             MenuItem::divider(),
             MenuItem::button("playlist.importFile", ui("playlist.importFile"), [m] {

@@ -42,8 +42,8 @@ struct SidebarActions {
     static std::vector<MenuItem> playlistMenu(AppModel& model, const PlaylistNode& node, const BrowserPane* mainPane);
     // The context menu of a history day.
     static std::vector<MenuItem> historyMenu(AppModel& model, const std::string& day);
-    // The playlists header's "+" menu: new playlist (then shown in `mainPane`), new folder,
-    // import of a playlist file.
+    // The playlists header's "+" menu: new playlist (then shown in `mainPane`), new folder, new
+    // smart playlist, import of a playlist file.
     static std::vector<MenuItem> newMenu(AppModel& model, BrowserPane& mainPane);
 
     // The browser toolbar's import menu (tracks, a folder, a folder as a playlist, a playlist
