@@ -52,6 +52,7 @@ struct Library {
         MyTagCategory second{"c2", "Place", {{"c", "C"}}};
         store.myTagCategories = {first, empty, second};
         model->library().setStore(store);
+        h.clock.advance(LibraryController::saveDelay + 1);
         h.drain();
     }
     LibraryController& library() { return model->library(); }
