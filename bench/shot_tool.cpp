@@ -3,6 +3,9 @@
 // a few generated tracks, loads and plays them, and writes one PNG per deck layout, per open menu
 // and for the quit question into OUTDIR.
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -35,11 +38,14 @@
 #include "app/main_window.h"
 #include "app/pad_views/pads_panel.h"
 #include "app/related_tracks.h"
+#include "app/smart_playlist_dialog.h"
 #include "audio/engine/engine_command.h"
 #include "model/app_model.h"
 #include "model/browser_pane.h"
 #include "model/category_columns.h"
 #include "model/library_controller.h"
+#include "model/smart_editor_sheet.h"
+#include "model/ui_text.h"
 #include "model/track_columns.h"
 #include "support/synth.h"
 
@@ -493,6 +499,66 @@ int main(int argc, char** argv) {
         pane.setSource(BrowserSource::collection());
         model.layout().setLayout(DeckLayout::twoHorizontal);
         grabWindow(window);
+    }
+
+    // The smart playlist editor over the window, with conditions of several kinds, edited through
+    // its own widgets.
+    if (model.smartEditor().show(SmartEditorTarget::create(std::nullopt))) {
+        settle(100);
+        SmartPlaylistDialog* sheet = nullptr;
+        for (auto* d : window.findChildren<SmartPlaylistDialog*>())
+            if (d->isVisible()) sheet = d;
+        if (sheet) {
+            auto pick = [](QComboBox* box, const QString& text) {
+                const int i = box ? box->findText(text) : -1;
+                if (i < 0) return;
+                box->setCurrentIndex(i);
+                emit box->activated(i);
+            };
+            auto type = [](QLineEdit* field, const QString& text) {
+                if (!field) return;
+                field->setText(text);
+                emit field->textEdited(text);
+                emit field->editingFinished();
+            };
+            type(sheet->nameField(), QStringLiteral("Peak Time House"));
+            type(sheet->rows()[0]->textField(), QStringLiteral("House"));
+            for (int i = 0; i < 4; ++i) sheet->addButton()->click();
+            const auto rows = sheet->rows();
+            pick(rows[1]->fieldPicker(), ui("field.bpm"));
+            pick(rows[1]->opPicker(), ui("op.inRange"));
+            type(rows[1]->numberField(0), QStringLiteral("120"));
+            type(rows[1]->numberField(1), QStringLiteral("130"));
+            pick(rows[2]->fieldPicker(), ui("field.dateAdded"));
+            pick(rows[2]->opPicker(), ui("op.inLast"));
+            type(rows[2]->numberField(0), QStringLiteral("3"));
+            pick(rows[2]->unitPicker(), ui("smart.months"));
+            pick(rows[3]->fieldPicker(), ui("field.color"));
+            pick(rows[3]->colourPicker(), ui("color.green"));
+            pick(rows[4]->fieldPicker(), ui("field.myTag"));
+            if (rows[4]->tagPicker() && rows[4]->tagPicker()->count() > 0) {
+                rows[4]->tagPicker()->setCurrentIndex(0);
+                emit rows[4]->tagPicker()->activated(0);
+            }
+            settle(100);
+            sheet->adjustSize();
+            settle(50);
+            QImage image = window.grab().toImage();
+            QPainter p(&image);
+            p.fillRect(image.rect(), QColor(0, 0, 0, 110));
+            const QPixmap picture = sheet->grab();
+            const QPoint at((image.width() - picture.width()) / 2, (image.height() - picture.height()) / 4);
+            p.drawPixmap(at, picture);
+            p.setPen(QColor(255, 255, 255, 40));
+            p.drawRect(QRect(at, picture.size()).adjusted(0, 0, -1, -1));
+            p.end();
+            ok &= save(image, out, "smart-playlist-editor");
+            sheet->reject();
+            settle(100);
+        } else {
+            std::fprintf(stderr, "the smart playlist editor did not open\n");
+            ok = false;
+        }
     }
 
     // The quit question while two decks play.

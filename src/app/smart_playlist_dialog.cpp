@@ -262,7 +262,7 @@ void SmartRuleRow::buildValue() {
 SmartPlaylistDialog::SmartPlaylistDialog(SmartPlaylistEditor editor, QWidget* parent)
     : QDialog(parent), editor_(std::move(editor)) {
     setWindowTitle(ui(editor_.titleKey()));
-    setMinimumWidth(minimumWidth);
+    setMinimumWidth(leastWidth);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 16, 16, 16);
     outer->setSpacing(10);

@@ -75,7 +75,7 @@ private:
 class SmartPlaylistDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int minimumWidth = 620;
+    static constexpr int leastWidth = 620;
 
     explicit SmartPlaylistDialog(SmartPlaylistEditor editor, QWidget* parent = nullptr);
 

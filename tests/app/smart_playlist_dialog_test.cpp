@@ -110,7 +110,7 @@ TEST(SmartPlaylistDialogView, NewSmartOnAFolderOpensTheSheetAndOKMakesTheListInT
     EXPECT_EQ(sheet->title()->text(), ui("playlist.newSmart"));
     EXPECT_EQ(sheet->nameField()->placeholderText(), ui("playlist.untitled"));
     EXPECT_TRUE(sheet->matchAllButton()->isChecked());
-    EXPECT_GE(sheet->minimumWidth(), SmartPlaylistDialog::minimumWidth);
+    EXPECT_GE(sheet->minimumWidth(), SmartPlaylistDialog::leastWidth);
     ASSERT_EQ(sheet->rows().size(), 1u);
     SmartRuleRow* row = sheet->rows()[0];
     EXPECT_EQ(row->fieldPicker()->currentText(), ui("field.genre"));
