@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +82,7 @@ SmartRuleRow::SmartRuleRow(SmartPlaylistEditor& editor, std::string ruleID, QWid
     remove_ = new QToolButton(this);
     remove_->setText(QStringLiteral("\u2296"));
     remove_->setAutoRaise(true);
+    remove_->setFont(Theme::font(15));
     remove_->setToolTip(ui("smart.removeCondition"));
     row->addWidget(field_);
     row->addWidget(op_);
@@ -310,16 +310,21 @@ SmartPlaylistDialog::SmartPlaylistDialog(SmartPlaylistEditor editor, QWidget* pa
     addRowLayout->addStretch(1);
     outer->addLayout(addRowLayout);
 
-    auto* buttons = new QDialogButtonBox(this);
-    cancel_ = buttons->addButton(ui("common.cancel"), QDialogButtonBox::RejectRole);
-    ok_ = buttons->addButton(ui("common.ok"), QDialogButtonBox::AcceptRole);
+    // Cancel, then OK at the trailing edge, whatever order the style's button boxes use.
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(6);
+    buttons->addStretch(1);
+    cancel_ = new QPushButton(ui("common.cancel"), this);
+    cancel_->setAutoDefault(false);
+    ok_ = new QPushButton(ui("common.ok"), this);
     ok_->setDefault(true);
-    ok_->setAutoDefault(true);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok_, &QPushButton::clicked, this, [this] {
         if (editor_.canConfirm()) accept();
     });
-    outer->addWidget(buttons);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(ok_);
+    outer->addLayout(buttons);
     updateOK();
 }
 
