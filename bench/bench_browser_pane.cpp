@@ -3,8 +3,13 @@
 // "republished" tells whether the main thread would reset the list's model afterwards: an equal
 // result must not.
 // - BM_PaneRebuild100k: a new snapshot equal to the last one (the worker keeps what it built);
-// - BM_PaneRebuildCold100k: a first build, or one after a changed track: the row index (tracks and
-//   store by path key, every record) and the rows made anew.
+// - BM_PaneRebuildCold100k: a new snapshot of the tracks after one track's title was edited: the
+//   row index (tracks and store by path key) and the rows made anew, the records of the other
+//   99,999 tracks taken from the build before;
+// - BM_PaneRebuildStoreEdit100k: the same after a rating was set in the library store;
+// - BM_PaneRebuildSourceSwitch100k: the same snapshot listed by another source (a category of the
+//   collection, then the whole collection again);
+// - BM_PaneRebuildFirst100k: the first build after start, nothing kept from before.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -87,7 +92,63 @@ void BM_PaneRebuild100k(benchmark::State& state) {
 }
 BENCHMARK(BM_PaneRebuild100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Builds `in` once, then times builds of snapshots that `change` makes from the last one (on the
+// main thread, untimed). The rows before stay shown, and are freed, outside the worker's part.
+template <class Change>
+void rebuildAfter(benchmark::State& state, Change change) {
+    static const BrowserRowInputs in = collectionInputs();
+    BrowserRowBuilder builder;
+    BrowserRowInputs last = in;
+    last.tracks = std::make_shared<const std::vector<LibraryTrack>>(*in.tracks);
+    last.store = std::make_shared<const LibraryStore>(*in.store);
+    BrowserRowBuilder::Rows shown = builder.build(last);
+    bool republished = false;
+    int turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BrowserRowInputs next = last;
+        change(next, ++turn);
+        state.ResumeTiming();
+        auto rows = builder.build(next);
+        benchmark::DoNotOptimize(rows.get());
+        state.PauseTiming();
+        republished = rows != shown;
+        shown = std::move(rows);
+        last = std::move(next);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(shown->size());
+    state.counters["republished"] = republished ? 1 : 0;
+}
+
 void BM_PaneRebuildCold100k(benchmark::State& state) {
+    rebuildAfter(state, [](BrowserRowInputs& next, int turn) {
+        // The application's tracks are copied anew after an edit, as the pane does.
+        auto tracks = *next.tracks;
+        tracks[50000].tagTitle = "Edited " + std::to_string(turn);
+        next.tracks = std::make_shared<const std::vector<LibraryTrack>>(std::move(tracks));
+    });
+}
+BENCHMARK(BM_PaneRebuildCold100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PaneRebuildStoreEdit100k(benchmark::State& state) {
+    rebuildAfter(state, [](BrowserRowInputs& next, int turn) {
+        auto store = *next.store;
+        store.tracks.at("T50001").edit.rating = int64_t(turn % 5 + 1);
+        next.store = std::make_shared<const LibraryStore>(std::move(store));
+    });
+}
+BENCHMARK(BM_PaneRebuildStoreEdit100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PaneRebuildSourceSwitch100k(benchmark::State& state) {
+    rebuildAfter(state, [](BrowserRowInputs& next, int turn) {
+        next.source = turn % 2 == 1 ? BrowserSource::collectionFilter(BrowserSource::CategoryKind::genre, "House")
+                                    : BrowserSource::collection();
+    });
+}
+BENCHMARK(BM_PaneRebuildSourceSwitch100k)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void BM_PaneRebuildFirst100k(benchmark::State& state) {
     static const BrowserRowInputs in = collectionInputs();
     const std::vector<BrowserRow> shown = BrowserRows::build(in);
     bool republished = false;
@@ -104,6 +165,6 @@ void BM_PaneRebuildCold100k(benchmark::State& state) {
     state.counters["rows"] = double(shown.size());
     state.counters["republished"] = republished ? 1 : 0;
 }
-BENCHMARK(BM_PaneRebuildCold100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PaneRebuildFirst100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -248,9 +248,9 @@ void BrowserPane::apply(Built built) {
     // The status line follows a listing only when the shown source changed.
     if (statusSource_ && *statusSource_ == built.source) return;
     statusSource_ = built.source;
-    std::vector<TrackRecord> records;
+    std::vector<const TrackRecord*> records;
     records.reserve(rows_->size());
-    for (const auto& r : *rows_) records.push_back(r.record());
+    for (const auto& r : *rows_) records.push_back(&r.record());
     const BrowserStatusText::Words words = BrowserStatusWords::current();
     status_.listShown(built.kind, records, words);
     if (built.folder) status_.folderCounted(*built.folder, words);
@@ -276,9 +276,9 @@ void BrowserPane::ownSelectionChanged() {
     BrowserLinks& links = model_->browser();
     links.setSelectedURLs(files);
     if (!files.empty() && links.selection() != files.front()) links.setSelection(files.front());
-    std::vector<TrackRecord> records;
+    std::vector<const TrackRecord*> records;
     for (const auto& r : *rows_) {
-        if (selection_.contains(r.id)) records.push_back(r.record());
+        if (selection_.contains(r.id)) records.push_back(&r.record());
     }
     status_.selectionChanged(records, BrowserStatusWords::current());
     emit statusChanged();

@@ -5,7 +5,6 @@
 #include <unordered_set>
 
 #include "library/browse/browser_filters.h"
-#include "platform/huge_pages.h"
 #include "platform/unicode.h"
 
 namespace sorvane {
@@ -41,26 +40,52 @@ BrowserRowInputs BrowserRowInputs::of(std::vector<LibraryTrack> tracks, LibraryS
     return in;
 }
 
-std::string_view BrowserRowIndex::keyOf(const std::string& path) {
+std::string_view BrowserRowIndex::keyOf(const std::string& path, OwnKeys& own) {
     if (BrowserListing::isOwnKey(path)) return path;
-    return ownKeys_.emplace_back(BrowserListing::pathKey(path));
+    if (!own) own = std::make_shared<std::deque<std::string>>();
+    return own->emplace_back(BrowserListing::pathKey(path));
 }
 
-BrowserRowIndex::BrowserRowIndex(const BrowserRowInputs& in)
+BrowserRowIndex::BrowserRowIndex(const BrowserRowInputs& in, std::unique_ptr<BrowserRowIndex> previous)
     : tracks_(in.tracks ? in.tracks : std::make_shared<const std::vector<LibraryTrack>>()),
       store_(in.store ? in.store : std::make_shared<const LibraryStore>()),
       missing_(in.missing ? in.missing : std::make_shared<const std::set<std::string>>()) {
-    trackKeys_.reserve(tracks_->size());
-    byKey_.reserve(tracks_->size());
-    for (size_t i = 0; i < tracks_->size(); ++i) {
-        trackKeys_.push_back(keyOf((*tracks_)[i].url.native()));
-        // A later track with the key replaces an earlier one.
-        if (auto [at, added] = byKey_.insert(trackKeys_.back(), i); !added) *at = i;
+    // The tables of an unchanged part of the snapshot view the same strings: copied, not made again.
+    const BrowserRowIndex* d = previous.get();
+    if (d != nullptr && d->tracks_ == tracks_) {
+        ownKeys_ = d->ownKeys_;
+        trackKeys_ = d->trackKeys_;
+        byKey_ = d->byKey_;
+    } else {
+        trackKeys_.reserve(tracks_->size());
+        byKey_.reserve(tracks_->size());
+        for (size_t i = 0; i < tracks_->size(); ++i) {
+            trackKeys_.push_back(keyOf((*tracks_)[i].url.native(), ownKeys_));
+            // A later track with the key replaces an earlier one.
+            if (auto [at, added] = byKey_.insert(trackKeys_.back(), i); !added) *at = i;
+        }
     }
-    stored_.reserve(store_->tracks.size());
-    for (const auto& [id, s] : store_->tracks) stored_.insert(keyOf(s.path), &s);
-    missingKeys_.reserve(missing_->size());
-    for (const auto& key : *missing_) missingKeys_.insert(key, true);
+    if (d != nullptr && d->store_ == store_) {
+        storeKeys_ = d->storeKeys_;
+        stored_ = d->stored_;
+    } else {
+        stored_.reserve(store_->tracks.size());
+        for (const auto& [id, s] : store_->tracks) stored_.insert(keyOf(s.path, storeKeys_), &s);
+    }
+    if (d != nullptr && d->missing_ == missing_) {
+        missingKeys_ = d->missingKeys_;
+    } else {
+        missingKeys_.reserve(missing_->size());
+        for (const auto& key : *missing_) missingKeys_.insert(key, true);
+    }
+    // Only an index that made its records has any to lend; one that never did hands on its own lender.
+    if (previous && !previous->recordsMade_) previous = std::move(previous->previous_);
+    previous_ = std::move(previous);
+    if (previous_) {
+        sameTracks_ = previous_->tracks_ == tracks_;
+        sameStore_ = previous_->store_ == store_;
+        sameMissing_ = previous_->missing_ == missing_;
+    }
 }
 
 const StoredTrack* BrowserRowIndex::storedFor(std::string_view key) const {
@@ -77,23 +102,67 @@ TrackRecord BrowserRowIndex::recordOf(const LibraryTrack& t, std::string_view ke
     return BrowserRows::record(t, storedFor(key), isMissing(key), std::string(key));
 }
 
-// Made once; rows hold handles into it, so it never changes after. The block is written once
-// from start to end, so it asks for huge pages first.
-const std::vector<TrackRecord>& BrowserRowIndex::allRecords() {
-    if (records_->size() != tracks_->size()) {
-        records_->clear();
-        records_->reserve(tracks_->size());
-        adviseHugePages(records_->data(), records_->capacity() * sizeof(TrackRecord));
-        for (size_t k = 0; k < tracks_->size(); ++k) records_->push_back(recordOf((*tracks_)[k], trackKeys_[k]));
-    }
-    return *records_;
+std::optional<size_t> BrowserRowIndex::earlierPlace(size_t i) const {
+    if (sameTracks_) return i;
+    const BrowserRowIndex& p = *previous_;
+    // Most tracks keep their place between snapshots; others are found by key.
+    if (i < p.trackKeys_.size() && p.trackKeys_[i] == trackKeys_[i]) return i;
+    return p.trackIndex(trackKeys_[i]);
 }
 
-const TrackRecord& BrowserRowIndex::trackRecord(size_t i) { return allRecords()[i]; }
+std::shared_ptr<const TrackRecord> BrowserRowIndex::earlierRecord(size_t i, size_t j, const StoredTrack* stored,
+                                                                  bool missing) const {
+    const BrowserRowIndex& p = *previous_;
+    const std::shared_ptr<const TrackRecord>& r = p.records_[j];
+    if (r->missing != missing) return nullptr;
+    // The earlier stored entry lives as long as `previous_`, so an equal address is the same entry.
+    const StoredTrack* before = p.storedOf_[j];
+    if (before != stored && (before == nullptr || stored == nullptr || !(*before == *stored))) return nullptr;
+    if (!sameTracks_ && !sameRecordFields(p.track(j), track(i))) return nullptr;
+    return r;
+}
 
-std::shared_ptr<const TrackRecord> BrowserRowIndex::recordRef(size_t i) {
-    allRecords();
-    return {records_, &(*records_)[i]};
+// Made once; rows hold the records, so none changes after.
+void BrowserRowIndex::makeRecords() {
+    if (recordsMade_) return;
+    const size_t n = tracks_->size();
+    records_.reserve(n);
+    recordList_.reserve(n);
+    storedOf_.reserve(n);
+    for (size_t k = 0; k < n; ++k) {
+        const std::string_view key = trackKeys_[k];
+        const std::optional<size_t> j = previous_ ? earlierPlace(k) : std::nullopt;
+        // The same store and key give the same entry, the same missing set the same mark.
+        const StoredTrack* stored = j && sameStore_ ? previous_->storedOf_[*j] : storedFor(key);
+        const bool missing = j && sameMissing_ ? previous_->records_[*j]->missing : isMissing(key);
+        std::shared_ptr<const TrackRecord> r;
+        if (j) r = earlierRecord(k, *j, stored, missing);
+        if (r) {
+            ++taken_;
+        } else {
+            r = std::make_shared<const TrackRecord>(BrowserRows::record(track(k), stored, missing, std::string(key)));
+        }
+        recordList_.push_back(r.get());
+        records_.push_back(std::move(r));
+        storedOf_.push_back(stored);
+    }
+    recordsMade_ = true;
+    previous_.reset();  // its snapshot is no longer needed
+}
+
+const std::vector<const TrackRecord*>& BrowserRowIndex::allRecords() {
+    makeRecords();
+    return recordList_;
+}
+
+const TrackRecord& BrowserRowIndex::trackRecord(size_t i) {
+    makeRecords();
+    return *recordList_[i];
+}
+
+const std::shared_ptr<const TrackRecord>& BrowserRowIndex::recordRef(size_t i) {
+    makeRecords();
+    return records_[i];
 }
 
 std::pair<LibraryTrack, std::string> BrowserRowIndex::lookUp(const fs::path& url) const {
@@ -111,6 +180,13 @@ using Lookup = BrowserRowIndex;
 // A row for a file looked up (or made up) with its own record; `idPrefix` goes before the key.
 BrowserRow made(Lookup& look, const fs::path& url, int64_t position, const std::string& idPrefix, bool inCollection,
                 const std::function<void(LibraryTrack&)>& change = {}) {
+    if (!change) {
+        // A track of the snapshot shows its own record, under its own id after the prefix.
+        if (const auto k = look.trackIndex(BrowserListing::pathKey(url.native()))) {
+            const auto& record = look.recordRef(*k);
+            return {idPrefix + record->id, position, look.trackRef(*k), record, inCollection};
+        }
+    }
     auto [track, key] = look.lookUp(url);
     if (change) change(track);
     auto record = std::make_shared<const TrackRecord>(look.recordOf(track, key));
@@ -123,7 +199,7 @@ void rowsOfAllTracks(Lookup& look, std::vector<BrowserRow>& out,
     const auto& records = look.allRecords();
     out.reserve(records.size());
     for (size_t i = 0; i < records.size(); ++i) {
-        const TrackRecord& r = records[i];
+        const TrackRecord& r = *records[i];
         if (keep && !keep(r)) continue;
         out.push_back({r.id, int64_t(i) + 1, look.trackRef(i), look.recordRef(i), true});
     }
@@ -295,15 +371,23 @@ std::vector<BrowserRow> BrowserRows::build(const BrowserRowInputs& in, BrowserRo
                                 (source.kind == K::collection || (source.kind == K::related && !in.relatedURLs) ||
                                  (source.kind == K::treeFolder && !source.payload.starts_with("h:") &&
                                   !RecordingsTree::files(source.payload, in.recordings)));
-        std::vector<TrackRecord> copies;
+        // Other lists query their rows' records; a row whose id differs from its record's (a
+        // history play) is queried under its row id, through a copy.
+        std::vector<const TrackRecord*> listed;
+        std::deque<TrackRecord> copies;
         if (!everyTrack) {
-            copies.reserve(rows.size());
+            listed.reserve(rows.size());
             for (const auto& r : rows) {
+                if (r.id == r.record().id) {
+                    listed.push_back(&r.record());
+                    continue;
+                }
                 copies.push_back(r.record());
                 copies.back().id = r.id;
+                listed.push_back(&copies.back());
             }
         }
-        const std::vector<TrackRecord>& records = everyTrack ? look.allRecords() : copies;
+        const std::vector<const TrackRecord*>& records = everyTrack ? look.allRecords() : listed;
         std::vector<uint32_t> order;
         if (cache != nullptr) {
             order = q.run(records, *cache);
@@ -357,7 +441,7 @@ void BrowserRowBuilder::adopt(BrowserRowInputs& in) {
 BrowserRowBuilder::Rows BrowserRowBuilder::build(BrowserRowInputs& in) {
     if (index_ && !index_->serves(in)) adopt(in);
     if (!index_ || !index_->serves(in)) {
-        index_ = std::make_unique<BrowserRowIndex>(in);
+        index_ = std::make_unique<BrowserRowIndex>(in, std::move(index_));
         lastRows_.reset();
         // Pairs with snapshots no longer indexed would only keep them alive.
         if (sameTracks_.second != index_->tracks_) sameTracks_ = {};

@@ -120,10 +120,14 @@ private:
 };
 
 // The tracks and stored tracks by path key and the records of all tracks, made once per snapshot
-// and kept while the snapshot is the same (a new search or sort reuses them). One build at a time.
+// and kept while the snapshot is the same (a new search or sort reuses them). Each record is held
+// on its own, so a later snapshot's index takes the records of tracks that did not change from the
+// index before it instead of making them again. One build at a time.
 class BrowserRowIndex {
 public:
-    explicit BrowserRowIndex(const BrowserRowInputs& in);
+    // `previous`, the index of an earlier snapshot, lends its records: one is taken when its track,
+    // stored entry and missing mark give the same record now. It is let go once the records are made.
+    explicit BrowserRowIndex(const BrowserRowInputs& in, std::unique_ptr<BrowserRowIndex> previous = nullptr);
     BrowserRowIndex(const BrowserRowIndex&) = delete;  // its tables view its own strings
     BrowserRowIndex& operator=(const BrowserRowIndex&) = delete;
     bool serves(const BrowserRowInputs& in) const {
@@ -132,7 +136,7 @@ public:
     const LibraryTrack& track(size_t i) const { return (*tracks_)[i]; }
     // Shared handles on a track of the snapshot and on its record.
     std::shared_ptr<const LibraryTrack> trackRef(size_t i) const { return {tracks_, &(*tracks_)[i]}; }
-    std::shared_ptr<const TrackRecord> recordRef(size_t i);
+    const std::shared_ptr<const TrackRecord>& recordRef(size_t i);
     size_t trackCount() const { return tracks_->size(); }
     const LibraryStore& store() const { return *store_; }
     const StoredTrack* storedFor(std::string_view key) const;
@@ -140,7 +144,10 @@ public:
     bool isMissing(std::string_view key) const { return missingKeys_.find(key) != nullptr; }
     TrackRecord recordOf(const LibraryTrack& t, std::string_view key) const;
     const TrackRecord& trackRecord(size_t i);
-    const std::vector<TrackRecord>& allRecords();
+    // The records of all tracks in track order; they live as long as the index or a row holding them.
+    const std::vector<const TrackRecord*>& allRecords();
+    // How many records were taken from the earlier index rather than made (after they were made).
+    size_t recordsTaken() const { return taken_; }
     // No two tracks of the snapshot share a path key.
     bool uniqueKeys() const { return byKey_.size() == tracks_->size(); }
     // The track of a file, or a value that has only the file; with its path key.
@@ -150,18 +157,34 @@ private:
     friend class BrowserRowBuilder;
     // The path key of a path: the path itself where it is its own key (as library paths are),
     // else a key kept in `ownKeys_`.
-    std::string_view keyOf(const std::string& path);
+    using OwnKeys = std::shared_ptr<std::deque<std::string>>;
+    static std::string_view keyOf(const std::string& path, OwnKeys& own);
+    void makeRecords();
+    // The place of track `i`'s file among the earlier index's tracks.
+    std::optional<size_t> earlierPlace(size_t i) const;
+    // The earlier index's record at `j` when it is still the record of this snapshot's track `i`.
+    std::shared_ptr<const TrackRecord> earlierRecord(size_t i, size_t j, const StoredTrack* stored,
+                                                     bool missing) const;
 
     std::shared_ptr<const std::vector<LibraryTrack>> tracks_;
     std::shared_ptr<const LibraryStore> store_;
     std::shared_ptr<const std::set<std::string>> missing_;
-    std::deque<std::string> ownKeys_;  // the keys of paths that are not their own keys
-    // Keys viewed in the tracks' paths, the store's paths, the missing set or `ownKeys_`.
+    // The keys of paths that are not their own keys, of the tracks and of the store; shared with
+    // the indexes that copied tables viewing them.
+    OwnKeys ownKeys_, storeKeys_;
+    // Keys viewed in the tracks' paths, the store's paths, the missing set or the own keys. An
+    // index of the same tracks or store as the index before copies its tables.
     std::vector<std::string_view> trackKeys_;
     ViewTable<size_t> byKey_;
     ViewTable<const StoredTrack*> stored_;
     ViewTable<bool> missingKeys_;
-    std::shared_ptr<std::vector<TrackRecord>> records_ = std::make_shared<std::vector<TrackRecord>>();
+    bool recordsMade_ = false;
+    std::vector<std::shared_ptr<const TrackRecord>> records_;
+    std::vector<const TrackRecord*> recordList_;
+    std::vector<const StoredTrack*> storedOf_;  // the stored entry each record was made with
+    std::unique_ptr<BrowserRowIndex> previous_;  // an index with made records, until this one made its own
+    bool sameTracks_ = false, sameStore_ = false, sameMissing_ = false;  // as `previous_`'s
+    size_t taken_ = 0;
 };
 
 // What one list keeps between its builds: the row index of the last snapshot, the query's search

@@ -221,25 +221,36 @@ SearchIndex::SearchIndex(const std::vector<TrackRecord>& records) {
     yearTexts_.reserve(records.size());
     bpmTexts_.reserve(records.size());
     buffer_.reserve(records.size() * 96);
-    for (const auto& r : records) {
-        const uint64_t start = buffer_.size();
-        starts_.push_back(start);
-        std::array<uint32_t, columnCount + 1> off{};
-        for (size_t c = 0; c < columnCount; ++c) {
-            off[c] = uint32_t(buffer_.size() - start);
-            const LibraryColumn col = kIndexColumns[c];
-            if (col == LibraryColumn::fileName) {
-                buffer_ += SearchFilter::searchFormUTF8(r.fileName());
-            } else {
-                buffer_ += SearchFilter::searchFormUTF8(SearchFilter::value(r, col));
-            }
-            buffer_ += '\xFF';  // never part of UTF-8, so no match runs across two columns
+    for (const auto& r : records) add(r);
+}
+
+SearchIndex::SearchIndex(const std::vector<const TrackRecord*>& records) {
+    starts_.reserve(records.size());
+    offsets_.reserve(records.size());
+    yearTexts_.reserve(records.size());
+    bpmTexts_.reserve(records.size());
+    buffer_.reserve(records.size() * 96);
+    for (const TrackRecord* r : records) add(*r);
+}
+
+void SearchIndex::add(const TrackRecord& r) {
+    const uint64_t start = buffer_.size();
+    starts_.push_back(start);
+    std::array<uint32_t, columnCount + 1> off{};
+    for (size_t c = 0; c < columnCount; ++c) {
+        off[c] = uint32_t(buffer_.size() - start);
+        const LibraryColumn col = kIndexColumns[c];
+        if (col == LibraryColumn::fileName) {
+            buffer_ += SearchFilter::searchFormUTF8(r.fileName());
+        } else {
+            buffer_ += SearchFilter::searchFormUTF8(SearchFilter::value(r, col));
         }
-        off[columnCount] = uint32_t(buffer_.size() - start);
-        offsets_.push_back(off);
-        yearTexts_.push_back(yearText(r));
-        bpmTexts_.push_back(bpmText(r));
+        buffer_ += '\xFF';  // never part of UTF-8, so no match runs across two columns
     }
+    off[columnCount] = uint32_t(buffer_.size() - start);
+    offsets_.push_back(off);
+    yearTexts_.push_back(yearText(r));
+    bpmTexts_.push_back(bpmText(r));
 }
 
 bool SearchIndex::matches(size_t index, const Prepared& p) const {

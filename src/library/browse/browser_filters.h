@@ -97,6 +97,7 @@ struct TrackFilter {
 class SearchIndex {
 public:
     explicit SearchIndex(const std::vector<TrackRecord>& records);
+    explicit SearchIndex(const std::vector<const TrackRecord*>& records);
     size_t size() const { return starts_.size(); }
     bool matches(size_t index, const SearchFilter& filter) const;
     // Positions (ascending) of the records among `candidates` that the filter keeps.
@@ -108,6 +109,7 @@ public:
 private:
     struct Prepared;
     bool matches(size_t index, const Prepared& p) const;
+    void add(const TrackRecord& r);
 
     std::string buffer_;  // every record's column forms, each followed by 0xFF
     std::vector<uint64_t> starts_;

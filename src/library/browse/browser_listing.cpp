@@ -139,9 +139,9 @@ std::vector<std::string> BrowserListing::playlist(const std::string& nodeID, con
                                                   double now) {
     const PlaylistNode* node = PlaylistNode::find(nodeID, store.playlists);
     if (node == nullptr) return {};
-    std::vector<TrackRecord> supplied;
+    std::vector<const TrackRecord*> supplied;
     bool suppliedMade = false;
-    auto supply = [&]() -> const std::vector<TrackRecord>& {
+    auto supply = [&]() -> const std::vector<const TrackRecord*>& {
         if (!suppliedMade && records) supplied = records();
         suppliedMade = true;
         return supplied;
@@ -150,8 +150,8 @@ std::vector<std::string> BrowserListing::playlist(const std::string& nodeID, con
 
     std::vector<std::string> out;
     if (node->kind == PlaylistNode::Kind::smart && node->smart) {
-        for (const auto& r : supply()) {
-            if (judge(*node->smart, r)) out.push_back(r.url.string());
+        for (const TrackRecord* r : supply()) {
+            if (judge(*node->smart, *r)) out.push_back(r->url.string());
         }
         return out;
     }
@@ -181,8 +181,8 @@ std::vector<std::string> BrowserListing::playlist(const std::string& nodeID, con
         if (!smart.empty()) {
             const auto& all = supply();
             for (const auto* s : smart) {
-                for (const auto& r : all) {
-                    if (judge(*s->smart, r)) smartPaths.push_back(r.url.string());
+                for (const TrackRecord* r : all) {
+                    if (judge(*s->smart, *r)) smartPaths.push_back(r->url.string());
                 }
             }
         }
@@ -244,18 +244,18 @@ std::optional<BrowserFolderCount::Result> BrowserFolderCount::count(const std::s
         }
     }
     if (lists.empty()) return Result{0, 0};
-    const std::vector<TrackRecord> all = records ? records() : std::vector<TrackRecord>{};
+    const std::vector<const TrackRecord*> all = records ? records() : std::vector<const TrackRecord*>{};
     auto sizeOf = [](const TrackRecord& r) -> uint64_t {
         return r.info.fileSize && *r.info.fileSize > 0 ? uint64_t(*r.info.fileSize) : 0;
     };
     std::unordered_map<std::string, uint64_t> sizes;
     sizes.reserve(all.size());
-    for (const auto& r : all) sizes[LibraryStore::pathKey(r.url)] = sizeOf(r);
+    for (const TrackRecord* r : all) sizes[LibraryStore::pathKey(r->url)] = sizeOf(*r);
     uint64_t total = 0;  // unsigned: wraps rather than overflowing, like the counted value
     for (const auto* list : lists) {
         if (list->kind == PlaylistNode::Kind::smart && list->smart) {
-            for (const auto& r : all) {
-                if (matches && matches(*list->smart, r, now)) total += sizeOf(r);
+            for (const TrackRecord* r : all) {
+                if (matches && matches(*list->smart, *r, now)) total += sizeOf(*r);
             }
             continue;
         }

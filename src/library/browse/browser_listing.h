@@ -17,8 +17,9 @@
 
 namespace sorvane {
 
-// Gives the records smart playlists are judged against; called at most once per listing.
-using RecordSupplier = std::function<std::vector<TrackRecord>()>;
+// Gives the records smart playlists are judged against; called at most once per listing. The
+// records stay the supplier's (a listing of 100,000 tracks copies none of them).
+using RecordSupplier = std::function<std::vector<const TrackRecord*>()>;
 // The smart-list rule matching (`SmartPlaylist.matches(_:now:)`), handed in by its owner.
 using SmartMatcher = std::function<bool(const SmartPlaylist& rules, const TrackRecord& record, double now)>;
 

@@ -2,7 +2,7 @@
 
 namespace sorvane {
 
-const SearchIndex& BrowserQueryCache::searchIndex(const std::vector<TrackRecord>& records) {
+const SearchIndex& BrowserQueryCache::searchIndex(const std::vector<const TrackRecord*>& records) {
     if (!search_ || search_->size() != records.size()) search_ = std::make_unique<SearchIndex>(records);
     return *search_;
 }
@@ -38,6 +38,14 @@ std::vector<TrackRecord> BrowserQuery::run(const std::vector<TrackRecord>& recor
 
 std::vector<uint32_t> BrowserQuery::run(const std::vector<TrackRecord>& records, BrowserQueryCache& cache,
                                         const TimeZone& zone) const {
+    std::vector<const TrackRecord*> refs;
+    refs.reserve(records.size());
+    for (const auto& r : records) refs.push_back(&r);
+    return run(refs, cache, zone);
+}
+
+std::vector<uint32_t> BrowserQuery::run(const std::vector<const TrackRecord*>& records, BrowserQueryCache& cache,
+                                        const TimeZone& zone) const {
     std::vector<uint32_t> kept(records.size());
     for (size_t i = 0; i < kept.size(); ++i) kept[i] = uint32_t(i);
     if (search.isActive()) kept = cache.searchIndex(records).filter(search, kept);
@@ -45,7 +53,7 @@ std::vector<uint32_t> BrowserQuery::run(const std::vector<TrackRecord>& records,
         std::vector<uint32_t> out;
         out.reserve(kept.size());
         for (uint32_t i : kept) {
-            if (keep(records[i])) out.push_back(i);
+            if (keep(*records[i])) out.push_back(i);
         }
         kept = std::move(out);
     };
@@ -57,7 +65,7 @@ std::vector<uint32_t> BrowserQuery::run(const std::vector<TrackRecord>& records,
     if (!sortColumn) return kept;
     std::vector<const TrackRecord*> refs;
     refs.reserve(kept.size());
-    for (uint32_t i : kept) refs.push_back(&records[i]);
+    for (uint32_t i : kept) refs.push_back(records[i]);
     std::vector<uint32_t> out;
     out.reserve(kept.size());
     for (uint32_t i : cache.sort().order(refs, *sortColumn, ascending, zone)) out.push_back(kept[i]);

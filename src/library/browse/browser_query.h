@@ -19,7 +19,7 @@ public:
     // are made again at the next search. Sort keys follow each record's texts by themselves.
     void recordsChanged() { search_.reset(); }
     LibrarySortCache& sort() { return sort_; }
-    const SearchIndex& searchIndex(const std::vector<TrackRecord>& records);
+    const SearchIndex& searchIndex(const std::vector<const TrackRecord*>& records);
 
 private:
     LibrarySortCache sort_;
@@ -40,6 +40,9 @@ struct BrowserQuery {
                                  const TimeZone& zone = TimeZone::current()) const;
     // The same result as positions into `records`, with the list's kept search forms and keys.
     std::vector<uint32_t> run(const std::vector<TrackRecord>& records, BrowserQueryCache& cache,
+                              const TimeZone& zone = TimeZone::current()) const;
+    // The same over records held elsewhere (shared between builds): positions into `records`.
+    std::vector<uint32_t> run(const std::vector<const TrackRecord*>& records, BrowserQueryCache& cache,
                               const TimeZone& zone = TimeZone::current()) const;
     // A click on a column header.
     void click(LibraryColumn column);

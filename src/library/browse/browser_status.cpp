@@ -54,25 +54,45 @@ std::string BrowserStatusText::lists(int64_t count, uint64_t bytes, const Words&
     return std::to_string(count) + " " + w.lists + ", " + sizeText(bytes, w);
 }
 
-int64_t BrowserStatusLine::seconds(const std::vector<TrackRecord>& rows) {
+namespace {
+
+std::vector<const TrackRecord*> refsOf(const std::vector<TrackRecord>& rows) {
+    std::vector<const TrackRecord*> refs;
+    refs.reserve(rows.size());
+    for (const auto& r : rows) refs.push_back(&r);
+    return refs;
+}
+
+}  // namespace
+
+int64_t BrowserStatusLine::seconds(const std::vector<TrackRecord>& rows) { return seconds(refsOf(rows)); }
+
+uint64_t BrowserStatusLine::bytes(const std::vector<TrackRecord>& rows) { return bytes(refsOf(rows)); }
+
+int64_t BrowserStatusLine::seconds(const std::vector<const TrackRecord*>& rows) {
     int64_t total = 0;
-    for (const auto& r : rows) {
-        if (!r.duration || std::isnan(*r.duration) || *r.duration < 0) continue;
+    for (const TrackRecord* r : rows) {
+        if (!r->duration || std::isnan(*r->duration) || *r->duration < 0) continue;
         // Held to 65535 before the conversion, so no duration can overflow the count.
-        total += guarded::floored(std::min(*r.duration, 65535.0));
+        total += guarded::floored(std::min(*r->duration, 65535.0));
     }
     return total;
 }
 
-uint64_t BrowserStatusLine::bytes(const std::vector<TrackRecord>& rows) {
+uint64_t BrowserStatusLine::bytes(const std::vector<const TrackRecord*>& rows) {
     uint64_t total = 0;
-    for (const auto& r : rows) {
-        if (r.info.fileSize && *r.info.fileSize > 0) total += uint64_t(*r.info.fileSize);
+    for (const TrackRecord* r : rows) {
+        if (r->info.fileSize && *r->info.fileSize > 0) total += uint64_t(*r->info.fileSize);
     }
     return total;
 }
 
 void BrowserStatusLine::listShown(ListKind kind, const std::vector<TrackRecord>& rows,
+                                  const BrowserStatusText::Words& words) {
+    listShown(kind, refsOf(rows), words);
+}
+
+void BrowserStatusLine::listShown(ListKind kind, const std::vector<const TrackRecord*>& rows,
                                   const BrowserStatusText::Words& words) {
     if (kind != ListKind::playlist) {
         text.clear();
@@ -86,6 +106,11 @@ void BrowserStatusLine::folderCounted(const BrowserFolderCount::Result& result, 
 }
 
 void BrowserStatusLine::selectionChanged(const std::vector<TrackRecord>& rows, const BrowserStatusText::Words& words) {
+    selectionChanged(refsOf(rows), words);
+}
+
+void BrowserStatusLine::selectionChanged(const std::vector<const TrackRecord*>& rows,
+                                         const BrowserStatusText::Words& words) {
     if (rows.size() < 2) {
         text.clear();
         return;

@@ -39,10 +39,15 @@ struct BrowserStatusLine {
     // Whole seconds: each row's duration held to 0…65535 and rounded down.
     static int64_t seconds(const std::vector<TrackRecord>& rows);
     static uint64_t bytes(const std::vector<TrackRecord>& rows);
+    // The same over records held elsewhere (a list's shared records).
+    static int64_t seconds(const std::vector<const TrackRecord*>& rows);
+    static uint64_t bytes(const std::vector<const TrackRecord*>& rows);
 
     void listShown(ListKind kind, const std::vector<TrackRecord>& rows, const BrowserStatusText::Words& words);
+    void listShown(ListKind kind, const std::vector<const TrackRecord*>& rows, const BrowserStatusText::Words& words);
     void folderCounted(const BrowserFolderCount::Result& result, const BrowserStatusText::Words& words);
     void selectionChanged(const std::vector<TrackRecord>& rows, const BrowserStatusText::Words& words);
+    void selectionChanged(const std::vector<const TrackRecord*>& rows, const BrowserStatusText::Words& words);
 };
 
 struct PlayedTrackMarks {

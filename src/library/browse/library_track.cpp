@@ -1,5 +1,7 @@
 #include "library/browse/library_track.h"
 
+#include <cstring>
+
 #include "library/library_store.h"
 #include "platform/unicode.h"
 
@@ -17,6 +19,13 @@ bool sameKey(const std::optional<MusicalKey>& a, const std::optional<MusicalKey>
 }
 
 std::optional<double> tempo(const LibraryTrack& t) { return t.analysis ? t.analysis->bpm : std::nullopt; }
+
+// Bit for bit, so -0 and 0 (which print differently) differ and a NaN equals itself.
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(const std::optional<double>& a, const std::optional<double>& b) {
+    if (!a || !b) return !a && !b;
+    return sameBits(*a, *b);
+}
 
 }  // namespace
 
@@ -88,6 +97,19 @@ TrackRecord makeRecord(const LibraryTrack& track, const StoredTrack* stored, boo
     if (edit.lyricist) r.info.lyricist = *edit.lyricist;
     r.hotCueAutoLoad = edit.hotCueAutoLoad.value_or(false);
     return r;
+}
+
+bool sameRecordFields(const LibraryTrack& a, const LibraryTrack& b) {
+    if (a.url.native() != b.url.native() || a.tagTitle != b.tagTitle || a.artist != b.artist ||
+        a.album != b.album || a.genre != b.genre || !sameBits(a.added, b.added) || a.trackNumber != b.trackNumber ||
+        a.discNumber != b.discNumber || a.info != b.info)
+        return false;
+    if (a.analysis.has_value() != b.analysis.has_value()) return false;
+    if (a.analysis && (!sameBits(a.analysis->bpm, b.analysis->bpm) ||
+                       !sameBits(a.analysis->duration, b.analysis->duration) || a.analysis->key != b.analysis->key))
+        return false;
+    if (a.databaseKey.has_value() != b.databaseKey.has_value()) return false;
+    return !a.databaseKey || a.databaseKey->key == b.databaseKey->key;
 }
 
 }  // namespace sorvane

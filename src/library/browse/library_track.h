@@ -49,5 +49,8 @@ struct LibraryTrack {
 TrackRecord makeRecord(const LibraryTrack& track, const StoredTrack* stored, bool missing);
 // The same for a track whose path key is known already (bulk builders look every key up once).
 TrackRecord makeRecord(const LibraryTrack& track, const StoredTrack* stored, bool missing, std::string pathKey);
+// Whether two tracks give the same record with the same stored entry: every field `makeRecord`
+// reads is equal, numbers bit for bit. A field `makeRecord` starts reading joins this too.
+bool sameRecordFields(const LibraryTrack& a, const LibraryTrack& b);
 
 }  // namespace sorvane

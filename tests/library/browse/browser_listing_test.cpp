@@ -105,9 +105,12 @@ TEST(BrowserListingTest, PlaylistsFoldersAndSmartLists) {
     folder.children->back().smart.reset();
     s.playlists = {folder, PlaylistNode("E", PlaylistNode::Kind::folder, {}, std::nullopt, "e")};
     int calls = 0;
+    const auto held = records();
     RecordSupplier supply = [&] {
         ++calls;
-        return records();
+        std::vector<const TrackRecord*> refs;
+        for (const auto& r : held) refs.push_back(&r);
+        return refs;
     };
     EXPECT_EQ(BrowserListing::playlist("p", s, supply, byGenre, 0), (Paths{"/m/B.mp3", "/m/A.mp3"}));
     EXPECT_EQ(calls, 0);
@@ -163,11 +166,13 @@ TEST(BrowserFolderCountTest, ListsAndBytes) {
     empty.children->push_back(PlaylistNode("E2", PlaylistNode::Kind::folder, {}, std::nullopt, "e2"));
     s.playlists = {folder, empty};
     int calls = 0;
+    auto held = records();
+    held[2].info.fileSize = 5000000;  // A
     RecordSupplier supply = [&] {
         ++calls;
-        auto rs = records();
-        rs[2].info.fileSize = 5000000;  // A
-        return rs;
+        std::vector<const TrackRecord*> refs;
+        for (const auto& r : held) refs.push_back(&r);
+        return refs;
     };
     // a: A twice (10 MB) and B without a record; b: A; c: the two House records.
     EXPECT_EQ(BrowserFolderCount::count("f", s, supply, byGenre, 0), (BrowserFolderCount::Result{3, 15002000}));
