@@ -117,7 +117,8 @@ std::shared_ptr<const TrackRecord> BrowserRowIndex::earlierRecord(size_t i, size
     if (r->missing != missing) return nullptr;
     // The earlier stored entry lives as long as `previous_`, so an equal address is the same entry.
     const StoredTrack* before = p.storedOf_[j];
-    if (before != stored && (before == nullptr || stored == nullptr || !(*before == *stored))) return nullptr;
+    if (before != stored && (before == nullptr || stored == nullptr || !sameRecordFields(*before, *stored)))
+        return nullptr;
     if (!sameTracks_ && !sameRecordFields(p.track(j), track(i))) return nullptr;
     return r;
 }

@@ -112,4 +112,9 @@ bool sameRecordFields(const LibraryTrack& a, const LibraryTrack& b) {
     return !a.databaseKey || a.databaseKey->key == b.databaseKey->key;
 }
 
+bool sameRecordFields(const StoredTrack& a, const StoredTrack& b) {
+    return a.edit == b.edit && sameBits(a.added, b.added) && a.size == b.size && a.playCount == b.playCount &&
+           a.myTags == b.myTags;
+}
+
 }  // namespace sorvane

@@ -52,5 +52,7 @@ TrackRecord makeRecord(const LibraryTrack& track, const StoredTrack* stored, boo
 // Whether two tracks give the same record with the same stored entry: every field `makeRecord`
 // reads is equal, numbers bit for bit. A field `makeRecord` starts reading joins this too.
 bool sameRecordFields(const LibraryTrack& a, const LibraryTrack& b);
+// The same for two stored entries of one file: edits, added date, size, play count and my-tags.
+bool sameRecordFields(const StoredTrack& a, const StoredTrack& b);
 
 }  // namespace sorvane
