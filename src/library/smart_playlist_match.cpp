@@ -25,8 +25,8 @@ constexpr double secondsPerDay = 86400;
 constexpr double sameNumber = 0.005;
 constexpr int64_t maxMonthsBack = 12 * 5'000'000;
 
-using Field = SmartRule::Field;
-using Op = SmartRule::Op;
+using MatchField = SmartRule::Field;
+using MatchOp = SmartRule::Op;
 
 // The local day of a moment (seconds since 2001) through a calendar of the zone.
 int64_t dayThrough(ZoneCalendar& calendar, double date) {
@@ -114,56 +114,56 @@ int64_t pastMonthsIn(int64_t months, double now, const TimeZone& zone) {
 }
 
 // The text a text field reads; empty for other fields. `fileName` keeps the one value made here.
-std::string_view textValue(Field field, const TrackRecord& t, std::string& fileName) {
+std::string_view textValue(MatchField field, const TrackRecord& t, std::string& fileName) {
     switch (field) {
-    case Field::title: return t.title;
-    case Field::artist: return t.artist;
-    case Field::album: return t.album;
-    case Field::genre: return t.genre;
-    case Field::key: return t.key;
-    case Field::comment: return t.comment;
-    case Field::label: return t.label;
-    case Field::composer: return t.composer;
-    case Field::remixer: return t.remixer;
-    case Field::fileName: return fileName = t.fileName();
-    case Field::albumArtist: return t.info.albumArtist;
-    case Field::mixName: return t.info.mixName;
-    case Field::originalArtist: return t.info.originalArtist;
+    case MatchField::title: return t.title;
+    case MatchField::artist: return t.artist;
+    case MatchField::album: return t.album;
+    case MatchField::genre: return t.genre;
+    case MatchField::key: return t.key;
+    case MatchField::comment: return t.comment;
+    case MatchField::label: return t.label;
+    case MatchField::composer: return t.composer;
+    case MatchField::remixer: return t.remixer;
+    case MatchField::fileName: return fileName = t.fileName();
+    case MatchField::albumArtist: return t.info.albumArtist;
+    case MatchField::mixName: return t.info.mixName;
+    case MatchField::originalArtist: return t.info.originalArtist;
     default: return {};
     }
 }
 
 // The value a number or colour field reads; none where the track has none (tempo, length, year).
-std::optional<double> numberValue(Field field, const TrackRecord& t) {
+std::optional<double> numberValue(MatchField field, const TrackRecord& t) {
     switch (field) {
-    case Field::bpm: return t.bpm;
-    case Field::time: return t.duration;
-    case Field::year: return t.year ? std::optional<double>(double(*t.year)) : std::nullopt;
-    case Field::rating: return double(t.rating);
-    case Field::playCount: return double(t.playCount);
-    case Field::color: return double(t.color.value_or(0));
+    case MatchField::bpm: return t.bpm;
+    case MatchField::time: return t.duration;
+    case MatchField::year: return t.year ? std::optional<double>(double(*t.year)) : std::nullopt;
+    case MatchField::rating: return double(t.rating);
+    case MatchField::playCount: return double(t.playCount);
+    case MatchField::color: return double(t.color.value_or(0));
     default: return std::nullopt;
     }
 }
 
-bool textMatches(Op op, std::string_view value, std::string_view text, const ICUCollator& collator) {
-    if (value.empty()) return (op == Op::equals && text.empty()) || (op == Op::notEquals && !text.empty());
-    if (text.empty()) return op == Op::notEquals;
+bool textMatches(MatchOp op, std::string_view value, std::string_view text, const ICUCollator& collator) {
+    if (value.empty()) return (op == MatchOp::equals && text.empty()) || (op == MatchOp::notEquals && !text.empty());
+    if (text.empty()) return op == MatchOp::notEquals;
     switch (op) {
-    case Op::equals:
-    case Op::notEquals: {
+    case MatchOp::equals:
+    case MatchOp::notEquals: {
         // Equal only when the first match covers the whole value: "ab" is not "abab".
         const auto m = collator.search(text, value, false);
         const bool whole = m && m->start == 0 && m->length == m->textLength;
-        return (op == Op::equals) == whole;
+        return (op == MatchOp::equals) == whole;
     }
-    case Op::contains: return collator.search(text, value, false).has_value();
-    case Op::notContains: return !collator.search(text, value, false).has_value();
-    case Op::startsWith: {
+    case MatchOp::contains: return collator.search(text, value, false).has_value();
+    case MatchOp::notContains: return !collator.search(text, value, false).has_value();
+    case MatchOp::startsWith: {
         const auto m = collator.search(text, value, false);
         return m && m->start == 0;
     }
-    case Op::endsWith: {
+    case MatchOp::endsWith: {
         const auto m = collator.search(text, value, true);
         return m && m->start + m->length == m->textLength;
     }
@@ -171,37 +171,37 @@ bool textMatches(Op op, std::string_view value, std::string_view text, const ICU
     }
 }
 
-bool numberMatches(Op op, std::optional<double> value, double a, double b) {
-    if (!value) return op == Op::notEquals;
+bool numberMatches(MatchOp op, std::optional<double> value, double a, double b) {
+    if (!value) return op == MatchOp::notEquals;
     const double x = *value;
     switch (op) {
-    case Op::equals: return std::fabs(x - a) < sameNumber;
-    case Op::notEquals: return std::fabs(x - a) >= sameNumber;
-    case Op::greater: return x > a;
-    case Op::less: return x < a;
-    case Op::inRange: return a <= x && x <= b;
+    case MatchOp::equals: return std::fabs(x - a) < sameNumber;
+    case MatchOp::notEquals: return std::fabs(x - a) >= sameNumber;
+    case MatchOp::greater: return x > a;
+    case MatchOp::less: return x < a;
+    case MatchOp::inRange: return a <= x && x <= b;
     default: return false;
     }
 }
 
-bool tagMatches(Op op, const TrackRecord& t, const std::string& tag) {
+bool tagMatches(MatchOp op, const TrackRecord& t, const std::string& tag) {
     const bool holds = t.myTags.count(tag) != 0;
     switch (op) {
-    case Op::contains:
-    case Op::equals: return holds;
-    case Op::notContains:
-    case Op::notEquals: return !holds;
+    case MatchOp::contains:
+    case MatchOp::equals: return holds;
+    case MatchOp::notContains:
+    case MatchOp::notEquals: return !holds;
     default: return false;
     }
 }
 
-std::optional<int64_t> trackDay(Field field, const TrackRecord& t, SmartRule::TextMatcher& matcher) {
+std::optional<int64_t> trackDay(MatchField field, const TrackRecord& t, SmartRule::TextMatcher& matcher) {
     switch (field) {
-    case Field::dateAdded:
+    case MatchField::dateAdded:
         if (!t.added || !std::isfinite(*t.added)) return std::nullopt;
         return matcher.localDay(*t.added);
-    case Field::releaseDate: return CratelineDateText::day(t.info.releaseDate);
-    case Field::dateCreated: return CratelineDateText::day(t.info.dateCreated);
+    case MatchField::releaseDate: return CratelineDateText::day(t.info.releaseDate);
+    case MatchField::dateCreated: return CratelineDateText::day(t.info.dateCreated);
     default: return std::nullopt;
     }
 }
@@ -213,26 +213,26 @@ bool dateMatches(const SmartRule& rule, int64_t day, double now, SmartRule::Text
         return matcher.localDay(*date);
     };
     switch (rule.op) {
-    case Op::equals:
-    case Op::notEquals:
-    case Op::greater:
-    case Op::less: {
+    case MatchOp::equals:
+    case MatchOp::notEquals:
+    case MatchOp::greater:
+    case MatchOp::less: {
         const auto d = ruleDay(rule.date);
         if (!d) return false;
-        if (rule.op == Op::equals) return day == *d;
-        if (rule.op == Op::notEquals) return day != *d;
-        return rule.op == Op::greater ? day > *d : day < *d;
+        if (rule.op == MatchOp::equals) return day == *d;
+        if (rule.op == MatchOp::notEquals) return day != *d;
+        return rule.op == MatchOp::greater ? day > *d : day < *d;
     }
-    case Op::inRange: {
+    case MatchOp::inRange: {
         const auto from = ruleDay(rule.date);
         const auto to = ruleDay(rule.date2);
         return from && to && *from <= day && day <= *to;
     }
-    case Op::inLast:
-    case Op::notInLast: {
+    case MatchOp::inLast:
+    case MatchOp::notInLast: {
         const auto first = matcher.inLastThreshold(now, rule.number, rule.unit);
         if (!first) return false;
-        return rule.op == Op::inLast ? day >= *first : day < *first;
+        return rule.op == MatchOp::inLast ? day >= *first : day < *first;
     }
     default: return false;
     }
