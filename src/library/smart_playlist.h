@@ -2,6 +2,7 @@
 // A smart playlist: rules whose matching tracks make the list, nothing stored per track. The
 // records, which operators each kind of field offers, and their JSON forms.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,9 @@
 #include "platform/json_fwd.h"
 
 namespace sorvane {
+
+struct TimeZone;
+struct TrackRecord;
 
 struct SmartRule {
     enum class Field {
@@ -66,6 +70,20 @@ struct SmartRule {
     // nullopt when a required key is missing, of the wrong type, or not a known raw value.
     static std::optional<SmartRule> fromJson(const Json& value);
     Json toJson() const;
+
+    // ---- Matching (smart_playlist_match.h) ----
+    class TextMatcher;
+    // Whether the track satisfies the rule at `now` (seconds since 2001); `isValid` is not looked
+    // at. Without a matcher, one is made for the call (the current zone).
+    bool matches(const TrackRecord& track, double now, TextMatcher& matcher) const;
+    bool matches(const TrackRecord& track, double now) const;
+    // The local day number (days since 1970-01-01) of a moment in the zone; the current zone when
+    // none is given. A moment that is not a number gives day 0.
+    static int64_t localDay(double date);
+    static int64_t localDay(double date, const TimeZone& zone);
+    // The first day an `inLast` rule of `months` months accepts at `now`.
+    static int64_t pastMonths(int64_t months, double now);
+    static int64_t pastMonths(int64_t months, double now, const TimeZone& zone);
 };
 
 struct SmartPlaylist {
@@ -77,6 +95,13 @@ struct SmartPlaylist {
     // Requires "matchAll" (boolean) and "rules" (array of valid rule objects); nullopt otherwise.
     static std::optional<SmartPlaylist> fromJson(const Json& value);
     Json toJson() const;
+
+    // Whether the track belongs: every valid rule matches (`matchAll`) or one does. Without valid
+    // rules every track belongs to a match-all list and none to a match-any one.
+    bool matches(const TrackRecord& track, double now, SmartRule::TextMatcher& matcher) const;
+    bool matches(const TrackRecord& track, double now) const;
+    // The tracks that belong, in the order given, judged with one matcher.
+    std::vector<TrackRecord> evaluate(const std::vector<TrackRecord>& tracks, double now) const;
 };
 
 }  // namespace sorvane

@@ -5,11 +5,26 @@
 #include <unordered_set>
 
 #include "library/browse/browser_filters.h"
+#include "library/smart_playlist_match.h"
 #include "platform/unicode.h"
 
 namespace sorvane {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Smart lists are judged with one matcher per listing pass: its collator and calendar open once,
+// at the first smart test, and serve every track and rule of the pass.
+SmartMatcher smartMatcherForPass() {
+    auto matcher = std::make_shared<std::unique_ptr<SmartRule::TextMatcher>>();
+    return [matcher](const SmartPlaylist& rules, const TrackRecord& record, double now) {
+        if (!*matcher) *matcher = std::make_unique<SmartRule::TextMatcher>();
+        return rules.matches(record, now, **matcher);
+    };
+}
+
+}  // namespace
 
 TrackRecord BrowserRows::record(const LibraryTrack& track, const StoredTrack* stored, bool missing) {
     return record(track, stored, missing, BrowserListing::pathKey(track.url.native()));
@@ -315,7 +330,7 @@ std::vector<BrowserRow> BrowserRows::build(const BrowserRowInputs& in, BrowserRo
         break;
     case K::playlist: {
         const auto paths = BrowserListing::playlist(
-            source.payload, look.store(), [&] { return look.allRecords(); }, nullptr, in.now);
+            source.payload, look.store(), [&] { return look.allRecords(); }, smartMatcherForPass(), in.now);
         std::vector<fs::path> urls(paths.begin(), paths.end());
         rowsOfURLs(urls, look, rows);
         break;
@@ -484,7 +499,7 @@ std::optional<BrowserFolderCount::Result> BrowserRows::folderCount(const Browser
     std::optional<BrowserRowIndex> own;
     if (index == nullptr || !index->serves(in)) index = &own.emplace(in);
     return BrowserFolderCount::count(
-        in.source.payload, index->store(), [&] { return index->allRecords(); }, nullptr, in.now);
+        in.source.payload, index->store(), [&] { return index->allRecords(); }, smartMatcherForPass(), in.now);
 }
 
 }  // namespace sorvane

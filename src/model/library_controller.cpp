@@ -635,6 +635,13 @@ std::string LibraryController::newNode(PlaylistNode::Kind kind, const std::optio
     return id;
 }
 
+bool LibraryController::mayCreateIntelligentPlaylist21AV() {
+    if (store_.canCreateIntelligentPlaylist()) return true;
+    alert(L("playlist.smartLimit.title"), L("playlist.smartLimit.text", {LibraryStore::intelligentPlaylistLimit}),
+          {L("common.ok")}, {});
+    return false;
+}
+
 void LibraryController::add(const std::vector<fs::path>& files, const std::string& playlistID,
                             std::function<void()> added) {
     const PlaylistNode* node = store_.node(playlistID);

@@ -181,6 +181,9 @@ public:
     // ---- Playlist tree ----
     std::string newNode(PlaylistNode::Kind kind, const std::optional<std::string>& parent,
                         const std::optional<std::string>& name, const std::optional<SmartPlaylist>& smart);
+    // Whether another smart playlist may be made (fewer than 128 in the library); otherwise an
+    // alert says why and the answer is false.
+    bool mayCreateIntelligentPlaylist21AV();
     // The files' tracks (collection tracks where new) appended to a plain playlist, duplicates
     // asked about; `added` runs once they are in, after the question when one is asked.
     void add(const std::vector<std::filesystem::path>& files, const std::string& playlistID,

@@ -73,7 +73,7 @@ std::vector<TrackRecord> PlaylistExport::records(AppModel& model, const std::str
     const LibraryController& library = model.library();
     BrowserRowInputs in = BrowserRowInputs::of(model.tracks(), library.store(), library.missing());
     in.source = BrowserSource::playlist(nodeID);
-    in.now = TrackListActions::wallNow();
+    in.now = model.wallNow();
     std::vector<TrackRecord> out;
     for (const auto& r : BrowserRows::build(in)) out.push_back(r.record());
     return out;

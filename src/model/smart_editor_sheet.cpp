@@ -4,7 +4,6 @@
 
 #include "model/app_model.h"
 #include "model/prompter.h"
-#include "platform/strings.h"
 
 namespace sorvane {
 
@@ -36,16 +35,7 @@ bool SmartEditorSheet::showNew(const SmartEditorTarget& target) {
     return show(target);
 }
 
-bool SmartEditorSheet::mayCreateSmartPlaylist() {
-    if (model_.library().store().canCreateIntelligentPlaylist()) return true;
-    Prompt p;
-    p.style = Prompt::Style::Warning;
-    p.title = L("playlist.smartLimit.title");
-    p.message = L("playlist.smartLimit.text", {LibraryStore::intelligentPlaylistLimit});
-    p.buttons = {L("common.ok")};
-    model_.prompter().ask(p, {});
-    return false;
-}
+bool SmartEditorSheet::mayCreateSmartPlaylist() { return model_.library().mayCreateIntelligentPlaylist21AV(); }
 
 MenuRequests& MenuRequests::shared() {
     static MenuRequests* requests = new MenuRequests;
