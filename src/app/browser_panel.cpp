@@ -161,6 +161,8 @@ void BrowserPanel::showSidePanels() {
     info_->setVisible(s.info);
 }
 
+RelocateFoldersSheet* BrowserPanel::relocateFoldersSheet() const { return relocateSheet_.data(); }
+
 void BrowserPanel::setRelocateFoldersShown(bool shown) {
     if (shown == relocateFoldersShown_) return;
     relocateFoldersShown_ = shown;

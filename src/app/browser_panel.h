@@ -73,7 +73,7 @@ public:
     // the sheet clears it. The sheet is window-modal and never blocks.
     bool relocateFoldersShown() const { return relocateFoldersShown_; }
     void setRelocateFoldersShown(bool shown);
-    RelocateFoldersSheet* relocateFoldersSheet() const { return relocateSheet_; }
+    RelocateFoldersSheet* relocateFoldersSheet() const;
 
 private:
     void showSidePanels();

@@ -68,10 +68,10 @@ RelocateFoldersSheet::RelocateFoldersSheet(LibraryController& library, QWidget* 
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setMinimumHeight(listMinHeight);
     listBody_ = new QWidget(list_);
+    // A list's colours: the base behind, the text colour on it.
+    listBody_->setBackgroundRole(QPalette::Base);
+    listBody_->setForegroundRole(QPalette::Text);
     listBody_->setAutoFillBackground(true);
-    QPalette base = listBody_->palette();
-    base.setColor(QPalette::Window, Theme::background());
-    listBody_->setPalette(base);
     listRows_ = new QVBoxLayout(listBody_);
     listRows_->setContentsMargins(8, 6, 8, 6);
     listRows_->setSpacing(4);
