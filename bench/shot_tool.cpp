@@ -38,6 +38,7 @@
 #include "app/main_window.h"
 #include "app/pad_views/pads_panel.h"
 #include "app/related_tracks.h"
+#include "app/relocate_folders_sheet.h"
 #include "app/smart_playlist_dialog.h"
 #include "audio/engine/engine_command.h"
 #include "model/app_model.h"
@@ -150,6 +151,21 @@ QImage withPopup(MainWindow& w, QMenu& menu, QPoint at) {
     return image;
 }
 
+// The window dimmed, with a sheet drawn over it near the top, centred, as a window-modal dialog
+// stands (the window manager's frame is not part of the grab; a thin line stands in for it).
+QImage withSheet(MainWindow& w, QWidget& sheet) {
+    settle(200);
+    QImage image = w.grab().toImage();
+    QPainter p(&image);
+    p.fillRect(image.rect(), QColor(0, 0, 0, 110));
+    const QPixmap dialog = sheet.grab();
+    const QPoint at((image.width() - dialog.width()) / 2, 40);
+    p.drawPixmap(at, dialog);
+    p.setPen(QColor(255, 255, 255, 40));
+    p.drawRect(QRect(at, dialog.size()).adjusted(0, 0, -1, -1));
+    p.end();
+    return image;
+}
 
 // A generated library of `count` tracks: tag texts, tempos, keys, ratings, colours, MyTags and,
 // for every third track, a stored artwork picture. The files exist (empty) so none shows missing.
@@ -497,6 +513,21 @@ int main(int argc, char** argv) {
                    out, "related-condition-menu");
         model.library().setPanelShown(LibraryController::Panel::relatedSub, false);
         pane.setSource(BrowserSource::collection());
+
+        // The relocation-folders sheet from the library menu, a long path among its folders.
+        LibraryStore withFolders = model.library().store();
+        withFolders.relocateFolders = {home + "/Music/Archive",
+                                       "/media/dj/Crates/Vinyl Rips/Deep House Classics 1994-2003/Disc Two/Remastered",
+                                       "/srv/music/promos"};
+        model.library().setStore(withFolders);
+        browser->setRelocateFoldersShown(true);
+        if (RelocateFoldersSheet* sheet = browser->relocateFoldersSheet()) {
+            ok &= save(withSheet(window, *sheet), out, "relocate-folders");
+            browser->setRelocateFoldersShown(false);
+        } else {
+            std::fprintf(stderr, "the relocation-folders sheet did not open\n");
+            ok = false;
+        }
         model.layout().setLayout(DeckLayout::twoHorizontal);
         grabWindow(window);
     }

@@ -11,6 +11,7 @@
 #include "app/browser_side_panels.h"
 #include "app/browser_widgets.h"
 #include "app/related_tracks.h"
+#include "app/relocate_folders_sheet.h"
 #include "app/track_list/category_columns.h"
 #include "app/track_list/sub_browser.h"
 #include "app/track_list/track_filter_bar.h"
@@ -48,6 +49,7 @@ BrowserPanel::BrowserPanel(AppModel& model, QWidget* parent, BrowserPane::Seams 
     auto* right = new QVBoxLayout();
     right->setSpacing(6);
     toolbar_ = new BrowserToolbar(model_, *main_, this);
+    toolbar_->showRelocateFolders = [this] { setRelocateFoldersShown(true); };
     auto* top = new QHBoxLayout();
     top->setSpacing(6);
     top->addWidget(toolbar_, 1);
@@ -157,6 +159,22 @@ void BrowserPanel::showSidePanels() {
     palette_->setVisible(s.palette);
     myTag_->setVisible(s.myTag);
     info_->setVisible(s.info);
+}
+
+RelocateFoldersSheet* BrowserPanel::relocateFoldersSheet() const { return relocateSheet_.data(); }
+
+void BrowserPanel::setRelocateFoldersShown(bool shown) {
+    if (shown == relocateFoldersShown_) return;
+    relocateFoldersShown_ = shown;
+    if (!shown) {
+        if (relocateSheet_) relocateSheet_->done(QDialog::Accepted);
+        return;
+    }
+    relocateSheet_ = new RelocateFoldersSheet(model_.library(), this);
+    relocateSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    relocateSheet_->setWindowModality(Qt::WindowModal);
+    connect(relocateSheet_, &QDialog::finished, this, [this] { relocateFoldersShown_ = false; });
+    relocateSheet_->open();
 }
 
 void BrowserPanel::refresh() {

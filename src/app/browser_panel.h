@@ -9,6 +9,7 @@
 // chosen over showing one panel at a time because the panels are meant to be used together
 // (dragging from the sub-browser onto the palette, editing the information of a related track);
 // the flags stay the library's, so any set of panels may be open at once.
+#include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -31,6 +32,7 @@ class SuggestionSidePanel;
 class PaletteSidePanel;
 class MyTagSidePanel;
 class InfoSidePanel;
+class RelocateFoldersSheet;
 struct SidePanelsShown;
 
 class BrowserPanel : public QWidget {
@@ -67,6 +69,12 @@ public:
     QWidget* myTagPanel() const;
     QWidget* infoPanel() const;
 
+    // The relocation-folders sheet shows while this is true (the library menu sets it); closing
+    // the sheet clears it. The sheet is window-modal and never blocks.
+    bool relocateFoldersShown() const { return relocateFoldersShown_; }
+    void setRelocateFoldersShown(bool shown);
+    RelocateFoldersSheet* relocateFoldersSheet() const;
+
 private:
     void showSidePanels();
 
@@ -87,6 +95,8 @@ private:
     PaletteSidePanel* palette_;
     MyTagSidePanel* myTag_;
     InfoSidePanel* info_;
+    bool relocateFoldersShown_ = false;
+    QPointer<RelocateFoldersSheet> relocateSheet_;
 };
 
 }  // namespace sorvane

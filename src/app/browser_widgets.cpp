@@ -445,7 +445,11 @@ BrowserToolbar::BrowserToolbar(AppModel& model, BrowserPane& pane, QWidget* pare
         return b;
     };
     import_ = menuButton("library.menu.import", [this] { return SidebarActions::importMenu(model_); });
-    library_ = menuButton("library.menu.library", [this] { return SidebarActions::libraryMenu(model_, pane_); });
+    library_ = menuButton("library.menu.library", [this] {
+        return SidebarActions::libraryMenu(model_, pane_, [this] {
+            if (showRelocateFolders) showRelocateFolders();
+        });
+    });
     // The side panels' switches, in the order the panels sit; each flips the library's flag.
     using P = LibraryController::Panel;
     struct Switch {

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -116,6 +117,8 @@ public:
     ToggleIcon* categoryToggle() const { return category_; }
     // The switch of one side panel (sub, related, suggest, palette, myTag, info).
     SmallButton* panelButton(LibraryController::Panel panel) const;
+    // What the library menu's "relocation folders" item does: the panel shows its sheet.
+    std::function<void()> showRelocateFolders;
 
 private:
     AppModel& model_;

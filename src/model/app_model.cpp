@@ -386,6 +386,7 @@ void AppModel::refresh() {
         if (justEnded && continuousPlaying_ && !vovi7_.automixRunning()) playNext(d);
     }
     recordHistory(copy);
+    observeLoads(copy);
     if (tick_ % 30 == 0) {
         sendRZXMasterBpm();
         saveEffectsIfChanged(fx);
@@ -397,6 +398,16 @@ void AppModel::refresh() {
         updateSuggestions();
     }
     engine_->collectGarbage();
+}
+
+void AppModel::observeLoads(const DeckDisplays& decks) {
+    const double now = clock_->now();
+    for (int d = 1; d <= kDeckCount; ++d) {
+        const DeckDisplay& e = decks[size_t(d - 1)];
+        std::optional<std::filesystem::path> url;
+        if (e.track) url = e.track->url;
+        vovi7_.loadUndo.observe(d, url, e.snapshot ? e.snapshot->position : 0.0, e.snapshot && e.snapshot->playing, now);
+    }
 }
 
 void AppModel::recordHistory(const DeckDisplays& decks) {

@@ -706,6 +706,8 @@ private:
     void forgetRemovedMarks(DeckDisplay& d, const DeckSnapshot& before, const DeckSnapshot& after) const;
     void playNext(int deck);
     void recordHistory(const DeckDisplays& decks);
+    // Shows every deck's track, position and playing flag to the track-load undo.
+    void observeLoads(const DeckDisplays& decks);
     void mergeTags(const std::vector<std::pair<std::filesystem::path, TrackReaders::All>>& batch, bool force,
                    uint64_t generation);
     bool validDeck(int deck) const { return deck >= 1 && deck <= kDeckCount; }

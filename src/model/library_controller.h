@@ -350,6 +350,12 @@ private:
     std::pair<std::vector<std::string>, std::vector<std::filesystem::path>> selectedForComments() const;
     void refreshEdited(const std::vector<std::filesystem::path>& files);
     void libraryChanged(const std::vector<std::filesystem::path>& newFiles);
+    // Lists the audio files of the places on the worker and adds them to the collection ("none"
+    // when there are none); `then` runs after the add with every listed file and the newly added
+    // ones, and answers the notice to show once the model has taken the new files in.
+    using ImportThen = std::function<std::string(LibraryController&, const std::vector<std::filesystem::path>& files,
+                                                 const std::vector<std::filesystem::path>& added)>;
+    void importFiles(const std::vector<std::filesystem::path>& places, ImportThen then);
     void writeExport(const std::string& nodeID, const std::string& extension, std::function<std::string()> bytes);
 
     std::filesystem::path directory_;

@@ -40,12 +40,18 @@ void LibraryController::chooseImport(bool folders) {
 }
 
 void LibraryController::importIntoCollection(const std::vector<fs::path>& places) {
+    importFiles(places, [](LibraryController&, const std::vector<fs::path>&, const std::vector<fs::path>& added) {
+        return added.empty() ? L("library.import.already") : L("library.import.done", {int64_t(added.size())});
+    });
+}
+
+void LibraryController::importFiles(const std::vector<fs::path>& places, ImportThen then) {
     QPointer<LibraryController> self(this);
-    seams_.worker->post([self, places] {
+    seams_.worker->post([self, places, then = std::move(then)] {
         std::vector<fs::path> files = CollectionImport::files(places);
         QMetaObject::invokeMethod(
             self.data(),
-            [self, files = std::move(files)] {
+            [self, files = std::move(files), then] {
                 if (!self) return;
                 if (files.empty()) {
                     self->notice(L("library.import.none"));
@@ -54,9 +60,9 @@ void LibraryController::importIntoCollection(const std::vector<fs::path>& places
                 CollectionImport::Outcome outcome;
                 const double now = self->nowSince2001();
                 self->mutate([&](LibraryStore& s) { outcome = CollectionImport::add(files, s, now); });
+                const std::string done = then(*self, files, outcome.added);
                 self->libraryChanged(outcome.added);
-                self->notice(outcome.added.empty() ? L("library.import.already")
-                                                   : L("library.import.done", {int64_t(outcome.added.size())}));
+                self->notice(done);
             },
             Qt::QueuedConnection);
     });

@@ -1,6 +1,5 @@
 // The library controller's playlist files: importing M3U, M3U8 and PLS lists and folders as
 // playlists, exporting a list as M3U8 or text.
-#include <QMetaObject>
 #include <QPointer>
 
 #include "library/collection_import.h"
@@ -58,29 +57,15 @@ void LibraryController::chooseFolderAsPlaylist() {
 
 void LibraryController::importFolderAsPlaylist(const fs::path& folder) {
     std::string name = (folder.has_filename() ? folder : folder.parent_path()).filename().string();
+    // The folder's files join the collection first; the playlist follows them.
     auto list = [this, folder, name] {
-        QPointer<LibraryController> self(this);
-        seams_.worker->post([self, folder, name] {
-            std::vector<fs::path> files = CollectionImport::files({folder});
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, name, files = std::move(files)] {
-                    if (!self) return;
-                    if (files.empty()) {
-                        self->notice(L("library.import.none"));
-                        return;
-                    }
-                    CollectionImport::Outcome outcome;
-                    const double now = self->nowSince2001();
-                    self->mutate([&](LibraryStore& s) { outcome = CollectionImport::add(files, s, now); });
-                    const PlaylistNode node(name, PlaylistNode::Kind::playlist, {}, std::nullopt, makeUUID());
-                    self->mutate([&](LibraryStore& s) { s.add(node, std::nullopt); });
-                    const auto ids = self->ensureIDs(files, true);
-                    self->mutate([&](LibraryStore& s) { s.addTracks(ids, node.id, false); });
-                    self->libraryChanged(outcome.added);
-                    self->notice(L("playlist.folderImport.done", {int64_t(files.size()), name}));
-                },
-                Qt::QueuedConnection);
+        importFiles({folder}, [name](LibraryController& self, const std::vector<fs::path>& files,
+                                     const std::vector<fs::path>&) {
+            const PlaylistNode node(name, PlaylistNode::Kind::playlist, {}, std::nullopt, makeUUID());
+            self.mutate([&](LibraryStore& s) { s.add(node, std::nullopt); });
+            const auto ids = self.ensureIDs(files, true);
+            self.mutate([&](LibraryStore& s) { s.addTracks(ids, node.id, false); });
+            return L("playlist.folderImport.done", {int64_t(files.size()), name});
         });
     };
     std::optional<std::string> existing;

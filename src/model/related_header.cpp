@@ -329,7 +329,8 @@ void RelatedHeader::loadSuggestion(AppModel& model, bool sub, size_t row) {
     from.reserve(list.size());
     for (const auto& s : list) from.push_back(s.track.url);
     const LibraryTrack track = list[row].track;  // the list may be recomputed while loading
-    TrackListActions::load(model, track, model.freeDeck(), std::move(from));
+    // A suggestion's load cannot be undone.
+    TrackListActions::load(model, track, model.freeDeck(), std::move(from), true);
 }
 
 }  // namespace sorvane

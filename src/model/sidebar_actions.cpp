@@ -303,7 +303,8 @@ std::vector<MenuItem> SidebarActions::importMenu(AppModel& model) {
     return menu;
 }
 
-std::vector<MenuItem> SidebarActions::libraryMenu(AppModel& model, BrowserPane& mainPane) {
+std::vector<MenuItem> SidebarActions::libraryMenu(AppModel& model, BrowserPane& mainPane,
+                                                  std::function<void()> showRelocateFolders) {
     QPointer<AppModel> m(&model);
     QPointer<BrowserPane> pane(&mainPane);
     std::vector<MenuItem> menu;
@@ -340,6 +341,9 @@ std::vector<MenuItem> SidebarActions::libraryMenu(AppModel& model, BrowserPane& 
     }));
     menu.push_back(MenuItem::button("relocate.auto.all", ui("relocate.auto.all"), [m] {
         if (m) m->library().autoRelocate({});
+    }));
+    menu.push_back(MenuItem::button("relocate.folders", ui("relocate.folders"), [show = std::move(showRelocateFolders)] {
+        if (show) show();
     }));
     menu.push_back(MenuItem::divider());
     MenuItem colour = MenuItem::button("played.colour", ui("played.colour"), [m] {

@@ -5,6 +5,7 @@
 //
 // Every tree edit asks the library-protection rules first; with the model gone it is refused,
 // never let through unchecked.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,10 +49,12 @@ struct SidebarActions {
 
     // The browser toolbar's import menu (tracks, a folder, a folder as a playlist, a playlist
     // file, a crateline XML library, the Apple Music library, the library folder) and library
-    // menu (backup, restore, the crateline XML export and its beat grids, missing files,
-    // played-track marks).
+    // menu (backup, restore, the crateline XML export and its beat grids, missing files, the
+    // relocation folders, played-track marks). `showRelocateFolders` shows the relocation-folders
+    // sheet, which the browser panel owns.
     static std::vector<MenuItem> importMenu(AppModel& model);
-    static std::vector<MenuItem> libraryMenu(AppModel& model, BrowserPane& mainPane);
+    static std::vector<MenuItem> libraryMenu(AppModel& model, BrowserPane& mainPane,
+                                             std::function<void()> showRelocateFolders = {});
 
     // Files dropped on a playlist row: added to a plain playlist; a protected library refuses
     // without a word. True when taken.

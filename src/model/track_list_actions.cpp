@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "library/collection_import.h"
+#include "control/app_command_desk.h"
 #include "library/browse/library_protection.h"
 #include "model/app_model.h"
 #include "model/browser_pane.h"
@@ -45,13 +46,16 @@ LibraryDesk::LoadContext TrackListActions::loadContext(AppModel& model) {
 }
 
 void TrackListActions::load(AppModel& model, const LibraryTrack& track, int deck,
-                            std::optional<std::vector<fs::path>> from) {
+                            std::optional<std::vector<fs::path>> from, bool notUndoable) {
     EnginePort& engine = model.engine();
     const auto work = LibraryDesk::loadTrack(track.url, deck, engine.deckCount(),
                                              [&engine](int d) { return engine.snapshot(d); }, loadContext(model));
     using K = LibraryDesk::LoadWork::Kind;
     switch (work.kind) {
-        case K::load: model.load(track, deck, false, std::move(from)); break;
+        case K::load:
+            if (notUndoable) model.vovi7().loadUndo.eliminate(deck, track.url);
+            model.load(track, deck, false, std::move(from));
+            break;
         case K::instantDoubles: model.instantDoubles(work.deck, work.from); break;
         case K::refused: model.setNotice(ui("load.refused", {int64_t(work.deck)})); break;
         case K::nothing: break;
@@ -69,7 +73,7 @@ void TrackListActions::loadRow(AppModel& model, BrowserPane& pane, const Browser
     from.reserve(pane.rows().size());
     for (const auto& r : pane.rows()) from.push_back(r.track().url);
     const LibraryTrack track = row.track();  // the rows may be rebuilt while loading
-    load(model, track, deck, std::move(from));
+    load(model, track, deck, std::move(from), TrackLoadUndo::dropsUndo(pane.source()));
 }
 
 const BrowserRow* TrackListActions::firstRow(const BrowserPane& pane, const std::set<std::string>& ids) {

@@ -39,11 +39,13 @@ struct TrackListActions {
     static LibraryDesk::LoadContext loadContext(AppModel& model);
     // Asks the load rules about `track` on `deck` and carries out the answer: a load (not
     // playing, with `from` as the deck's list), a double of the deck that holds the same file,
-    // the refusal notice, or nothing.
+    // the refusal notice, or nothing. A load marked `notUndoable` is told to the track-load undo
+    // first, so its arrival clears the undo history instead of becoming the step to undo.
     static void load(AppModel& model, const LibraryTrack& track, int deck,
-                     std::optional<std::vector<std::filesystem::path>> from);
+                     std::optional<std::vector<std::filesystem::path>> from, bool notUndoable = false);
     // A row onto a deck, with the pane's rows as the deck's list. A row from outside the
-    // collection joins it first, unless the library is protected.
+    // collection joins it first, unless the library is protected. Loads from the file-system
+    // folder and the related tracks cannot be undone.
     static void loadRow(AppModel& model, BrowserPane& pane, const BrowserRow& row, int deck);
     // The first row with this id onto the free deck; false when no row has it.
     static bool loadRowOnFreeDeck(AppModel& model, BrowserPane& pane, const std::string& id);

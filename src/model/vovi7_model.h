@@ -1,11 +1,13 @@
 #pragma once
 // The recording, automix, MIDI-learn and key-mapping model. So far: the automix and whether a
-// load is the automix's own (deck loading and the refresh tick reach them), the panel switches the
-// shell shows, and whether the recorder records; the recorder and its panels join it later.
+// load is the automix's own (deck loading and the refresh tick reach them), the track-load undo
+// the refresh tick feeds, the panel switches the shell shows, and whether the recorder records;
+// the recorder and its panels join it later.
 #include <QObject>
 
 #include <memory>
 
+#include "control/app_command_desk.h"
 #include "control/automix.h"
 
 namespace sorvane {
@@ -20,6 +22,8 @@ public:
     std::shared_ptr<Automix> automix;
     bool automixOwnLoad = false;  // true while the automix itself loads a deck
     bool automixRunning() const { return automix && automix->running(); }
+    // The latest change of a deck's track, as the refresh tick observes the decks.
+    TrackLoadUndo loadUndo;
 
     bool mixerShown() const { return mixerShown_; }
     void setMixerShown(bool shown);  // stored under "mixerPanelShown"

@@ -463,10 +463,14 @@ TEST(SidebarActionsTest, ToolbarMenusReachTheImportsBackupsAndTheXMLBeatGrids) {
     }
     EXPECT_EQ(f.h.prompter.panels()[4].extensions, std::vector<std::string>{"xml"});
 
-    auto library = [&] { return SidebarActions::libraryMenu(*f.model, *f.pane); };
+    int relocateFoldersShown = 0;
+    auto library = [&] { return SidebarActions::libraryMenu(*f.model, *f.pane, [&] { ++relocateFoldersShown; }); };
     EXPECT_EQ(MenuItem::keys(library()),
               (K{"backup.menu", "restore.menu", "-", "clxml.export.menu", "clxml.beatGrid.menu", "-",
-                 "relocate.showMissing", "relocate.auto.all", "-", "played.colour", "played.reset"}));
+                 "relocate.showMissing", "relocate.auto.all", "relocate.folders", "-", "played.colour",
+                 "played.reset"}));
+    f.choose(library(), "relocate.folders");
+    EXPECT_EQ(relocateFoldersShown, 1);
     auto checks = [&] {
         std::vector<bool> out;
         const auto menu = library();
