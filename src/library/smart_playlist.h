@@ -14,6 +14,7 @@
 namespace sorvane {
 
 struct TimeZone;
+class ZoneCalendar;
 struct TrackRecord;
 
 struct SmartRule {
@@ -81,6 +82,8 @@ struct SmartRule {
     // none is given. A moment that is not a number gives day 0.
     static int64_t localDay(double date);
     static int64_t localDay(double date, const TimeZone& zone);
+    // The same through a calendar already open in the zone (for many look-ups).
+    static int64_t localDay(double date, ZoneCalendar& calendar);
     // The first day an `inLast` rule of `months` months accepts at `now`.
     static int64_t pastMonths(int64_t months, double now);
     static int64_t pastMonths(int64_t months, double now, const TimeZone& zone);

@@ -28,12 +28,6 @@ constexpr int64_t maxMonthsBack = 12 * 5'000'000;
 using MatchField = SmartRule::Field;
 using MatchOp = SmartRule::Op;
 
-// The local day of a moment (seconds since 2001) through a calendar of the zone.
-int64_t dayThrough(ZoneCalendar& calendar, double date) {
-    const double unix = unixSecondsFromReference(date);
-    return guarded::floored((unix + double(calendar.offsetSeconds(unix))) / secondsPerDay);
-}
-
 int64_t saturatingMinus(int64_t a, int64_t b) {
     int64_t out = 0;
     if (__builtin_sub_overflow(a, b, &out)) {
@@ -245,7 +239,7 @@ bool dateMatches(const SmartRule& rule, int64_t day, double now, SmartRule::Text
 SmartRule::TextMatcher::TextMatcher(TimeZone zone)
     : collator_("en_US", true), zone_(std::move(zone)), calendar_(zone_.identifier) {}
 
-int64_t SmartRule::TextMatcher::localDay(double date) { return dayThrough(calendar_, date); }
+int64_t SmartRule::TextMatcher::localDay(double date) { return SmartRule::localDay(date, calendar_); }
 
 std::optional<int64_t> SmartRule::TextMatcher::inLastThreshold(double now, double count, Unit unit) {
     if (lastThreshold_ && lastThreshold_->now == now && lastThreshold_->count == count && lastThreshold_->unit == unit) {
@@ -273,7 +267,12 @@ int64_t SmartRule::localDay(double date) { return localDay(date, TimeZone::curre
 
 int64_t SmartRule::localDay(double date, const TimeZone& zone) {
     ZoneCalendar calendar(zone.identifier);
-    return dayThrough(calendar, date);
+    return localDay(date, calendar);
+}
+
+int64_t SmartRule::localDay(double date, ZoneCalendar& calendar) {
+    const double unix = unixSecondsFromReference(date);
+    return guarded::floored((unix + double(calendar.offsetSeconds(unix))) / secondsPerDay);
 }
 
 int64_t SmartRule::pastMonths(int64_t months, double now) { return pastMonths(months, now, TimeZone::current()); }

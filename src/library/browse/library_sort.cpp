@@ -11,6 +11,7 @@
 
 #include "library/browse/guarded_numbers.h"
 #include "library/browse/trim_code_points.h"
+#include "library/smart_playlist.h"
 #include "platform/calendar.h"
 #include "platform/json_fwd.h"
 #include "platform/unicode.h"
@@ -366,9 +367,7 @@ int64_t numberOf(Field f, const TrackRecord& r, ZoneCalendar& zone) {
     case Field::time: return r.duration ? guarded::truncated(*r.duration) : 0;
     case Field::added: {
         if (!r.added || std::isnan(*r.added)) return std::numeric_limits<int64_t>::min();
-        const double unix = unixSecondsFromReference(*r.added);
-        return guarded::floored((unix + double(zone.offsetSeconds(unix))) / 86400.0,
-                                std::numeric_limits<int64_t>::min());
+        return SmartRule::localDay(*r.added, zone);
     }
     case Field::trackNumber: return r.trackNumber.value_or(0);
     case Field::discNumber: return r.discNumber.value_or(0);
