@@ -226,7 +226,17 @@ void AppModel::setNotice(std::optional<QString> notice) {
 }
 
 void AppModel::setTracks(std::vector<LibraryTrack> tracks) {
-    tracks_ = std::move(tracks);
+    if (retiredTracks_.empty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                for (auto& t : retiredTracks_) releaseLater(std::move(t));
+                retiredTracks_.clear();
+            },
+            Qt::QueuedConnection);
+    }
+    retiredTracks_.push_back(std::move(tracks_));
+    tracks_ = std::make_shared<const std::vector<LibraryTrack>>(std::move(tracks));
     emit tracksChanged();
     syncDeckTags();
 }
@@ -252,18 +262,18 @@ void AppModel::syncDeckTags() {
         const DeckDisplay& d = decks()[i];
         if (!d.track) continue;
         std::optional<size_t> found;
-        if (auto cached = deckTrackIndex_[i]; cached && *cached < tracks_.size() && tracks_[*cached].url == d.track->url)
+        if (auto cached = deckTrackIndex_[i]; cached && *cached < tracks().size() && tracks()[*cached].url == d.track->url)
             found = cached;
         if (!found) {
-            for (size_t k = 0; k < tracks_.size(); ++k)
-                if (tracks_[k].url == d.track->url) {
+            for (size_t k = 0; k < tracks().size(); ++k)
+                if (tracks()[k].url == d.track->url) {
                     found = k;
                     break;
                 }
             if (!found) continue;
             deckTrackIndex_[i] = found;
         }
-        const LibraryTrack& e = tracks_[*found];
+        const LibraryTrack& e = tracks()[*found];
         if (e.tagTitle == d.track->tagTitle && e.artist == d.track->artist && e.album == d.track->album &&
             e.genre == d.track->genre)
             continue;
@@ -284,14 +294,14 @@ std::vector<std::filesystem::path> AppModel::onScreenList() const {
     }
     // The browser's order is empty until its first listing.
     const auto& order = browser_.browseOrder();
-    const bool listed = !order.empty();
-    out.reserve(listed ? order.size() : tracks_.size());
-    for (const auto& t : listed ? order : tracks_) out.push_back(t.url);
+    if (!order.empty()) return order;
+    out.reserve(tracks().size());
+    for (const auto& t : tracks()) out.push_back(t.url);
     return out;
 }
 
 LibraryTrack AppModel::libraryTrack(const std::filesystem::path& file) const {
-    for (const auto& t : tracks_)
+    for (const auto& t : tracks())
         if (t.url == file) return t;
     LibraryTrack t;
     t.url = file;

@@ -182,7 +182,9 @@ public:
     void setPrompter(Prompter* prompter) { prompter_ = prompter ? prompter : ownPrompter_.get(); }
 
     // ---- Published state ----
-    const std::vector<LibraryTrack>& tracks() const { return tracks_; }
+    const std::vector<LibraryTrack>& tracks() const { return *tracks_; }
+    // The list as published: never changed once out, so panes and workers hold it without a copy.
+    const std::shared_ptr<const std::vector<LibraryTrack>>& tracksSnapshot() const { return tracks_; }
     void setTracks(std::vector<LibraryTrack> tracks);  // then syncs the decks' tags
     const std::optional<QString>& notice() const { return notice_; }
     void setNotice(std::optional<QString> notice);
@@ -753,7 +755,9 @@ private:
         std::make_shared<std::array<std::filesystem::path, kDeckCount>>();
 
     // Published.
-    std::vector<LibraryTrack> tracks_;
+    std::shared_ptr<const std::vector<LibraryTrack>> tracks_ = std::make_shared<const std::vector<LibraryTrack>>();
+    // Lists replaced during this turn of the event loop: a caller may still hold a reference.
+    std::vector<std::shared_ptr<const std::vector<LibraryTrack>>> retiredTracks_;
     std::optional<QString> notice_;
     QString audioStatus_, controllerStatus_, gridStatus_, gridStatusDetail_;
     bool audioRunning_ = false;

@@ -111,7 +111,7 @@ void AppModel::requestAnalysis(const fs::path& url, AnalysisLane lane, std::opti
 void AppModel::analyzeMissing() {
     const bool vocal = displayChoices_.analyseVocal();
     bool took = false;
-    for (const LibraryTrack& t : tracks_) {
+    for (const LibraryTrack& t : tracks()) {
         if (t.analysis && t.analysis->version > 4) continue;
         const AnalysisLane lane = t.analysis ? AnalysisLane::background : AnalysisLane::now;
         if (analysisQueue_.add(AnalysisJob{t.url, Kind::cachedOrNew, vocal}, lane)) took = true;
@@ -225,9 +225,9 @@ void AppModel::analysisFinished(const AnalysisJob& job, AnalysisOutcome outcome,
     analysisQueue_.finish(job);
     // A new analysis asked for again reaches the list through its caller, not here.
     if (job.kind != Kind::again && outcome.analysis) {
-        for (size_t k = 0; k < tracks_.size(); ++k) {
-            if (tracks_[k].url != job.url) continue;
-            std::vector<LibraryTrack> list = tracks_;
+        for (size_t k = 0; k < tracks().size(); ++k) {
+            if (tracks()[k].url != job.url) continue;
+            std::vector<LibraryTrack> list = tracks();
             list[k].analysis = outcome.analysis;
             setTracks(std::move(list));  // and the decks' tags follow
             break;
@@ -267,7 +267,7 @@ void AppModel::abandonAnalysis(const std::shared_ptr<AnalysisStop>& giveUp) {
         // A library track without an analysis, or with one of format version 4 or lower, still
         // needs what a cachedOrNew job makes.
         const bool libraryNeeds =
-            job.kind == Kind::cachedOrNew && std::any_of(tracks_.begin(), tracks_.end(), [&](const LibraryTrack& t) {
+            job.kind == Kind::cachedOrNew && std::any_of(tracks().begin(), tracks().end(), [&](const LibraryTrack& t) {
                 return t.url == job.url && (!t.analysis || t.analysis->version <= 4);
             });
         if (libraryNeeds) continue;

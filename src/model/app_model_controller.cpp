@@ -516,7 +516,7 @@ void AppModel::loadPressed(int deck) {
         return;
     }
     if (!selection_) return;
-    for (const auto& t : tracks_)
+    for (const auto& t : tracks())
         if (t.url == *selection_) {
             load(t, deck);
             return;

@@ -109,7 +109,7 @@ void AppModel::loadCratelineXML(const fs::path& file) {
 
 void AppModel::mergeCrateline() {
     if (cratelineTracks_.empty()) return;
-    std::vector<LibraryTrack> work = tracks_;
+    std::vector<LibraryTrack> work = tracks();
     std::unordered_map<std::string, size_t> at;
     for (size_t i = 0; i < work.size(); ++i) at[LibraryStore::pathKey(work[i].url)] = i;  // the last wins
     const KeyDisplay keys = displayChoices_.keyDisplay();
@@ -154,7 +154,7 @@ void AppModel::mergeCrateline() {
     for (const auto& k : sortKeys) sorted.push_back(std::move(work[k.second]));
     setTracks(library_->apply(std::move(sorted)));
     syncDeckTags();
-    library_->refreshCategories(tracks_);
+    library_->refreshCategories(tracks());
     for (int d = 1; d <= kDeckCount; ++d) {
         const DeckDisplay& shown = decks()[size_t(d - 1)];
         if (!shown.snapshot || !shown.snapshot->playing) applyDeckKey(d, true);  // playing decks keep their key
@@ -164,14 +164,14 @@ void AppModel::mergeCrateline() {
 
 std::vector<LibraryTrack> AppModel::tracks(const CratelineLibrary::Playlist& playlist) const {
     std::unordered_map<std::string, size_t> byID;
-    for (size_t i = 0; i < tracks_.size(); ++i)
-        if (tracks_[i].cratelineID) byID[*tracks_[i].cratelineID] = i;  // the later wins
+    for (size_t i = 0; i < tracks().size(); ++i)
+        if (tracks()[i].cratelineID) byID[*tracks()[i].cratelineID] = i;  // the later wins
     std::vector<LibraryTrack> out;
     std::set<std::string> seen;
     for (const auto& id : playlist.trackIDs) {
         auto it = byID.find(id);
         if (it == byID.end()) continue;
-        const LibraryTrack& t = tracks_[it->second];
+        const LibraryTrack& t = tracks()[it->second];
         if (!seen.insert(t.url.native()).second) continue;
         out.push_back(t);
     }

@@ -15,19 +15,19 @@ namespace sorvane {
 namespace fs = std::filesystem;
 
 void AppModel::libraryChanged(const std::vector<fs::path>& newFiles) {
-    setTracks(library_->apply(tracks_));
+    setTracks(library_->apply(tracks()));
     syncDeckTags();
     if (!newFiles.empty()) {
         std::unordered_set<std::string> keys;
         for (const auto& f : newFiles) keys.insert(LibraryStore::pathKey(f));
         std::vector<fs::path> read;
-        for (const auto& t : tracks_) {
+        for (const auto& t : tracks()) {
             if (keys.count(LibraryStore::pathKey(t.url))) read.push_back(t.url);
         }
         if (!read.empty()) readTags(read, false);
     }
     analyzeMissing();
-    library_->refreshCategories(tracks_);
+    library_->refreshCategories(tracks());
     refreshDeckArtwork();
 }
 
@@ -35,7 +35,7 @@ void AppModel::refreshEdited(const std::vector<fs::path>& files) {
     // URLs as values, not path keys: a differently written path is another track here.
     std::set<std::string> set;
     for (const auto& f : files) set.insert(f.native());
-    std::vector<LibraryTrack> list = tracks_;
+    std::vector<LibraryTrack> list = tracks();
     bool changed = false;
     for (auto& t : list) {
         if (!set.count(t.url.native())) continue;
@@ -101,7 +101,7 @@ void AppModel::readTags(const std::vector<fs::path>& urls, bool force) {
                     if (to < total) {
                         (*step)(to);
                     } else {
-                        self->library_->refreshCategories(self->tracks_);
+                        self->library_->refreshCategories(self->tracks());
                         *step = nullptr;  // the chain ends; nothing keeps itself alive
                     }
                 },
@@ -113,7 +113,7 @@ void AppModel::readTags(const std::vector<fs::path>& urls, bool force) {
 
 void AppModel::mergeTags(const std::vector<std::pair<fs::path, TrackReaders::All>>& batch, bool force,
                          uint64_t generation) {
-    std::vector<LibraryTrack> list = tracks_;
+    std::vector<LibraryTrack> list = tracks();
     std::unordered_map<std::string, size_t> at;
     for (size_t i = 0; i < list.size(); ++i) at[list[i].url.native()] = i;  // the last occurrence wins
     for (const auto& [url, read] : batch) {

@@ -388,9 +388,9 @@ void AppModel::finalDisplay(std::shared_ptr<LoadJob> job) {
     const int deck = job->deck;
     if (job->djLoad && vovi7_.automix) vovi7_.automix->djLoaded(deck);
     LibraryTrack final = job->working;
-    for (size_t k = 0; k < tracks_.size(); ++k) {
-        if (tracks_[k].url != final.url) continue;
-        std::vector<LibraryTrack> list = tracks_;
+    for (size_t k = 0; k < tracks().size(); ++k) {
+        if (tracks()[k].url != final.url) continue;
+        std::vector<LibraryTrack> list = tracks();
         list[k].analysis = final.analysis;
         list[k].gridSource = final.gridSource;
         if (list[k].cratelineKeyText != final.cratelineKeyText) {

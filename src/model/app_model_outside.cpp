@@ -24,7 +24,7 @@ void AppModel::applyDatabaseKeys() {
     if (appliedKeyFromDatabase_ == fromDatabase) return;
     appliedKeyFromDatabase_ = fromDatabase;
     const KeyDisplay display = displayChoices_.keyDisplay();
-    std::vector<LibraryTrack> list = tracks_;
+    std::vector<LibraryTrack> list = tracks();
     bool any = false;
     for (auto& t : list) {
         auto key = display.databaseKey(t.cratelineKeyText);

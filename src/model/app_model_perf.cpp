@@ -72,12 +72,12 @@ void AppModel::perfDemo(int decks) {
 }
 
 void AppModel::perfLoadStep(int round, int decks) {
-    if (tracks_.empty() && round < kLibraryWaitRounds) {
+    if (tracks().empty() && round < kLibraryWaitRounds) {
         clock_->after(kLibraryWaitSeconds, this, [this, round, decks] { perfLoadStep(round + 1, decks); });
         return;
     }
     const int n = std::clamp(decks, 1, kDeckCount);
-    const std::vector<LibraryTrack> first(tracks_.begin(), tracks_.begin() + std::min<long>(n, long(tracks_.size())));
+    const std::vector<LibraryTrack> first(tracks().begin(), tracks().begin() + std::min<long>(n, long(tracks().size())));
     for (size_t i = 0; i < first.size(); ++i) {
         const int deck = int(i) + 1;
         load(first[i], deck, false, std::nullopt,
@@ -107,7 +107,7 @@ void AppModel::perfReport() {
 
 void AppModel::perfSet(double seconds, int decks) {
     auto run = std::make_shared<PerfSetRun>();
-    run->pool.assign(tracks_.begin(), tracks_.begin() + long(std::min(tracks_.size(), kSetPool)));
+    run->pool.assign(tracks().begin(), tracks().begin() + long(std::min(tracks().size(), kSetPool)));
     if (run->pool.empty()) return;
     run->seconds = seconds;
     run->decks = std::clamp(decks, 1, kDeckCount);

@@ -66,8 +66,8 @@ void AppModel::updateSuggestions() {
         common += '\x1f';
         if (d.track) common += d.track->url.string();
     }
-    const auto analysed = std::count_if(tracks_.begin(), tracks_.end(), [](const LibraryTrack& t) { return t.analysis.has_value(); });
-    common += "|" + std::to_string(analysed) + "|" + std::to_string(tracks_.size()) + "|" +
+    const auto analysed = std::count_if(tracks().begin(), tracks().end(), [](const LibraryTrack& t) { return t.analysis.has_value(); });
+    common += "|" + std::to_string(analysed) + "|" + std::to_string(tracks().size()) + "|" +
               std::to_string(condition ? condition->hash() : 0) + "|" + relatedTarget_.value_or("") + "|" +
               std::to_string(targetSize) + "|" + std::to_string(condition ? library_->storeRevision() : 0);
     auto keyOf = [&](const std::optional<fs::path>& ref) { return (ref ? ref->string() : std::string()) + "|" + common; };
@@ -91,7 +91,7 @@ std::vector<AppModel::Suggestion> AppModel::relatedList(const std::optional<fs::
     std::vector<Suggestion> out;
     if (!reference) return out;
     const LibraryTrack* ref = nullptr;
-    for (const auto& t : tracks_) {
+    for (const auto& t : tracks()) {
         if (t.url == *reference) {
             ref = &t;
             break;
@@ -112,12 +112,12 @@ std::vector<AppModel::Suggestion> AppModel::relatedList(const std::optional<fs::
         std::vector<const LibraryTrack*> pool;
         if (relatedTarget_) {
             std::unordered_map<std::string, const LibraryTrack*> byKey;
-            for (const auto& t : tracks_) byKey[LibraryStore::pathKey(t.url)] = &t;  // the last one wins
+            for (const auto& t : tracks()) byKey[LibraryStore::pathKey(t.url)] = &t;  // the last one wins
             for (const auto& file : library_->urls(*relatedTarget_))
                 if (auto it = byKey.find(LibraryStore::pathKey(file)); it != byKey.end()) pool.push_back(it->second);
         } else {
-            pool.reserve(tracks_.size());
-            for (const auto& t : tracks_) pool.push_back(&t);
+            pool.reserve(tracks().size());
+            for (const auto& t : tracks()) pool.push_back(&t);
         }
         std::vector<RelatedCandidate> candidates;
         candidates.reserve(pool.size());
@@ -145,17 +145,17 @@ std::vector<AppModel::Suggestion> AppModel::relatedList(const std::optional<fs::
     if (!refAnalysis || !refAnalysis->bpm) return out;
     std::set<size_t> excluded;
     std::vector<std::optional<TrackAnalysis>> candidates;
-    candidates.reserve(tracks_.size());
-    for (size_t i = 0; i < tracks_.size(); ++i) {
-        const LibraryTrack& t = tracks_[i];
+    candidates.reserve(tracks().size());
+    for (size_t i = 0; i < tracks().size(); ++i) {
+        const LibraryTrack& t = tracks()[i];
         const bool loaded = std::any_of(feed_.decks().begin(), feed_.decks().end(),
                                         [&](const DeckDisplay& d) { return d.track && d.track->url == t.url; });
         if (loaded || t.url == *reference) excluded.insert(i);
         candidates.push_back(keyAdjusted(t));
     }
     for (const auto& p : RelatedTrackRanking::rank(*refAnalysis, candidates, excluded, RelatedTrackRanking::limit)) {
-        if (p.index >= tracks_.size()) continue;
-        const LibraryTrack& row = tracks_[p.index];
+        if (p.index >= tracks().size()) continue;
+        const LibraryTrack& row = tracks()[p.index];
         out.push_back({row, p.score, L("copilot.reason", {refKey, keyText(row), tempoChangeText(p.bpmChange)}), std::nullopt});
     }
     return out;

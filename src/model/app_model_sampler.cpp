@@ -54,7 +54,7 @@ void AppModel::samplerLoad(const LibraryTrack& track, int slot) {
 
 void AppModel::loadPlaylistToSamplerBank(const PlaylistNode& node) {
     if (node.kind != PlaylistNode::Kind::playlist) return;
-    BrowserRowInputs in = BrowserRowInputs::of(tracks_, library_->store());
+    BrowserRowInputs in = BrowserRowInputs::of(tracks_, library_->storeSnapshot());
     in.source = BrowserSource::playlist(node.id);
     const std::vector<BrowserRow> rows = BrowserRows::build(in);
     // A row whose file is gone empties its slot: the library's missing mark, or no file there.

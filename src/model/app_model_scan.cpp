@@ -109,11 +109,11 @@ void AppModel::scanLibrary() {
                     self.data(),
                     [self, generation] {
                         if (!self || generation != self->scanGeneration_) return;
-                        self->library_->refreshCategories(self->tracks_);
-                        if (self->tracks_.empty()) return;
+                        self->library_->refreshCategories(self->tracks());
+                        if (self->tracks().empty()) return;
                         std::vector<fs::path> urls;
-                        urls.reserve(self->tracks_.size());
-                        for (const auto& t : self->tracks_) urls.push_back(t.url);
+                        urls.reserve(self->tracks().size());
+                        for (const auto& t : self->tracks()) urls.push_back(t.url);
                         self->readTags(urls, false);
                     },
                     Qt::QueuedConnection);

@@ -10,6 +10,15 @@ void BrowserLinks::setSelection(std::optional<std::filesystem::path> file) {
     emit selectionChanged();
 }
 
+const std::vector<std::filesystem::path>& BrowserLinks::browseOrder() const {
+    static const std::vector<std::filesystem::path> none;
+    return browseOrder_ ? *browseOrder_ : none;
+}
+
+void BrowserLinks::setBrowseOrder(std::shared_ptr<const std::vector<std::filesystem::path>> order) {
+    browseOrder_ = std::move(order);
+}
+
 void BrowserLinks::setFolders(TreeFolders folders) {
     if (folders == folders_) return;
     folders_ = std::move(folders);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,8 +28,9 @@ public:
 
     const std::optional<std::filesystem::path>& selection() const { return selection_; }
     void setSelection(std::optional<std::filesystem::path> file);
-    const std::vector<LibraryTrack>& browseOrder() const { return browseOrder_; }
-    void setBrowseOrder(std::vector<LibraryTrack> order) { browseOrder_ = std::move(order); }
+    // The files of the main list's rows, in row order; shared with the pane that listed them.
+    const std::vector<std::filesystem::path>& browseOrder() const;
+    void setBrowseOrder(std::shared_ptr<const std::vector<std::filesystem::path>> order);
     // The files of the main list's selected rows, in row order.
     const std::vector<std::filesystem::path>& selectedURLs() const { return selectedURLs_; }
     void setSelectedURLs(std::vector<std::filesystem::path> files) { selectedURLs_ = std::move(files); }
@@ -50,7 +52,7 @@ signals:
 private:
     std::function<void(const QString&)> notice_;
     std::optional<std::filesystem::path> selection_;
-    std::vector<LibraryTrack> browseOrder_;
+    std::shared_ptr<const std::vector<std::filesystem::path>> browseOrder_;
     std::vector<std::filesystem::path> selectedURLs_;
     TreeFolders folders_;
 };

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
 
 #include "model/app_model.h"
 #include "model/browser_links.h"
@@ -24,7 +24,8 @@ struct BrowserPane::Worker {
     std::atomic<uint64_t> latest{0};
     BrowserRowBuilder builder;
 
-    std::optional<Built> run(uint64_t generation, BrowserRowInputs in, BrowserStatusLine::ListKind kind) {
+    std::optional<Built> run(uint64_t generation, BrowserRowInputs in, BrowserStatusLine::ListKind kind,
+                             BrowserRowBuilder::Rows shown, bool wantFiles) {
         std::lock_guard hold(lock);
         if (latest.load() != generation) return std::nullopt;
         Built b;
@@ -33,7 +34,17 @@ struct BrowserPane::Worker {
         b.kind = kind;
         b.rows = builder.build(in);
         if (kind == BrowserStatusLine::ListKind::folder) b.folder = builder.folderCount(in);
+        b.sameAsShown = shown && (b.rows == shown || *b.rows == *shown);
+        b.shown = std::move(shown);
+        if (wantFiles && !b.sameAsShown) b.files = filesOf(*b.rows);
         return b;
+    }
+
+    static std::shared_ptr<const std::vector<fs::path>> filesOf(const std::vector<BrowserRow>& rows) {
+        std::vector<fs::path> files;
+        files.reserve(rows.size());
+        for (const auto& r : rows) files.push_back(r.track().url);
+        return std::make_shared<const std::vector<fs::path>>(std::move(files));
     }
 };
 
@@ -175,8 +186,8 @@ void BrowserPane::recompute() {
     AppModel& model = *model_;
     const uint64_t g = ++generation_;
     worker_->latest = g;
-    if (!tracks_) tracks_ = std::make_shared<const std::vector<LibraryTrack>>(model.tracks());
-    if (!store_) store_ = std::make_shared<const LibraryStore>(model.library().store());
+    if (!tracks_) tracks_ = model.tracksSnapshot();
+    if (!store_) store_ = model.library().storeSnapshot();
     BrowserRowInputs in;
     in.source = source_;
     in.query = query_;
@@ -195,10 +206,10 @@ void BrowserPane::recompute() {
     const BrowserStatusLine::ListKind kind = BrowserStatusWords::kind(source_, *store_);
     std::weak_ptr<Worker> worker = worker_;
     QPointer<BrowserPane> self(this);
-    builder_->post([worker, self, g, in = std::move(in), kind] {
+    builder_->post([worker, self, g, in = std::move(in), kind, shown = rows_, wantFiles = isMain_] {
         const auto w = worker.lock();
         if (!w) return;
-        auto built = w->run(g, in, kind);
+        auto built = w->run(g, in, kind, shown, wantFiles);
         if (!built) return;
         // The application object outlives every pane; the pane is checked on the main thread.
         QMetaObject::invokeMethod(
@@ -212,18 +223,21 @@ void BrowserPane::recompute() {
 
 void BrowserPane::apply(Built built) {
     if (built.generation != generation_) return;  // a newer build started since
-    // The builder hands back the very rows it built before when nothing changed.
-    if (built.rows != rows_ && *built.rows != *rows_) {
-        rows_ = std::move(built.rows);
+    // Equal rows keep the shown ones, so views keep their state; the worker compared them.
+    const bool same = built.shown == rows_ ? built.sameAsShown : (built.rows == rows_ || *built.rows == *rows_);
+    built.shown.reset();
+    if (!same) {
+        // The rows given up may hold the last references to a replaced track list: freed by the
+        // worker, not here.
+        releaseLater(std::exchange(rows_, std::move(built.rows)));
+        ++rowsTurn_;
         emit rowsChanged();
     }
     if (!selection_.empty()) {
-        std::unordered_set<std::string_view> ids;
-        ids.reserve(rows_->size());
-        for (const auto& r : *rows_) ids.insert(r.id);
         std::set<std::string> kept;
-        for (const auto& id : selection_) {
-            if (ids.contains(id)) kept.insert(id);
+        for (const auto& r : *rows_) {
+            if (selection_.contains(r.id)) kept.insert(r.id);
+            if (kept.size() == selection_.size()) break;
         }
         if (kept.size() != selection_.size()) setSelection(std::move(kept));
     }
@@ -237,13 +251,10 @@ void BrowserPane::apply(Built built) {
         }
     }
     if (!isMain_ || !model_) return;
-    // The browse order is the shown rows' tracks: copied again only when other rows are shown.
-    if (orderRows_ != rows_) {
-        std::vector<LibraryTrack> order;
-        order.reserve(rows_->size());
-        for (const auto& r : *rows_) order.push_back(r.track());
-        model_->browser().setBrowseOrder(std::move(order));
-        orderRows_ = rows_;
+    // The browse order is the shown rows' files: made again only when other rows are shown.
+    if (orderTurn_ != rowsTurn_) {
+        model_->browser().setBrowseOrder(!same && built.files ? std::move(built.files) : Worker::filesOf(*rows_));
+        orderTurn_ = rowsTurn_;
     }
     // The status line follows a listing only when the shown source changed.
     if (statusSource_ && *statusSource_ == built.source) return;

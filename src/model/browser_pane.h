@@ -104,6 +104,10 @@ private:
         BrowserStatusLine::ListKind kind = BrowserStatusLine::ListKind::other;
         BrowserRowBuilder::Rows rows;
         std::optional<BrowserFolderCount::Result> folder;
+        // Compared off the main thread with the rows shown when the build was asked for.
+        BrowserRowBuilder::Rows shown;
+        bool sameAsShown = false;
+        std::shared_ptr<const std::vector<std::filesystem::path>> files;  // the main pane's new rows' files
     };
     struct Worker;
 
@@ -124,7 +128,8 @@ private:
     BrowserQuery query_;
     bool reversed_ = false;
     BrowserRowBuilder::Rows rows_ = std::make_shared<const std::vector<BrowserRow>>();
-    BrowserRowBuilder::Rows orderRows_;  // the rows whose tracks are the model's browse order
+    uint64_t rowsTurn_ = 1;   // counts the rows shown
+    uint64_t orderTurn_ = 0;  // the rows whose files are the model's browse order
     std::set<std::string> selection_;
     bool trackFilterShown_ = false;
     bool categoryShown_ = false;

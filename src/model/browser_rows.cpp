@@ -55,6 +55,16 @@ BrowserRowInputs BrowserRowInputs::of(std::vector<LibraryTrack> tracks, LibraryS
     return in;
 }
 
+BrowserRowInputs BrowserRowInputs::of(std::shared_ptr<const std::vector<LibraryTrack>> tracks,
+                                      std::shared_ptr<const LibraryStore> store,
+                                      std::shared_ptr<const std::set<std::string>> missing) {
+    BrowserRowInputs in;
+    in.tracks = std::move(tracks);
+    in.store = std::move(store);
+    in.missing = missing ? std::move(missing) : std::make_shared<const std::set<std::string>>();
+    return in;
+}
+
 std::string_view BrowserRowIndex::keyOf(const std::string& path, OwnKeys& own) {
     if (BrowserListing::isOwnKey(path)) return path;
     if (!own) own = std::make_shared<std::deque<std::string>>();

@@ -66,6 +66,10 @@ struct BrowserRowInputs {
 
     static BrowserRowInputs of(std::vector<LibraryTrack> tracks, LibraryStore store,
                                std::set<std::string> missing = {});
+    // Over published snapshots, without copying them.
+    static BrowserRowInputs of(std::shared_ptr<const std::vector<LibraryTrack>> tracks,
+                               std::shared_ptr<const LibraryStore> store,
+                               std::shared_ptr<const std::set<std::string>> missing = nullptr);
 };
 
 // Texts owned elsewhere to values, in two blocks of memory (no allocation per entry): the

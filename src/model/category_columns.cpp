@@ -63,11 +63,10 @@ void CategoryColumnsModel::refresh() {
     key_ = k;
     const uint64_t generation = ++generation_;
     QPointer<CategoryColumnsModel> self(this);
-    auto tracks = model_->tracks();
-    worker_->post([self, generation, tracks = std::move(tracks), genre = chosen.genre, artist = chosen.artist] {
+    worker_->post([self, generation, tracks = model_->tracksSnapshot(), genre = chosen.genre, artist = chosen.artist] {
         std::vector<TrackRecord> records;
-        records.reserve(tracks.size());
-        for (const auto& t : tracks) records.push_back(LibraryController::makeRecord(t, nullptr, false));
+        records.reserve(tracks->size());
+        for (const auto& t : *tracks) records.push_back(LibraryController::makeRecord(t, nullptr, false));
         auto values = CategoryFilter::values(records, genre, artist);
         QMetaObject::invokeMethod(
             self.data(),

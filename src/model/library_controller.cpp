@@ -68,24 +68,24 @@ LibraryController::LibraryController(fs::path directory, Seams seams)
     }
 
     auto [store, outcome] = LibraryStoreFile::load(directory_);
-    store_ = std::move(store);
+    replaceStore(std::move(store));
     if (outcome.kind == LibraryStoreFile::Outcome::Kind::unreadable) {
         readOnly_ = true;
         log::error("library", "library store unreadable, read-only this run: " + outcome.message);
     }
-    index_ = store_.pathIndex();
+    index_ = store_->pathIndex();
     // A new library gets the preset related-track conditions once; a read-only one gets none.
     if (!readOnly_) {
-        LibraryStore copy = store_;
+        LibraryStore copy = *store_;
         if (copy.makeRelatedPresetsOnce(RelatedConditions::presets(
                 L("related.preset.bpmKey"), L("related.preset.genreRecent"), L("related.preset.artist")))) {
-            store_ = std::move(copy);
+            replaceStore(std::move(copy));
             storeRevision_ = 1;
             scheduleSave();
         }
     }
 
-    relocateChoice_ = AutoRelocateFolderChoice::load(defaults(), !store_.relocateFolders.empty());
+    relocateChoice_ = AutoRelocateFolderChoice::load(defaults(), !store_->relocateFolders.empty());
     relocateChoice_.save(defaults());
     mediaBrowser_ = MediaBrowserVisibility::load(defaults(), defaults().stringValue("cratelineXML").has_value());
     mediaBrowser_.save(defaults());
@@ -123,9 +123,9 @@ void LibraryController::notice(const std::string& text) {
 
 bool LibraryController::mutate(const std::function<void(LibraryStore&)>& edit) {
     if (refusedWhileRestoring()) return false;
-    LibraryStore copy = store_;
+    LibraryStore copy = *store_;
     edit(copy);
-    if (copy == store_) return false;
+    if (copy == *store_) return false;
     commit(std::move(copy));
     return true;
 }
@@ -145,14 +145,14 @@ bool samePaths(const std::map<std::string, StoredTrack>& a, const std::map<std::
 }  // namespace
 
 void LibraryController::commit(LibraryStore copy) {
-    const bool pathsChanged = !samePaths(copy.tracks, store_.tracks);
-    store_ = std::move(copy);
+    const bool pathsChanged = !samePaths(copy.tracks, store_->tracks);
+    replaceStore(std::move(copy));
     published(pathsChanged);
 }
 
 void LibraryController::published(bool pathsChanged) {
     ++storeRevision_;
-    if (pathsChanged) index_ = store_.pathIndex();
+    if (pathsChanged) index_ = store_->pathIndex();
     emit storeChanged();
     scheduleSave();
 }
@@ -164,26 +164,47 @@ bool LibraryController::mutateTracks(const std::vector<std::string>& ids,
     for (const auto& id : ids) {
         auto w = work.find(id);
         if (w == work.end()) {
-            auto t = store_.tracks.find(id);
-            if (t == store_.tracks.end()) continue;
+            auto t = store_->tracks.find(id);
+            if (t == store_->tracks.end()) continue;
             w = work.emplace(id, t->second).first;
         }
         change(w->second);
     }
-    bool any = false, pathsChanged = false;
-    for (auto& [id, track] : work) {
-        StoredTrack& current = store_.tracks.at(id);
-        if (track == current) continue;
-        any = true;
-        pathsChanged = pathsChanged || track.path != current.path || track.id != current.id;
-        current = std::move(track);
+    bool pathsChanged = false;
+    for (auto w = work.begin(); w != work.end();) {
+        const StoredTrack& current = store_->tracks.at(w->first);
+        if (w->second == current) {
+            w = work.erase(w);
+            continue;
+        }
+        pathsChanged = pathsChanged || w->second.path != current.path || w->second.id != current.id;
+        ++w;
     }
-    if (any) published(pathsChanged);
-    return any;
+    if (work.empty()) return false;
+    // The published store is never changed in place: panes and the saver may hold it.
+    LibraryStore copy = *store_;
+    for (auto& [id, track] : work) copy.tracks.at(id) = std::move(track);
+    replaceStore(std::move(copy));
+    published(pathsChanged);
+    return true;
+}
+
+void LibraryController::replaceStore(LibraryStore store) {
+    if (retiredStores_.empty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                for (auto& s : retiredStores_) releaseLater(std::move(s));
+                retiredStores_.clear();
+            },
+            Qt::QueuedConnection);
+    }
+    retiredStores_.push_back(std::move(store_));
+    store_ = std::make_shared<const LibraryStore>(std::move(store));
 }
 
 void LibraryController::setStore(LibraryStore store) {
-    if (store == store_ || refusedWhileRestoring()) return;
+    if (store == *store_ || refusedWhileRestoring()) return;
     commit(std::move(store));
 }
 
@@ -211,7 +232,7 @@ void LibraryController::startSave(uint64_t generation) {
             std::lock_guard<std::mutex> g(shared->lock);
             // A newer store already on disk wins over this older copy.
             if (generation > shared->written) {
-                if (auto r = LibraryStoreFile::save(store, folder, keepPrevious); r) {
+                if (auto r = LibraryStoreFile::save(*store, folder, keepPrevious); r) {
                     shared->written = generation;
                 } else {
                     ok = false;
@@ -250,7 +271,7 @@ void LibraryController::flush() {
     std::lock_guard<std::mutex> g(saveShared_->lock);  // a save in flight ends first
     if (!pending_ || readOnly_ || restoring_) return;
     const uint64_t generation = ++saveGeneration_;  // waiting saves and retries stand down
-    if (auto r = LibraryStoreFile::save(store_, directory_, !savedThisRun_); r) {
+    if (auto r = LibraryStoreFile::save(*store_, directory_, !savedThisRun_); r) {
         saveShared_->written = generation;
         pending_ = false;
         savedThisRun_ = true;
@@ -368,8 +389,8 @@ void LibraryController::setSelectedURLs(std::vector<fs::path> urls) {
 
 std::vector<PlaylistNode> LibraryController::playlistsShown() const {
     if (playlistSearch_ && PlaylistSearch::isActive(*playlistSearch_))
-        return PlaylistSearch::matches(*playlistSearch_, store_.playlists);
-    return store_.playlists;
+        return PlaylistSearch::matches(*playlistSearch_, store_->playlists);
+    return store_->playlists;
 }
 
 void LibraryController::refreshCategories(const std::vector<LibraryTrack>& tracks) {
@@ -402,23 +423,23 @@ void LibraryController::refreshCategories(const std::vector<LibraryTrack>& track
 const StoredTrack* LibraryController::stored(const fs::path& url) const {
     auto it = index_.find(LibraryStore::pathKey(url));
     if (it == index_.end()) return nullptr;
-    auto t = store_.tracks.find(it->second);
-    return t == store_.tracks.end() ? nullptr : &t->second;
+    auto t = store_->tracks.find(it->second);
+    return t == store_->tracks.end() ? nullptr : &t->second;
 }
 
 TrackRecord LibraryController::record(const LibraryTrack& track) const {
     const std::string key = LibraryStore::pathKey(track.url);
     const StoredTrack* s = nullptr;
     if (auto it = index_.find(key); it != index_.end()) {
-        if (auto t = store_.tracks.find(it->second); t != store_.tracks.end()) s = &t->second;
+        if (auto t = store_->tracks.find(it->second); t != store_->tracks.end()) s = &t->second;
     }
     return sorvane::makeRecord(track, s, missing_.count(key) != 0);
 }
 
 std::vector<fs::path> LibraryController::urls(const std::string& nodeID) const {
     std::vector<fs::path> out;
-    for (const auto& id : store_.trackIDs(nodeID)) {
-        if (auto t = store_.tracks.find(id); t != store_.tracks.end()) out.emplace_back(t->second.path);
+    for (const auto& id : store_->trackIDs(nodeID)) {
+        if (auto t = store_->tracks.find(id); t != store_->tracks.end()) out.emplace_back(t->second.path);
     }
     return out;
 }
@@ -430,18 +451,18 @@ std::vector<std::string> LibraryController::ensureIDs(const std::vector<fs::path
     for (const auto& f : files) {
         auto it = index_.find(LibraryStore::pathKey(f));
         if (it == index_.end()) break;
-        auto t = store_.tracks.find(it->second);
-        if (t == store_.tracks.end() || (inCollection && (!t->second.inCollection || t->second.removed))) break;
+        auto t = store_->tracks.find(it->second);
+        if (t == store_->tracks.end() || (inCollection && (!t->second.inCollection || t->second.removed))) break;
         known.push_back(it->second);
     }
     if (known.size() == files.size()) return known;
     if (refusedWhileRestoring()) return {};
-    LibraryStore copy = store_;
+    LibraryStore copy = *store_;
     PathIndex index = copy.pathIndex();
     std::vector<std::string> ids;
     ids.reserve(files.size());
     for (const auto& f : files) ids.push_back(copy.ensureTrack(f, index, nowSince2001(), inCollection));
-    if (!(copy == store_)) commit(std::move(copy));
+    if (!(copy == *store_)) commit(std::move(copy));
     return ids;
 }
 
@@ -457,23 +478,23 @@ std::set<std::string> LibraryController::matchingPathKeys(const fs::path& url) c
     std::set<std::string> keys;
     auto it = index_.find(LibraryStore::pathKey(url));
     if (it == index_.end()) return keys;
-    for (const auto& p : store_.matchingPairs) {
+    for (const auto& p : store_->matchingPairs) {
         std::optional<std::string> other;
         if (p.a == it->second) other = p.b;
         else if (p.b == it->second) other = p.a;
         if (!other || *other == it->second) continue;
-        if (auto t = store_.tracks.find(*other); t != store_.tracks.end()) keys.insert(t->second.pathKey());
+        if (auto t = store_->tracks.find(*other); t != store_->tracks.end()) keys.insert(t->second.pathKey());
     }
     return keys;
 }
 
 std::vector<std::vector<std::string>> LibraryController::historyPathKeys() const {
     std::vector<std::vector<std::string>> out;
-    out.reserve(store_.histories.size());
-    for (const auto& h : store_.histories) {
+    out.reserve(store_->histories.size());
+    for (const auto& h : store_->histories) {
         std::vector<std::string> keys;
         for (const auto& e : h.entries) {
-            if (auto t = store_.tracks.find(e.trackID); t != store_.tracks.end()) keys.push_back(t->second.pathKey());
+            if (auto t = store_->tracks.find(e.trackID); t != store_->tracks.end()) keys.push_back(t->second.pathKey());
         }
         out.push_back(std::move(keys));
     }
@@ -500,7 +521,7 @@ std::vector<LibraryTrack> LibraryController::apply(std::vector<LibraryTrack> tra
         const std::string key = LibraryStore::pathKey(t.url);
         const StoredTrack* s = nullptr;
         if (auto it = index_.find(key); it != index_.end()) {
-            if (auto st = store_.tracks.find(it->second); st != store_.tracks.end()) s = &st->second;
+            if (auto st = store_->tracks.find(it->second); st != store_->tracks.end()) s = &st->second;
         }
         if (s && s->removed) continue;
         if (injected_.count(key) && !(s && s->inCollection)) continue;
@@ -509,7 +530,7 @@ std::vector<LibraryTrack> LibraryController::apply(std::vector<LibraryTrack> tra
         result.push_back(std::move(t));
     }
     bool added = false;
-    for (const auto& [id, s] : store_.tracks) {
+    for (const auto& [id, s] : store_->tracks) {
         if (!s.inCollection || s.removed) continue;
         const std::string key = s.pathKey();
         if (seen.count(key)) continue;
@@ -600,10 +621,10 @@ void LibraryController::recordHistory(std::span<const DeckDisplay> decks, double
 }
 
 void LibraryController::copyHistory(const std::string& day) {
-    auto h = std::find_if(store_.histories.begin(), store_.histories.end(), [&](const History& x) { return x.day == day; });
-    if (h == store_.histories.end()) return;
+    auto h = std::find_if(store_->histories.begin(), store_->histories.end(), [&](const History& x) { return x.day == day; });
+    if (h == store_->histories.end()) return;
     const std::string name = h->name();
-    if (store_.sameNameList(name, std::nullopt, std::nullopt)) {
+    if (store_->sameNameList(name, std::nullopt, std::nullopt)) {
         askReplaceSameName(LibraryStore::SameNameAction::copy, false, [this, day, name](bool ok) {
             if (ok) mutate([&](LibraryStore& s) { s.copyHistoryReplacing(day, name); });
         });
@@ -636,7 +657,7 @@ std::string LibraryController::newNode(PlaylistNode::Kind kind, const std::optio
 }
 
 bool LibraryController::mayCreateIntelligentPlaylist21AV() {
-    if (store_.canCreateIntelligentPlaylist()) return true;
+    if (store_->canCreateIntelligentPlaylist()) return true;
     alert(L("playlist.smartLimit.title"), L("playlist.smartLimit.text", {LibraryStore::intelligentPlaylistLimit}),
           {L("common.ok")}, {});
     return false;
@@ -644,7 +665,7 @@ bool LibraryController::mayCreateIntelligentPlaylist21AV() {
 
 void LibraryController::add(const std::vector<fs::path>& files, const std::string& playlistID,
                             std::function<void()> added) {
-    const PlaylistNode* node = store_.node(playlistID);
+    const PlaylistNode* node = store_->node(playlistID);
     if (!node || node->kind != PlaylistNode::Kind::playlist) return;
     const auto ids = ensureIDs(files, true);
     QPointer<LibraryController> self(this);
@@ -654,7 +675,7 @@ void LibraryController::add(const std::vector<fs::path>& files, const std::strin
         self->libraryChanged(files);
         if (added) added();
     };
-    if (store_.addingDuplicates(ids, playlistID)) {
+    if (store_->addingDuplicates(ids, playlistID)) {
         alert(L("playlist.duplicates.title"), L("playlist.duplicates.message"),
               {L("playlist.duplicates.add"), L("playlist.duplicates.skip")}, [finish](bool add) { finish(!add); });
         return;
@@ -668,12 +689,12 @@ void LibraryController::sortItems(const std::string& folderID) {
 }
 
 void LibraryController::rename(const std::string& id) {
-    const PlaylistNode* node = store_.node(id);
+    const PlaylistNode* node = store_->node(id);
     if (!node) return;
     const std::string current = node->name;
     ask(L("playlist.rename"), current, [this, id, current](std::optional<std::string> name) {
         if (!name) return;
-        if (*name != current && store_.renameRefused(id, *name)) {
+        if (*name != current && store_->renameRefused(id, *name)) {
             alert(L("playlist.rename.refused.title"), L("playlist.rename.refused.message"), {L("common.ok")}, {});
             return;
         }
@@ -682,9 +703,9 @@ void LibraryController::rename(const std::string& id) {
 }
 
 void LibraryController::move(const std::string& id, const std::optional<std::string>& into) {
-    const PlaylistNode* node = store_.node(id);
-    if (!node || !store_.canMove(id, into)) return;
-    if (store_.sameNameList(node->name, into, id)) {
+    const PlaylistNode* node = store_->node(id);
+    if (!node || !store_->canMove(id, into)) return;
+    if (store_->sameNameList(node->name, into, id)) {
         askReplaceSameName(LibraryStore::SameNameAction::move, node->kind == PlaylistNode::Kind::folder,
                            [this, id, into](bool ok) {
                                if (ok) mutate([&](LibraryStore& s) { s.moveReplacing(id, into); });
@@ -695,7 +716,7 @@ void LibraryController::move(const std::string& id, const std::optional<std::str
 }
 
 void LibraryController::setPalette(int64_t slot, const std::optional<std::string>& playlistID) {
-    if (slot < 0 || slot >= int64_t(store_.palette.size())) return;
+    if (slot < 0 || slot >= int64_t(store_->palette.size())) return;
     mutate([&](LibraryStore& s) { s.palette[size_t(slot)] = playlistID; });
 }
 
@@ -713,7 +734,7 @@ void LibraryController::deletePlaylistArtwork(const std::string& id) {
 }
 
 void LibraryController::deleteNode(const std::string& id) {
-    const PlaylistNode* node = store_.node(id);
+    const PlaylistNode* node = store_->node(id);
     if (!node) return;
     const bool folder = node->kind == PlaylistNode::Kind::folder;
     alert(L(folder ? "playlist.deleteFolder.confirm" : "playlist.delete.confirm", {node->name}), "",
@@ -743,8 +764,8 @@ void LibraryController::chooseArtworkFile(std::function<void(std::optional<fs::p
 
 std::vector<fs::path> LibraryController::tagListURLs() const {
     std::vector<fs::path> out;
-    for (const auto& id : store_.tagList) {
-        if (auto t = store_.tracks.find(id); t != store_.tracks.end()) out.emplace_back(t->second.path);
+    for (const auto& id : store_->tagList) {
+        if (auto t = store_->tracks.find(id); t != store_->tracks.end()) out.emplace_back(t->second.path);
     }
     return out;
 }
@@ -767,14 +788,14 @@ void LibraryController::moveInTagList(const std::set<int64_t>& from, int64_t to)
 }
 
 void LibraryController::clearTagList() {
-    if (store_.tagList.empty()) return;
+    if (store_->tagList.empty()) return;
     alert(L("taglist.clear.confirm"), "", {L("taglist.clear"), L("common.cancel")}, [this](bool ok) {
         if (ok) mutate([](LibraryStore& s) { s.clearTagList(); });
     });
 }
 
 void LibraryController::saveTagListAsPlaylist() {
-    if (store_.tagList.empty()) return;
+    if (store_->tagList.empty()) return;
     ask(L("taglist.save"), L("browser.tagList"), [this](std::optional<std::string> name) {
         if (name) mutate([&](LibraryStore& s) { s.saveTagListAsPlaylist(*name); });
     });
@@ -789,12 +810,12 @@ void LibraryController::tagListTrackLoaded(const fs::path& file) {
 }
 
 void LibraryController::quittingTagList() {
-    if (!TagListOptions::load(defaults()).clearOnQuit || store_.tagList.empty()) return;
+    if (!TagListOptions::load(defaults()).clearOnQuit || store_->tagList.empty()) return;
     mutate([](LibraryStore& s) { s.clearTagList(); });
     if (readOnly_ || restoring_) return;
     std::lock_guard<std::mutex> g(saveShared_->lock);
     const uint64_t generation = ++saveGeneration_;
-    if (LibraryStoreFile::save(store_, directory_, false)) {
+    if (LibraryStoreFile::save(*store_, directory_, false)) {
         saveShared_->written = generation;
         pending_ = false;
         savedThisRun_ = true;
@@ -805,9 +826,9 @@ void LibraryController::quittingTagList() {
 // Palette
 
 void LibraryController::addToPaletteSlot(int64_t slot, const std::vector<fs::path>& files) {
-    if (slot < 0 || slot >= int64_t(store_.palette.size())) return;
-    const auto& held = store_.palette[size_t(slot)];
-    if (held && store_.node(*held)) {
+    if (slot < 0 || slot >= int64_t(store_->palette.size())) return;
+    const auto& held = store_->palette[size_t(slot)];
+    if (held && store_->node(*held)) {
         add(files, *held);
         return;
     }
@@ -833,7 +854,7 @@ std::string LibraryController::addRelatedFolder(const std::optional<std::string>
     f.id = makeUUID();
     f.name = L("related.folder.untitled");
     auto known = [this](const std::string& id) {
-        return std::any_of(store_.relatedFolders.begin(), store_.relatedFolders.end(),
+        return std::any_of(store_->relatedFolders.begin(), store_->relatedFolders.end(),
                            [&](const RelatedFolder& x) { return x.id == id; });
     };
     if (parent && known(*parent)) f.parent = parent;
@@ -918,7 +939,7 @@ bool LibraryController::isMatching(const fs::path& a, const fs::path& b) const {
     auto ib = index_.find(LibraryStore::pathKey(b));
     if (ia == index_.end() || ib == index_.end() || ia->second == ib->second) return false;
     const auto& [lo, hi] = std::minmax(ia->second, ib->second);
-    return std::any_of(store_.matchingPairs.begin(), store_.matchingPairs.end(),
+    return std::any_of(store_->matchingPairs.begin(), store_->matchingPairs.end(),
                        [&](const MatchingPair& p) { return p.a == lo && p.b == hi; });
 }
 

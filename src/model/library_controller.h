@@ -88,7 +88,9 @@ public:
     void setPrompter(Prompter* prompter) { prompterOverride_ = prompter; }
 
     // ---- The store and the edit path ----
-    const LibraryStore& store() const { return store_; }
+    const LibraryStore& store() const { return *store_; }
+    // The store as published: never changed once out, so panes and workers hold it without a copy.
+    const std::shared_ptr<const LibraryStore>& storeSnapshot() const { return store_; }
     int64_t storeRevision() const { return storeRevision_; }
     const PathIndex& index() const { return index_; }
     bool readOnly() const { return readOnly_; }
@@ -337,6 +339,7 @@ signals:
 
 private:
     void commit(LibraryStore copy);
+    void replaceStore(LibraryStore store);  // the old one stays alive until the next turn
     void published(bool pathsChanged);
     void scheduleSave();
     void startSave(uint64_t generation);
@@ -365,7 +368,9 @@ private:
     std::unique_ptr<ScriptedPrompter> ownPrompter_;
     Prompter* prompterOverride_ = nullptr;
 
-    LibraryStore store_;
+    std::shared_ptr<const LibraryStore> store_ = std::make_shared<const LibraryStore>();
+    // Stores replaced during this turn of the event loop: a caller may still hold a reference.
+    std::vector<std::shared_ptr<const LibraryStore>> retiredStores_;
     PathIndex index_;
     int64_t storeRevision_ = 0;
     bool readOnly_ = false;

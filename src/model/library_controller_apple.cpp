@@ -18,8 +18,8 @@ namespace sorvane {
 namespace fs = std::filesystem;
 
 void LibraryController::loadAppleMusic() {
-    if (!store_.appleMusicLibrary) return;
-    const fs::path file(*store_.appleMusicLibrary);
+    if (!store_->appleMusicLibrary) return;
+    const fs::path file(*store_->appleMusicLibrary);
     appleMusicStatus_ = L("applemusic.loading");
     emit appleMusicChanged();
     // Reads may overlap; only the newest one publishes.
@@ -145,8 +145,8 @@ void LibraryController::getInfoFromAppleMusic(const std::vector<fs::path>& files
         const std::string key = LibraryStore::pathKey(url);
         auto id = index_.find(key);
         if (id == index_.end()) continue;
-        auto st = store_.tracks.find(id->second);
-        if (st == store_.tracks.end() || !st->second.inCollection) continue;
+        auto st = store_->tracks.find(id->second);
+        if (st == store_->tracks.end() || !st->second.inCollection) continue;
         auto at = byKey.find(key);
         if (at == byKey.end()) continue;
         const AppleMusicLibrary::Track* apple = GetInfoFromAppleMusic::match(url, library->tracks);

@@ -47,7 +47,7 @@ void LibraryController::writeNow() {
     if (readOnly_) return;
     std::lock_guard<std::mutex> g(saveShared_->lock);
     const uint64_t generation = ++saveGeneration_;  // a waiting save stands down
-    if (LibraryStoreFile::save(store_, directory_, false)) {
+    if (LibraryStoreFile::save(*store_, directory_, false)) {
         saveShared_->written = generation;
         pending_ = false;
         savedThisRun_ = true;
@@ -161,10 +161,10 @@ void LibraryController::restored(bool ok, int64_t musicFiles, const std::string&
         return;
     }
     auto [store, outcome] = LibraryStoreFile::load(directory_);
-    store_ = std::move(store);
+    replaceStore(std::move(store));
     readOnly_ = outcome.kind == LibraryStoreFile::Outcome::Kind::unreadable;
     ++storeRevision_;
-    index_ = store_.pathIndex();
+    index_ = store_->pathIndex();
     emit storeChanged();
     refreshMissing();
     libraryChanged({});

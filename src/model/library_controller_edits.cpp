@@ -261,8 +261,8 @@ void LibraryController::toggleMyTag(const std::string& tagID, const std::vector<
     const auto ids = ensureIDs(files, false);
     bool attach = false;
     for (const auto& id : ids) {
-        auto t = store_.tracks.find(id);
-        if (t == store_.tracks.end() ||
+        auto t = store_->tracks.find(id);
+        if (t == store_->tracks.end() ||
             std::find(t->second.myTags.begin(), t->second.myTags.end(), tagID) == t->second.myTags.end())
             attach = true;
     }
@@ -276,8 +276,8 @@ void LibraryController::toggleMyTag(const std::string& tagID, const std::vector<
     // cuts text of the user's own.
     int64_t cut = 0;
     for (const auto& id : ids) {
-        auto t = store_.tracks.find(id);
-        if (t != store_.tracks.end() && t->second.edit.comment && !holdsOnlyTagBlock(*t->second.edit.comment, store_))
+        auto t = store_->tracks.find(id);
+        if (t != store_->tracks.end() && t->second.edit.comment && !holdsOnlyTagBlock(*t->second.edit.comment, *store_))
             ++cut;
     }
     if (cut == 0) return run();
@@ -305,11 +305,11 @@ void LibraryController::addMyTag(const std::string& categoryID) {
 }
 
 void LibraryController::renameMyTag(const std::string& tagID) {
-    auto current = store_.myTagName(tagID);
+    auto current = store_->myTagName(tagID);
     if (!current) return;
     ask(L("mytag.rename"), *current, [this, tagID, current](std::optional<std::string> name) {
         if (!name) return;
-        if (*name != *current && myTagRenameRefused(store_, tagID, *name)) {
+        if (*name != *current && myTagRenameRefused(*store_, tagID, *name)) {
             alert(L("playlist.rename.refused.title"), L("mytag.rename.refused.message"), {L("common.ok")}, {});
             return;
         }
@@ -321,9 +321,9 @@ void LibraryController::renameMyTag(const std::string& tagID) {
 }
 
 void LibraryController::renameMyTagCategory(const std::string& categoryID) {
-    auto c = std::find_if(store_.myTagCategories.begin(), store_.myTagCategories.end(),
+    auto c = std::find_if(store_->myTagCategories.begin(), store_->myTagCategories.end(),
                           [&](const MyTagCategory& x) { return x.id == categoryID; });
-    if (c == store_.myTagCategories.end()) return;
+    if (c == store_->myTagCategories.end()) return;
     ask(L("mytag.renameCategory"), c->name, [this, categoryID](std::optional<std::string> name) {
         if (!name) return;
         mutate([&](LibraryStore& s) {
@@ -357,7 +357,7 @@ void LibraryController::setMyTagToComments(bool on) {
               mutate([&](LibraryStore& s) { changed = s.writeOrEraseMyTagComments(on); });
               std::vector<fs::path> files;
               for (const auto& id : changed) {
-                  if (auto t = store_.tracks.find(id); t != store_.tracks.end()) files.emplace_back(t->second.path);
+                  if (auto t = store_->tracks.find(id); t != store_->tracks.end()) files.emplace_back(t->second.path);
               }
               if (!files.empty()) refreshEdited(files);
           });
@@ -368,7 +368,7 @@ void LibraryController::setMyTagToComments(bool on) {
 
 void LibraryController::refreshMissing() {
     std::vector<std::pair<std::string, std::string>> entries;
-    for (const auto& [id, t] : store_.tracks) {
+    for (const auto& [id, t] : store_->tracks) {
         if (t.inCollection && !t.removed) entries.emplace_back(t.pathKey(), t.path);
     }
     // Checks overtaken by a newer one never publish.
@@ -396,8 +396,8 @@ std::vector<Relocator::Missing> LibraryController::missingEntries(const std::vec
     for (const auto& f : files) {
         auto it = index_.find(LibraryStore::pathKey(f));
         if (it == index_.end()) continue;
-        auto t = store_.tracks.find(it->second);
-        if (t == store_.tracks.end()) continue;
+        auto t = store_->tracks.find(it->second);
+        if (t == store_->tracks.end()) continue;
         out.push_back({t->second.id, t->second.path, t->second.size});
     }
     return out;
@@ -406,13 +406,13 @@ std::vector<Relocator::Missing> LibraryController::missingEntries(const std::vec
 void LibraryController::autoRelocate(const std::vector<fs::path>& files) {
     std::vector<fs::path> chosen = files;
     if (chosen.empty()) {
-        for (const auto& [id, t] : store_.tracks) {
+        for (const auto& [id, t] : store_->tracks) {
             if (missing_.count(t.pathKey())) chosen.emplace_back(t.path);
         }
     }
     const auto entries = missingEntries(chosen);
     if (entries.empty()) return;
-    std::vector<fs::path> saved(store_.relocateFolders.begin(), store_.relocateFolders.end());
+    std::vector<fs::path> saved(store_->relocateFolders.begin(), store_->relocateFolders.end());
     const auto searchFolders = relocateChoice_.searchFolders(saved);
     std::vector<fs::path> standard;
     {
@@ -421,7 +421,7 @@ void LibraryController::autoRelocate(const std::vector<fs::path>& files) {
         standard = relocateChoice_.standardFolders(at(0), at(1), at(2));
     }
     std::set<std::string> taken;
-    for (const auto& [id, t] : store_.tracks) {
+    for (const auto& [id, t] : store_->tracks) {
         const std::string key = t.pathKey();
         if (!missing_.count(key)) taken.insert(key);
     }

@@ -69,7 +69,7 @@ void LibraryController::importFolderAsPlaylist(const fs::path& folder) {
         });
     };
     std::optional<std::string> existing;
-    for (const auto& n : store_.playlists)
+    for (const auto& n : store_->playlists)
         if (n.kind == PlaylistNode::Kind::playlist && n.name == name) {
             existing = n.id;
             break;
@@ -88,7 +88,7 @@ void LibraryController::importFolderAsPlaylist(const fs::path& folder) {
 
 void LibraryController::writeExport(const std::string& nodeID, const std::string& extension,
                                     std::function<std::string()> bytes) {
-    const PlaylistNode* node = store_.node(nodeID);
+    const PlaylistNode* node = store_->node(nodeID);
     if (!node) return;
     FilePanel p;
     p.mode = FilePanel::Mode::Save;

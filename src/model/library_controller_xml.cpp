@@ -33,7 +33,8 @@ void LibraryController::setXmlBeatGrid(CratelineXMLExport::BeatGridMode mode) {
 std::optional<LibraryController::CratelineXMLJob> LibraryController::cratelineXMLJob() const {
     if (!model_) return std::nullopt;
     CratelineXMLJob job;
-    const std::vector<LibraryTrack>& tracks = model_->tracks();
+    const auto snapshot = model_->tracksSnapshot();
+    const std::vector<LibraryTrack>& tracks = *snapshot;
     std::unordered_map<std::string, int64_t> position;
     position.reserve(tracks.size());
     for (size_t i = 0; i < tracks.size(); ++i) position[LibraryStore::pathKey(tracks[i].url)] = int64_t(i);  // the later wins
@@ -41,7 +42,7 @@ std::optional<LibraryController::CratelineXMLJob> LibraryController::cratelineXM
     for (const auto& t : tracks) job.inputs.emplace_back(t, record(t));
 
     // Playlist entries are the rows the browser would list for each playlist.
-    BrowserRowInputs in = BrowserRowInputs::of(tracks, store_, missing_);
+    BrowserRowInputs in = BrowserRowInputs::of(snapshot, store_, std::make_shared<const std::set<std::string>>(missing_));
     in.now = nowSince2001();
     BrowserRowIndex index(in);
     std::function<CratelineXMLExport::Node(const PlaylistNode&)> node = [&](const PlaylistNode& n) {
@@ -59,7 +60,7 @@ std::optional<LibraryController::CratelineXMLJob> LibraryController::cratelineXM
         }
         return CratelineXMLExport::Node::playlist(n.name, std::move(entries));
     };
-    for (const auto& n : store_.playlists) job.tree.push_back(node(n));
+    for (const auto& n : store_->playlists) job.tree.push_back(node(n));
     job.xmlLibrary = model_->cratelineLibrary();
     job.mode = xmlBeatGrid();
     job.version = QCoreApplication::applicationVersion().toStdString();

@@ -34,6 +34,12 @@ void PoolExecutor::postWithPriority(std::function<void()> task, int priority) {
     pool_.start(std::move(task), priority);
 }
 
+void releaseLater(std::shared_ptr<const void> value) {
+    if (!value) return;
+    static PoolExecutor releaser(1);
+    releaser.post([value = std::move(value)]() mutable { value.reset(); });
+}
+
 MixEnginePort::MixEnginePort(std::shared_ptr<MixEngine> engine) : engine_(std::move(engine)) {}
 double MixEnginePort::sampleRate() const { return engine_->sampleRate(); }
 int MixEnginePort::deckCount() const { return engine_->deckCount(); }

@@ -68,6 +68,10 @@ private:
     QThreadPool pool_;
 };
 
+// Lets go of a large shared value on a thread of its own: the last reference to a replaced track
+// list or library store of 100,000 tracks takes tens of milliseconds to free.
+void releaseLater(std::shared_ptr<const void> value);
+
 // The model's view of the mixing engine. Any thread may send; readers copy published state.
 class EnginePort {
 public:

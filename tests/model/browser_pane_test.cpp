@@ -315,6 +315,36 @@ TEST(BrowserPaneTest, SelectionKeepsTheSurvivingRowsAndFollowsTheApplication) {
     EXPECT_EQ(f.model->browser().browseOrder().size(), 2u);
 }
 
+TEST(BrowserPaneTest, EditsPublishNewSnapshotsAndLeaveTheHeldOnesAlone) {
+    // Panes and their builds hold the application's track list and library store without a copy;
+    // an edit changing them in place would change what a build is reading.
+    PaneFixture f;
+    f.pane->attach(f.model);
+    f.settle();
+    const auto heldTracks = f.model->tracksSnapshot();
+    const auto heldStore = f.model->library().storeSnapshot();
+    const LibraryStore& shown = f.model->library().store();  // a reference kept over the edits
+
+    ASSERT_TRUE(f.model->library().mutateTracks({"t1"}, [](StoredTrack& s) { s.edit.rating = 4; }));
+    std::vector<LibraryTrack> tracks = f.model->tracks();
+    tracks[2].tagTitle = "Renamed";
+    f.model->setTracks(tracks);
+
+    EXPECT_FALSE(heldStore->tracks.at("t1").edit.rating);
+    EXPECT_FALSE(shown.tracks.at("t1").edit.rating);  // still alive until this turn ends
+    EXPECT_EQ(*(*heldTracks)[2].tagTitle, "Track 2");
+    EXPECT_NE(f.model->library().storeSnapshot(), heldStore);
+    EXPECT_EQ(f.model->library().store().tracks.at("t1").edit.rating, 4);
+    EXPECT_EQ(*f.model->tracks()[2].tagTitle, "Renamed");
+
+    f.settle();
+    std::map<std::string, TrackRecord> byID;
+    for (const auto& r : f.pane->rows()) byID.emplace(r.id, r.record());
+    EXPECT_EQ(byID.at("/m/t1.mp3").rating, 4);
+    EXPECT_EQ(byID.at("/m/t2.mp3").title, "Renamed");
+    EXPECT_EQ(byID.at("/m/t3.mp3").title, "Track 3");
+}
+
 TEST(BrowserPaneTest, ASubPaneLeavesTheApplicationAlone) {
     PaneFixture f(false);
     f.pane->attach(f.model);

@@ -117,7 +117,7 @@ TEST(OnScreenList, RelatedListThenBrowserRowsThenTracks) {
     for (const auto& t : m.tracks()) listed.push_back(t.url);
     EXPECT_EQ(m.onScreenList(), listed);  // the browser has not listed yet
 
-    m.browser().setBrowseOrder({trackAt(b), trackAt(a), trackAt(c)});
+    m.browser().setBrowseOrder(std::make_shared<const std::vector<fs::path>>(std::vector<fs::path>{b, a, c}));
     EXPECT_EQ(m.onScreenList(), (std::vector<fs::path>{b, a, c}));
     m.setRelatedShown(true);
     ASSERT_TRUE(m.suggestions().empty());
