@@ -263,17 +263,16 @@ TEST(BrowserFit, TheBrowsersFrameMovesTheFitLevel) {
     s.show();
     BrowserPanel& browser = *s.window().content()->browser();
     const int before = s.model().fitLevel();
-    // Each frame the browser takes goes to the model: a roomy one steps the level back, one far
-    // too short steps it up (whichever the window's own size left room for).
-    if (before > 0) {
-        s.model().setWindowHeight(100000);
-        browser.resize(browser.width(), 1000);
-        EXPECT_LT(s.model().fitLevel(), before);
-    } else {
-        s.model().setWindowHeight(300);
-        browser.resize(browser.width(), 60);
-        EXPECT_GT(s.model().fitLevel(), before);
-    }
+    // Each frame the browser takes goes to the model at once, measured against the window as it
+    // is then: growing the window never steps the level up (the layout reports the browser's
+    // new frame before the content's own resize handler runs).
+    s.window().resize(1920, 1200);
+    EXPECT_LE(s.model().fitLevel(), before);
+    const int roomy = s.model().fitLevel();
+    ASSERT_LT(roomy, 3);
+    // One far too short steps it up.
+    browser.resize(browser.width(), 60);
+    EXPECT_GT(s.model().fitLevel(), roomy);
     EXPECT_GE(s.model().fitChanges(), 1);
 }
 

@@ -250,13 +250,19 @@ TEST(GlobalBarView, ChipsNoticeAndFxButton) {
     bar.fxButton()->click();
     bar.fxButton()->click();
     EXPECT_EQ(s.model().fxPanelShown(), fx);
-    // With room for it the effect panel shows (a short window caps the tools area away).
-    s.window().resize(1920, 1200);
-    QCoreApplication::processEvents();
+    // The effect panel shows in the smallest window too: the browser's fit may cap the tools area
+    // (and rebuild it while it is on screen), never hide it.
+    s.window().resize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight);
+    s.settle();
+    QScrollArea& tools = *s.window().content()->tools();
+    ASSERT_FALSE(s.model().fxPanelShown());
     bar.fxButton()->click();
     s.window().refresh();
     EXPECT_TRUE(bar.fxButton()->isOn());
-    EXPECT_TRUE(s.window().content()->tools()->isVisibleTo(&s.window()));
+    EXPECT_TRUE(tools.isVisibleTo(&s.window()));
+    s.settle();  // the new panel's show and the frames that follow keep it
+    EXPECT_TRUE(tools.isVisibleTo(&s.window()));
+    EXPECT_GT(tools.maximumHeight(), 0);
 
     NoticeStrip& notice = *s.window().content()->notice();
     s.model().setNotice(std::nullopt);
