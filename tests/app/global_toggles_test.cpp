@@ -132,6 +132,7 @@ TEST(GlobalToggles, PanelButtonsShowTheirPanelsInTheToolsAreaAndHideThemAgain) {
     ShellHarness s;
     s.show();
     GlobalBar& bar = *s.window().content()->globalBar();
+    QScrollArea& tools = *s.window().content()->tools();
     using K = ToolPanel::Kind;
     struct Case {
         GlobalToggle* button;
@@ -153,6 +154,9 @@ TEST(GlobalToggles, PanelButtonsShowTheirPanelsInTheToolsAreaAndHideThemAgain) {
         EXPECT_TRUE(c.flag());
         EXPECT_TRUE(c.button->isOn());
         EXPECT_EQ(toolPanels(s), std::vector<K>{c.panel});
+        // In the window's own (smallest) size too the area is on screen with room for the panel.
+        EXPECT_TRUE(tools.isVisibleTo(&s.window())) << int(c.panel);
+        EXPECT_GT(tools.maximumHeight(), 0) << int(c.panel);
         c.button->click();
         s.settle();
         EXPECT_FALSE(c.flag());
