@@ -238,7 +238,8 @@ TEST(GlobalBarView, ChipsNoticeAndFxButton) {
     EXPECT_TRUE(bar.chips()->chip(2)->isHidden());
     EXPECT_EQ(bar.chips()->chip(1)->toolTip(), s.model().audioStatus());
     // A shown widget gets its resize event at once; checked before the bar's layout lays it out again.
-    // The bar needs room for the full chips beside the feature buttons (a 1360 window makes them compact).
+    // Showing the chips' texts again lays the bar out at once, though: the bar needs room for the
+    // full chips beside the feature buttons (a 1360 window makes them compact).
     s.window().resize(1920, 1200);
     QCoreApplication::processEvents();
     bar.chips()->resize(bar.chips()->minimumSizeHint());
