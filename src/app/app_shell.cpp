@@ -19,6 +19,7 @@ namespace sorvane {
 
 AppShell::AppShell(Options options) {
     // The model exists before any window shows content.
+    const bool ticks = !options.seams || options.seams->startTimers;
     model_ = options.seams ? std::make_unique<AppModel>(std::move(*options.seams)) : std::make_unique<AppModel>();
     // Every deck view colours hot cues by the chosen scheme; the model announces each choice change.
     Theme::setHotCueScheme(model_->displayChoices().hotCueColor());
@@ -27,6 +28,8 @@ AppShell::AppShell(Options options) {
     updater_ = std::make_unique<AppUpdater>();
     BatteryMonitor& battery = options.battery ? *options.battery : BatteryMonitor::shared();
     window_ = std::make_unique<MainWindow>(*model_, *updater_, battery);
+    // Without the model's timers the views refresh only when asked, so nothing runs on the wall clock.
+    if (!ticks) window_->stopTick();
     dialogs_ = std::make_unique<DialogPrompter>(window_.get());
     prompter_ = options.prompter ? options.prompter : dialogs_.get();
     model_->setPrompter(prompter_);

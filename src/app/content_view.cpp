@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/browser_panel.h"
 #include "app/link_player_strip.h"
@@ -88,6 +87,9 @@ void ContentView::reportBrowserFrame() {
     if (!browser_->isVisible()) return;
     // This view's origin is the top-left corner of the window's content.
     const QRect r = browser_->geometry();
+    // The layout moves the browser before this view's own resize handler runs: the fit measures
+    // against the height the view has now, not the one stored at the previous resize.
+    model_.setWindowHeight(height());
     model_.fitBrowser({double(r.x()), double(r.y()), double(r.width()), double(r.height())});
 }
 
@@ -145,9 +147,16 @@ void ContentView::rebuildTools() {
     if (t.sampler) col->addWidget(new ToolPanel(ToolPanel::Kind::sampler, t.decks, toolsContent_));
     if (t.mpl) col->addWidget(new ToolPanel(ToolPanel::Kind::mixPointLink, t.decks, toolsContent_));
     if (t.groove) col->addWidget(new ToolPanel(ToolPanel::Kind::groove, t.decks, toolsContent_));
-    const bool any = col->count() > 0;
-    const int natural = int(std::ceil(toolsContent_->sizeHint().height()));
-    const int height = any ? natural : 0;
+    // The panels' own heights: in an area already on screen new panels show only on the next
+    // pass of the event loop, and until then the layout counts them as empty.
+    int height = 0;
+    for (int i = 0; i < col->count(); ++i) {
+        const QWidget* panel = col->itemAt(i)->widget();
+        if (!panel) continue;
+        const QSize wanted = panel->sizeHint().expandedTo(panel->minimumSizeHint());
+        height += wanted.boundedTo(panel->maximumSize()).expandedTo(panel->minimumSize()).height();
+        if (i > 0) height += col->spacing();
+    }
     if (model_.toolsHeight() != height) model_.setToolsHeight(height);
     // Capped by the fit, the area keeps the cap's height and scrolls with its indicator shown.
     toolsCap_ = model_.toolsMaxHeight();

@@ -31,6 +31,8 @@ public:
     ContentView* content() const { return content_; }
     AppMenus* menus() const { return menus_; }
     void refresh();
+    // Stops the refresh tick, for a model whose own timers do not run (tests refresh by hand).
+    void stopTick() { tick_.stop(); }
 
 protected:
     void closeEvent(QCloseEvent* e) override;

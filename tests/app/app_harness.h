@@ -1,6 +1,7 @@
 #pragma once
 // The application's tests run under one QApplication (offscreen). The shell is built over the
-// model's stand-ins (manual clock, executors run by hand, recording engine, temporary home).
+// model's stand-ins (manual clock, executors run by hand, recording engine, temporary home);
+// with the model's timers off the window's refresh tick does not run either: tests refresh by hand.
 #include <QApplication>
 
 #include <memory>

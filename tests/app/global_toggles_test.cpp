@@ -132,6 +132,7 @@ TEST(GlobalToggles, PanelButtonsShowTheirPanelsInTheToolsAreaAndHideThemAgain) {
     ShellHarness s;
     s.show();
     GlobalBar& bar = *s.window().content()->globalBar();
+    QScrollArea& tools = *s.window().content()->tools();
     using K = ToolPanel::Kind;
     struct Case {
         GlobalToggle* button;
@@ -153,6 +154,9 @@ TEST(GlobalToggles, PanelButtonsShowTheirPanelsInTheToolsAreaAndHideThemAgain) {
         EXPECT_TRUE(c.flag());
         EXPECT_TRUE(c.button->isOn());
         EXPECT_EQ(toolPanels(s), std::vector<K>{c.panel});
+        // In the window's own (smallest) size too the area is on screen with room for the panel.
+        EXPECT_TRUE(tools.isVisibleTo(&s.window())) << int(c.panel);
+        EXPECT_GT(tools.maximumHeight(), 0) << int(c.panel);
         c.button->click();
         s.settle();
         EXPECT_FALSE(c.flag());
@@ -263,17 +267,16 @@ TEST(BrowserFit, TheBrowsersFrameMovesTheFitLevel) {
     s.show();
     BrowserPanel& browser = *s.window().content()->browser();
     const int before = s.model().fitLevel();
-    // Each frame the browser takes goes to the model: a roomy one steps the level back, one far
-    // too short steps it up (whichever the window's own size left room for).
-    if (before > 0) {
-        s.model().setWindowHeight(100000);
-        browser.resize(browser.width(), 1000);
-        EXPECT_LT(s.model().fitLevel(), before);
-    } else {
-        s.model().setWindowHeight(300);
-        browser.resize(browser.width(), 60);
-        EXPECT_GT(s.model().fitLevel(), before);
-    }
+    // Each frame the browser takes goes to the model at once, measured against the window as it
+    // is then: growing the window never steps the level up (the layout reports the browser's
+    // new frame before the content's own resize handler runs).
+    s.window().resize(1920, 1200);
+    EXPECT_LE(s.model().fitLevel(), before);
+    const int roomy = s.model().fitLevel();
+    ASSERT_LT(roomy, 3);
+    // One far too short steps it up.
+    browser.resize(browser.width(), 60);
+    EXPECT_GT(s.model().fitLevel(), roomy);
     EXPECT_GE(s.model().fitChanges(), 1);
 }
 

@@ -238,7 +238,8 @@ TEST(GlobalBarView, ChipsNoticeAndFxButton) {
     EXPECT_TRUE(bar.chips()->chip(2)->isHidden());
     EXPECT_EQ(bar.chips()->chip(1)->toolTip(), s.model().audioStatus());
     // A shown widget gets its resize event at once; checked before the bar's layout lays it out again.
-    // The bar needs room for the full chips beside the feature buttons (a 1360 window makes them compact).
+    // Showing the chips' texts again lays the bar out at once, though: the bar needs room for the
+    // full chips beside the feature buttons (a 1360 window makes them compact).
     s.window().resize(1920, 1200);
     QCoreApplication::processEvents();
     bar.chips()->resize(bar.chips()->minimumSizeHint());
@@ -250,13 +251,19 @@ TEST(GlobalBarView, ChipsNoticeAndFxButton) {
     bar.fxButton()->click();
     bar.fxButton()->click();
     EXPECT_EQ(s.model().fxPanelShown(), fx);
-    // With room for it the effect panel shows (a short window caps the tools area away).
-    s.window().resize(1920, 1200);
-    QCoreApplication::processEvents();
+    // The effect panel shows in the smallest window too: the browser's fit may cap the tools area
+    // (and rebuild it while it is on screen), never hide it.
+    s.window().resize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight);
+    s.settle();
+    QScrollArea& tools = *s.window().content()->tools();
+    ASSERT_FALSE(s.model().fxPanelShown());
     bar.fxButton()->click();
     s.window().refresh();
     EXPECT_TRUE(bar.fxButton()->isOn());
-    EXPECT_TRUE(s.window().content()->tools()->isVisibleTo(&s.window()));
+    EXPECT_TRUE(tools.isVisibleTo(&s.window()));
+    s.settle();  // the new panel's show and the frames that follow keep it
+    EXPECT_TRUE(tools.isVisibleTo(&s.window()));
+    EXPECT_GT(tools.maximumHeight(), 0);
 
     NoticeStrip& notice = *s.window().content()->notice();
     s.model().setNotice(std::nullopt);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "model/app17_model.h"
 #include "model_harness.h"
@@ -151,8 +153,10 @@ TEST(ControllerStream, DrivesLoadPlayPadsAndMixerIntoExactEngineCommands) {
     h.engine->snapshots[1] = playing;
     h.midi.clearSent();
     m.refresh();
-    // The paced sender's thread sends; wait for it without sleeping.
-    for (int i = 0; i < 2000000 && h.midi.sent(kEndpoint).empty(); ++i) std::this_thread::yield();
+    // The paced sender's thread sends; wait for it without sleeping. A count of turns can run out on a
+    // loaded machine before that thread gets its turn: the bound is time, far past any schedule.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (h.midi.sent(kEndpoint).empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     ASSERT_FALSE(h.midi.sent(kEndpoint).empty());
     EXPECT_EQ(h.midi.sent(kEndpoint).back(), (std::vector<uint8_t>{0x90, 11, 127}));
 }
