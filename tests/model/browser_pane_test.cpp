@@ -337,7 +337,12 @@ TEST(BrowserPaneTest, EditsPublishNewSnapshotsAndLeaveTheHeldOnesAlone) {
     EXPECT_EQ(f.model->library().store().tracks.at("t1").edit.rating, 4);
     EXPECT_EQ(*f.model->tracks()[2].tagTitle, "Renamed");
 
+    const auto rowsChanged = count(f.pane.get(), &BrowserPane::rowsChanged);
     f.settle();
+    EXPECT_EQ(*rowsChanged, 1);
+    std::vector<fs::path> files;
+    for (const auto& r : f.pane->rows()) files.push_back(r.track().url);
+    EXPECT_EQ(f.model->browser().browseOrder(), files);  // the new rows' files, in their order
     std::map<std::string, TrackRecord> byID;
     for (const auto& r : f.pane->rows()) byID.emplace(r.id, r.record());
     EXPECT_EQ(byID.at("/m/t1.mp3").rating, 4);
