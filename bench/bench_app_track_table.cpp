@@ -8,10 +8,9 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include <random>
-
 #include "app/track_list/track_table.h"
 #include "bench_app.h"
+#include "bench_big_library.h"
 #include "model/browser_pane.h"
 #include "model/library_controller.h"
 #include "model/model_harness.h"
@@ -26,33 +25,11 @@ void BM_TrackTableScroll100k(benchmark::State& state) {
         state.SkipWithError("needs a widgets application");
         return;
     }
-    constexpr int kTracks = 100000;
     test::Harness h;
     AppModel& model = h.start();
-    std::mt19937 rng(11);
-    auto pick = [&](uint32_t n) { return int64_t(rng() % n); };
-    const char* words[] = {"Love", "Night", "Deep", "Sun", "Fire", "Dream", "Heart", "Soul"};
-    std::vector<LibraryTrack> tracks;
-    LibraryStore store;
-    tracks.reserve(kTracks);
-    for (int i = 0; i < kTracks; ++i) {
-        LibraryTrack t;
-        t.tagTitle = std::string(words[pick(8)]) + " " + words[pick(8)] + " (Original Mix)";
-        t.artist = words[pick(8)];
-        t.url = "/bench/music/" + std::to_string(i) + ".mp3";
-        t.analysis = TrackAnalysis::make(180 + double(pick(300)), 90 + double(pick(8000)) / 100, 0.1, 0.1,
-                                         MusicalKey{int(pick(12)), pick(2) == 0}, -9);
-        StoredTrack s;
-        s.id = "T" + std::to_string(i);
-        s.path = t.url.string();
-        s.inCollection = true;
-        s.edit.rating = pick(6);
-        if (i % 3 == 0) s.edit.color = 1 + pick(8);
-        store.tracks.emplace(s.id, std::move(s));
-        tracks.push_back(std::move(t));
-    }
-    model.library().setStore(store);
-    model.setTracks(tracks);
+    auto [tracks, store] = bench::bigLibrary(100000);
+    model.library().setStore(std::move(store));
+    model.setTracks(std::move(tracks));
     test::QueueExecutor builds;
     BrowserPane pane(true, BrowserPane::Seams{&h.clock, &builds});
     pane.attach(&model);

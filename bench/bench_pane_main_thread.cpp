@@ -8,9 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <random>
 
 #include "bench_app.h"
+#include "bench_big_library.h"
 #include "model/browser_pane.h"
 #include "model/library_controller.h"
 #include "model/model_harness.h"
@@ -25,31 +25,9 @@ struct BigLibrary {
     test::QueueExecutor builds;
 
     BigLibrary() {
-        constexpr int kTracks = 100000;
         bench::ensureGuiApplication();  // builds are handed back through its event queue
         model = &h.start();
-        std::mt19937 rng(5);
-        auto pick = [&](uint32_t n) { return int64_t(rng() % n); };
-        const char* words[] = {"Love", "Night", "Deep", "Sun", "Fire", "Dream", "Heart", "Soul"};
-        std::vector<LibraryTrack> tracks;
-        LibraryStore store;
-        tracks.reserve(kTracks);
-        for (int i = 0; i < kTracks; ++i) {
-            LibraryTrack t;
-            t.tagTitle = std::string(words[pick(8)]) + " " + words[pick(8)] + " (Original Mix)";
-            t.artist = words[pick(8)];
-            t.genre = "House";
-            t.url = "/bench/music/" + std::to_string(i) + ".mp3";
-            t.analysis = TrackAnalysis::make(180 + double(pick(300)), 90 + double(pick(8000)) / 100, 0.1, 0.1,
-                                             MusicalKey{int(pick(12)), pick(2) == 0}, -9);
-            StoredTrack s;
-            s.id = "T" + std::to_string(i);
-            s.path = t.url.string();
-            s.inCollection = true;
-            if (i % 4 == 0) s.edit.rating = pick(6);
-            store.tracks.emplace(s.id, std::move(s));
-            tracks.push_back(std::move(t));
-        }
+        auto [tracks, store] = bench::bigLibrary(100000, 5);
         model->library().setStore(std::move(store));
         model->setTracks(std::move(tracks));
     }

@@ -226,16 +226,7 @@ void AppModel::setNotice(std::optional<QString> notice) {
 }
 
 void AppModel::setTracks(std::vector<LibraryTrack> tracks) {
-    if (retiredTracks_.empty()) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                for (auto& t : retiredTracks_) releaseLater(std::move(t));
-                retiredTracks_.clear();
-            },
-            Qt::QueuedConnection);
-    }
-    retiredTracks_.push_back(std::move(tracks_));
+    replacedTracks_.keep(std::move(tracks_));
     tracks_ = std::make_shared<const std::vector<LibraryTrack>>(std::move(tracks));
     emit tracksChanged();
     syncDeckTags();

@@ -756,8 +756,7 @@ private:
 
     // Published.
     std::shared_ptr<const std::vector<LibraryTrack>> tracks_ = std::make_shared<const std::vector<LibraryTrack>>();
-    // Lists replaced during this turn of the event loop: a caller may still hold a reference.
-    std::vector<std::shared_ptr<const std::vector<LibraryTrack>>> retiredTracks_;
+    ReplacedValues replacedTracks_{this};
     std::optional<QString> notice_;
     QString audioStatus_, controllerStatus_, gridStatus_, gridStatusDetail_;
     bool audioRunning_ = false;

@@ -190,16 +190,7 @@ bool LibraryController::mutateTracks(const std::vector<std::string>& ids,
 }
 
 void LibraryController::replaceStore(LibraryStore store) {
-    if (retiredStores_.empty()) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                for (auto& s : retiredStores_) releaseLater(std::move(s));
-                retiredStores_.clear();
-            },
-            Qt::QueuedConnection);
-    }
-    retiredStores_.push_back(std::move(store_));
+    replacedStores_.keep(std::move(store_));
     store_ = std::make_shared<const LibraryStore>(std::move(store));
 }
 

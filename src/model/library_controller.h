@@ -369,8 +369,7 @@ private:
     Prompter* prompterOverride_ = nullptr;
 
     std::shared_ptr<const LibraryStore> store_ = std::make_shared<const LibraryStore>();
-    // Stores replaced during this turn of the event loop: a caller may still hold a reference.
-    std::vector<std::shared_ptr<const LibraryStore>> retiredStores_;
+    ReplacedValues replacedStores_{this};
     PathIndex index_;
     int64_t storeRevision_ = 0;
     bool readOnly_ = false;

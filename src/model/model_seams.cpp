@@ -40,6 +40,19 @@ void releaseLater(std::shared_ptr<const void> value) {
     releaser.post([value = std::move(value)]() mutable { value.reset(); });
 }
 
+void ReplacedValues::keep(std::shared_ptr<const void> value) {
+    if (held_.empty()) {
+        QMetaObject::invokeMethod(
+            owner_,
+            [this] {
+                for (auto& v : held_) releaseLater(std::move(v));
+                held_.clear();
+            },
+            Qt::QueuedConnection);
+    }
+    held_.push_back(std::move(value));
+}
+
 MixEnginePort::MixEnginePort(std::shared_ptr<MixEngine> engine) : engine_(std::move(engine)) {}
 double MixEnginePort::sampleRate() const { return engine_->sampleRate(); }
 int MixEnginePort::deckCount() const { return engine_->deckCount(); }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "audio/deck/track_buffer.h"
 #include "audio/engine/engine_command.h"
@@ -71,6 +72,18 @@ private:
 // Lets go of a large shared value on a thread of its own: the last reference to a replaced track
 // list or library store of 100,000 tracks takes tens of milliseconds to free.
 void releaseLater(std::shared_ptr<const void> value);
+
+// Published values replaced during this turn of the event loop: a caller may still hold a
+// reference into one, so they live until the next turn, then go to `releaseLater`.
+class ReplacedValues {
+public:
+    explicit ReplacedValues(QObject* owner) : owner_(owner) {}
+    void keep(std::shared_ptr<const void> value);
+
+private:
+    QObject* owner_;
+    std::vector<std::shared_ptr<const void>> held_;
+};
 
 // The model's view of the mixing engine. Any thread may send; readers copy published state.
 class EnginePort {
