@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "library/browse/browser_filters.h"
 #include "library/browse/browser_listing.h"
 #include "library/browse/browser_query.h"
 #include "library/browse/browser_source.h"
@@ -150,6 +151,12 @@ public:
     const TrackRecord& trackRecord(size_t i);
     // The records of all tracks in track order; they live as long as the index or a row holding them.
     const std::vector<const TrackRecord*>& allRecords();
+    // The search entries of all tracks in track order, made at the first search; a record taken
+    // from the earlier index comes with its entry when that index had made it.
+    const SearchEntries& searchEntries();
+    // The search entry of a record shown in a list: the index's own for a record of its tracks,
+    // else one made for it.
+    std::shared_ptr<const SearchEntry> searchEntry(const TrackRecord& record);
     // How many records were taken from the earlier index rather than made (after they were made).
     size_t recordsTaken() const { return taken_; }
     // No two tracks of the snapshot share a path key.
@@ -186,6 +193,7 @@ private:
     std::vector<std::shared_ptr<const TrackRecord>> records_;
     std::vector<const TrackRecord*> recordList_;
     std::vector<const StoredTrack*> storedOf_;  // the stored entry each record was made with
+    SearchEntries searchEntries_;  // empty until a search, then one per record (null: not made yet)
     std::unique_ptr<BrowserRowIndex> previous_;  // an index with made records, until this one made its own
     bool sameTracks_ = false, sameStore_ = false, sameMissing_ = false;  // as `previous_`'s
     size_t taken_ = 0;
