@@ -19,6 +19,7 @@
 #include "library/browse/browser_source.h"
 #include "library/browse/library_tree_rows.h"
 #include "library/browse/track_record.h"
+#include "library/browse/view_table.h"
 #include "library/library_store.h"
 #include "model/library_track.h"
 
@@ -71,57 +72,6 @@ struct BrowserRowInputs {
     static BrowserRowInputs of(std::shared_ptr<const std::vector<LibraryTrack>> tracks,
                                std::shared_ptr<const LibraryStore> store,
                                std::shared_ptr<const std::set<std::string>> missing = nullptr);
-};
-
-// Texts owned elsewhere to values, in two blocks of memory (no allocation per entry): the
-// row index's tables over 100,000 tracks are built at every change of the library.
-template <class V>
-class ViewTable {
-public:
-    void reserve(size_t expected) {
-        size_t capacity = 16;
-        while (capacity < expected * 2) capacity *= 2;
-        slots_.assign(capacity, 0);
-        entries_.reserve(expected);
-    }
-    // The value of the key, `value` when it was not there yet (then true).
-    std::pair<V*, bool> insert(std::string_view key, V value) {
-        if ((entries_.size() + 1) * 2 > slots_.size()) grow();
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = std::hash<std::string_view>{}(key) & mask;; i = (i + 1) & mask) {
-            if (slots_[i] == 0) {
-                entries_.emplace_back(key, std::move(value));
-                slots_[i] = uint32_t(entries_.size());
-                return {&entries_.back().second, true};
-            }
-            auto& e = entries_[slots_[i] - 1];
-            if (e.first == key) return {&e.second, false};
-        }
-    }
-    const V* find(std::string_view key) const {
-        if (slots_.empty()) return nullptr;
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = std::hash<std::string_view>{}(key) & mask; slots_[i] != 0; i = (i + 1) & mask) {
-            const auto& e = entries_[slots_[i] - 1];
-            if (e.first == key) return &e.second;
-        }
-        return nullptr;
-    }
-    size_t size() const { return entries_.size(); }
-
-private:
-    void grow() {
-        std::vector<uint32_t> wider(std::max<size_t>(16, slots_.size() * 2), 0);
-        const size_t mask = wider.size() - 1;
-        for (size_t k = 0; k < entries_.size(); ++k) {
-            size_t i = std::hash<std::string_view>{}(entries_[k].first) & mask;
-            while (wider[i] != 0) i = (i + 1) & mask;
-            wider[i] = uint32_t(k + 1);
-        }
-        slots_ = std::move(wider);
-    }
-    std::vector<uint32_t> slots_;  // entry number + 1; 0 is free
-    std::vector<std::pair<std::string_view, V>> entries_;
 };
 
 // The tracks and stored tracks by path key and the records of all tracks, made once per snapshot
