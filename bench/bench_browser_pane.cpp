@@ -9,6 +9,8 @@
 // - BM_PaneRebuildStoreEdit100k: the same after a rating was set in the library store;
 // - BM_PaneRebuildSourceSwitch100k: the same snapshot listed by another source (a category of the
 //   collection, then the whole collection again);
+// - BM_PaneRebuildSearchEdit100k: the same title edit with the search "love" typed: the search
+//   forms of the other 99,999 tracks are taken from the build before too;
 // - BM_PaneRebuildFirst100k: the first build after start, nothing kept from before.
 #include <benchmark/benchmark.h>
 
@@ -95,10 +97,11 @@ BENCHMARK(BM_PaneRebuild100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 // Builds `in` once, then times builds of snapshots that `change` makes from the last one (on the
 // main thread, untimed). The rows before stay shown, and are freed, outside the worker's part.
 template <class Change>
-void rebuildAfter(benchmark::State& state, Change change) {
+void rebuildAfter(benchmark::State& state, Change change, const BrowserQuery& query = {}) {
     static const BrowserRowInputs in = collectionInputs();
     BrowserRowBuilder builder;
     BrowserRowInputs last = in;
+    last.query = query;
     last.tracks = std::make_shared<const std::vector<LibraryTrack>>(*in.tracks);
     last.store = std::make_shared<const LibraryStore>(*in.store);
     BrowserRowBuilder::Rows shown = builder.build(last);
@@ -130,6 +133,20 @@ void BM_PaneRebuildCold100k(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_PaneRebuildCold100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PaneRebuildSearchEdit100k(benchmark::State& state) {
+    BrowserQuery search;
+    search.search.text = "love";
+    rebuildAfter(
+        state,
+        [](BrowserRowInputs& next, int turn) {
+            auto tracks = *next.tracks;
+            tracks[50000].tagTitle = "Edited " + std::to_string(turn);
+            next.tracks = std::make_shared<const std::vector<LibraryTrack>>(std::move(tracks));
+        },
+        search);
+}
+BENCHMARK(BM_PaneRebuildSearchEdit100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PaneRebuildStoreEdit100k(benchmark::State& state) {
     rebuildAfter(state, [](BrowserRowInputs& next, int turn) {

@@ -155,6 +155,9 @@ void BrowserRowIndex::makeRecords() {
     records_.reserve(n);
     recordList_.reserve(n);
     storedOf_.reserve(n);
+    // An earlier index that searched lends the search entries of the records it lends.
+    const bool entriesLent = previous_ && !previous_->searchEntries_.empty();
+    if (entriesLent) searchEntries_.resize(n);
     for (size_t k = 0; k < n; ++k) {
         const std::string_view key = trackKeys_[k];
         const std::optional<size_t> j = previous_ ? earlierPlace(k) : std::nullopt;
@@ -165,6 +168,7 @@ void BrowserRowIndex::makeRecords() {
         if (j) r = earlierRecord(k, *j, stored, missing);
         if (r) {
             ++taken_;
+            if (entriesLent) searchEntries_[k] = previous_->searchEntries_[*j];
         } else {
             r = std::make_shared<const TrackRecord>(BrowserRows::record(track(k), stored, missing, std::string(key)));
         }
@@ -179,6 +183,25 @@ void BrowserRowIndex::makeRecords() {
 const std::vector<const TrackRecord*>& BrowserRowIndex::allRecords() {
     makeRecords();
     return recordList_;
+}
+
+const SearchEntries& BrowserRowIndex::searchEntries() {
+    makeRecords();
+    searchEntries_.resize(records_.size());
+    for (size_t k = 0; k < records_.size(); ++k) {
+        if (!searchEntries_[k]) searchEntries_[k] = SearchEntry::of(*records_[k]);
+    }
+    return searchEntries_;
+}
+
+std::shared_ptr<const SearchEntry> BrowserRowIndex::searchEntry(const TrackRecord& record) {
+    if (const auto k = trackIndex(record.id); k && &trackRecord(*k) == &record) {
+        searchEntries_.resize(records_.size());  // the records are made by now
+        auto& entry = searchEntries_[*k];
+        if (!entry) entry = SearchEntry::of(record);
+        return entry;
+    }
+    return SearchEntry::of(record);
 }
 
 const TrackRecord& BrowserRowIndex::trackRecord(size_t i) {
@@ -414,13 +437,16 @@ std::vector<BrowserRow> BrowserRows::build(const BrowserRowInputs& in, BrowserRo
             }
         }
         const std::vector<const TrackRecord*>& records = everyTrack ? look.allRecords() : listed;
-        std::vector<uint32_t> order;
-        if (cache != nullptr) {
-            order = q.run(records, *cache);
-        } else {
-            BrowserQueryCache own;
-            order = q.run(records, own);
-        }
+        // The search forms of the index's records are kept with them; others are made here.
+        auto entries = [&]() -> SearchEntries {
+            if (everyTrack) return look.searchEntries();
+            SearchEntries out;
+            out.reserve(records.size());
+            for (const TrackRecord* r : records) out.push_back(look.searchEntry(*r));
+            return out;
+        };
+        BrowserQueryCache own;
+        const std::vector<uint32_t> order = q.run(records, cache != nullptr ? *cache : own, entries);
         std::vector<BrowserRow> out;
         out.reserve(order.size());
         for (uint32_t i : order) {

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "library/browse/browser_filters.h"
 #include "library/browse/browser_listing.h"
 #include "library/browse/browser_query.h"
 #include "library/browse/browser_source.h"
 #include "library/browse/library_tree_rows.h"
 #include "library/browse/track_record.h"
+#include "library/browse/view_table.h"
 #include "library/library_store.h"
 #include "model/library_track.h"
 
@@ -72,57 +74,6 @@ struct BrowserRowInputs {
                                std::shared_ptr<const std::set<std::string>> missing = nullptr);
 };
 
-// Texts owned elsewhere to values, in two blocks of memory (no allocation per entry): the
-// row index's tables over 100,000 tracks are built at every change of the library.
-template <class V>
-class ViewTable {
-public:
-    void reserve(size_t expected) {
-        size_t capacity = 16;
-        while (capacity < expected * 2) capacity *= 2;
-        slots_.assign(capacity, 0);
-        entries_.reserve(expected);
-    }
-    // The value of the key, `value` when it was not there yet (then true).
-    std::pair<V*, bool> insert(std::string_view key, V value) {
-        if ((entries_.size() + 1) * 2 > slots_.size()) grow();
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = std::hash<std::string_view>{}(key) & mask;; i = (i + 1) & mask) {
-            if (slots_[i] == 0) {
-                entries_.emplace_back(key, std::move(value));
-                slots_[i] = uint32_t(entries_.size());
-                return {&entries_.back().second, true};
-            }
-            auto& e = entries_[slots_[i] - 1];
-            if (e.first == key) return {&e.second, false};
-        }
-    }
-    const V* find(std::string_view key) const {
-        if (slots_.empty()) return nullptr;
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = std::hash<std::string_view>{}(key) & mask; slots_[i] != 0; i = (i + 1) & mask) {
-            const auto& e = entries_[slots_[i] - 1];
-            if (e.first == key) return &e.second;
-        }
-        return nullptr;
-    }
-    size_t size() const { return entries_.size(); }
-
-private:
-    void grow() {
-        std::vector<uint32_t> wider(std::max<size_t>(16, slots_.size() * 2), 0);
-        const size_t mask = wider.size() - 1;
-        for (size_t k = 0; k < entries_.size(); ++k) {
-            size_t i = std::hash<std::string_view>{}(entries_[k].first) & mask;
-            while (wider[i] != 0) i = (i + 1) & mask;
-            wider[i] = uint32_t(k + 1);
-        }
-        slots_ = std::move(wider);
-    }
-    std::vector<uint32_t> slots_;  // entry number + 1; 0 is free
-    std::vector<std::pair<std::string_view, V>> entries_;
-};
-
 // The tracks and stored tracks by path key and the records of all tracks, made once per snapshot
 // and kept while the snapshot is the same (a new search or sort reuses them). Each record is held
 // on its own, so a later snapshot's index takes the records of tracks that did not change from the
@@ -150,6 +101,12 @@ public:
     const TrackRecord& trackRecord(size_t i);
     // The records of all tracks in track order; they live as long as the index or a row holding them.
     const std::vector<const TrackRecord*>& allRecords();
+    // The search entries of all tracks in track order, made at the first search; a record taken
+    // from the earlier index comes with its entry when that index had made it.
+    const SearchEntries& searchEntries();
+    // The search entry of a record shown in a list: the index's own for a record of its tracks,
+    // else one made for it.
+    std::shared_ptr<const SearchEntry> searchEntry(const TrackRecord& record);
     // How many records were taken from the earlier index rather than made (after they were made).
     size_t recordsTaken() const { return taken_; }
     // No two tracks of the snapshot share a path key.
@@ -186,6 +143,7 @@ private:
     std::vector<std::shared_ptr<const TrackRecord>> records_;
     std::vector<const TrackRecord*> recordList_;
     std::vector<const StoredTrack*> storedOf_;  // the stored entry each record was made with
+    SearchEntries searchEntries_;  // empty until a search, then one per record (null: not made yet)
     std::unique_ptr<BrowserRowIndex> previous_;  // an index with made records, until this one made its own
     bool sameTracks_ = false, sameStore_ = false, sameMissing_ = false;  // as `previous_`'s
     size_t taken_ = 0;

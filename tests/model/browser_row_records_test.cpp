@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "model/browser_rows.h"
@@ -167,6 +168,77 @@ TEST(BrowserRowRecordsTest, ListsOfTheSnapshotShowItsRecordsAndSearchThem) {
     const auto sorted = builder.build(in);
     ASSERT_EQ(sorted->size(), 2u);
     EXPECT_NE(sorted->at(0).id, sorted->at(1).id);
+}
+
+BrowserRowBuilder::Rows search(BrowserRowBuilder& builder, const Library& l, const std::string& text,
+                               BrowserSource source, std::optional<LibraryColumn> column = std::nullopt) {
+    auto in = BrowserRowInputs::of(l.tracks, l.store, l.missing);
+    in.source = std::move(source);
+    in.query.search.text = text;
+    in.query.search.column = column;
+    return builder.build(in);
+}
+
+bool lists(const BrowserRowBuilder::Rows& rows, const std::string& id) {
+    return std::any_of(rows->begin(), rows->end(), [&](const BrowserRow& r) { return r.id == id; });
+}
+
+// With a search typed, an edit of a searched field of the second track makes it found, and the
+// edit undone makes it lost again, in the collection and in a playlist; a stale search form would
+// keep the row's earlier answer.
+TEST(BrowserRowRecordsTest, AnEditedTrackIsSearchedByItsNewTexts) {
+    struct Case {
+        const char* name;
+        const char* words;
+        std::function<void(Library&)> edit;
+        std::optional<LibraryColumn> column;  // the key is searched only on its own
+    };
+    const std::vector<Case> cases = {
+        {"tag title", "zebra", [](Library& l) { l.tracks[1].tagTitle = "Zebra Crossing"; }, {}},
+        {"title edit", "zebra", [](Library& l) { l.store.tracks["t1"].edit.title = "Zebra"; }, {}},
+        {"artist", "zebra", [](Library& l) { l.tracks[1].artist = "Zebra Twins"; }, {}},
+        {"artist edit", "zebra", [](Library& l) { l.store.tracks["t1"].edit.artist = "ZEBRA"; }, {}},
+        {"comment", "zebra", [](Library& l) { l.store.tracks["t1"].edit.comment = "zebra mix"; }, {}},
+        {"label", "zebra", [](Library& l) { l.store.tracks["t1"].edit.label = "Zebra Records"; }, {}},
+        {"grouping", "zebra", [](Library& l) { l.tracks[1].info.grouping = "zebra"; }, {}},
+        {"key", "11b", [](Library& l) { l.tracks[1].analysis->key = MusicalKey(9, false); }, LibraryColumn::key},
+        {"tempo", "133.5", [](Library& l) { l.tracks[1].analysis->bpm = 133.5; }, {}},
+        {"year", "1999", [](Library& l) { l.store.tracks["t1"].edit.year = 1999; }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& source : {BrowserSource::collection(), BrowserSource::playlist("p")}) {
+            Library l = threeTracks();
+            l.store.playlists.push_back(
+                PlaylistNode("P", PlaylistNode::Kind::playlist, {"t0", "t1", "t2"}, std::nullopt, "p"));
+            const Library original = l;
+            BrowserRowBuilder builder;
+            EXPECT_FALSE(lists(search(builder, l, c.words, source, c.column), "/m/t1.mp3"));
+            c.edit(l);
+            const auto found = search(builder, l, c.words, source, c.column);
+            EXPECT_TRUE(lists(found, "/m/t1.mp3"));
+            EXPECT_EQ(found->size(), 1u);
+            const auto others = search(builder, l, "track", source);
+            EXPECT_TRUE(lists(others, "/m/t0.mp3") && lists(others, "/m/t2.mp3"));
+            EXPECT_FALSE(lists(search(builder, original, c.words, source, c.column), "/m/t1.mp3"));
+        }
+    }
+}
+
+// A new snapshot's index takes the search entries of the records it takes over and makes only the
+// edited track's entry again.
+TEST(BrowserRowRecordsTest, SearchEntriesOfUnchangedTracksAreTakenOver) {
+    Library l = threeTracks();
+    auto before = std::make_unique<BrowserRowIndex>(BrowserRowInputs::of(l.tracks, l.store, l.missing));
+    const SearchEntries entries = before->searchEntries();
+    l.tracks[1].tagTitle = "New";
+    BrowserRowIndex after(BrowserRowInputs::of(l.tracks, l.store, l.missing), std::move(before));
+    const SearchEntries& now = after.searchEntries();
+    ASSERT_EQ(now.size(), 3u);
+    EXPECT_EQ(now[0], entries[0]);
+    EXPECT_NE(now[1], entries[1]);
+    EXPECT_EQ(now[2], entries[2]);
+    EXPECT_NE(now[1]->forms.find("NEW"), std::string::npos);
 }
 
 }  // namespace

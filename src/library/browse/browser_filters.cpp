@@ -215,48 +215,39 @@ struct SearchIndex::Prepared {
     bool nothing = false;   // a one-column search of a column never searched
 };
 
+std::shared_ptr<const SearchEntry> SearchEntry::of(const TrackRecord& r) {
+    auto e = std::make_shared<SearchEntry>();
+    for (size_t c = 0; c < columnCount; ++c) {
+        e->offsets[c] = uint32_t(e->forms.size());
+        const LibraryColumn col = kIndexColumns[c];
+        if (col == LibraryColumn::fileName) {
+            e->forms += SearchFilter::searchFormUTF8(r.fileName());
+        } else {
+            e->forms += SearchFilter::searchFormUTF8(SearchFilter::value(r, col));
+        }
+        e->forms += '\xFF';  // never part of UTF-8, so no match runs across two columns
+    }
+    e->offsets[columnCount] = uint32_t(e->forms.size());
+    e->year = yearText(r);
+    e->tempo = bpmText(r);
+    return e;
+}
+
 SearchIndex::SearchIndex(const std::vector<TrackRecord>& records) {
-    starts_.reserve(records.size());
-    offsets_.reserve(records.size());
-    yearTexts_.reserve(records.size());
-    bpmTexts_.reserve(records.size());
-    buffer_.reserve(records.size() * 96);
-    for (const auto& r : records) add(r);
+    entries_.reserve(records.size());
+    for (const auto& r : records) entries_.push_back(SearchEntry::of(r));
 }
 
 SearchIndex::SearchIndex(const std::vector<const TrackRecord*>& records) {
-    starts_.reserve(records.size());
-    offsets_.reserve(records.size());
-    yearTexts_.reserve(records.size());
-    bpmTexts_.reserve(records.size());
-    buffer_.reserve(records.size() * 96);
-    for (const TrackRecord* r : records) add(*r);
-}
-
-void SearchIndex::add(const TrackRecord& r) {
-    const uint64_t start = buffer_.size();
-    starts_.push_back(start);
-    std::array<uint32_t, columnCount + 1> off{};
-    for (size_t c = 0; c < columnCount; ++c) {
-        off[c] = uint32_t(buffer_.size() - start);
-        const LibraryColumn col = kIndexColumns[c];
-        if (col == LibraryColumn::fileName) {
-            buffer_ += SearchFilter::searchFormUTF8(r.fileName());
-        } else {
-            buffer_ += SearchFilter::searchFormUTF8(SearchFilter::value(r, col));
-        }
-        buffer_ += '\xFF';  // never part of UTF-8, so no match runs across two columns
-    }
-    off[columnCount] = uint32_t(buffer_.size() - start);
-    offsets_.push_back(off);
-    yearTexts_.push_back(yearText(r));
-    bpmTexts_.push_back(bpmText(r));
+    entries_.reserve(records.size());
+    for (const TrackRecord* r : records) entries_.push_back(SearchEntry::of(*r));
 }
 
 bool SearchIndex::matches(size_t index, const Prepared& p) const {
     if (p.nothing) return false;
-    const char* base = buffer_.data() + starts_[index];
-    const auto& off = offsets_[index];
+    const SearchEntry& e = *entries_[index];
+    const char* base = e.forms.data();
+    const auto& off = e.offsets;
     std::string_view hay;
     if (p.column < 0) {
         hay = std::string_view(base, off[12]);
@@ -266,7 +257,7 @@ bool SearchIndex::matches(size_t index, const Prepared& p) const {
     for (size_t w = 0; w < p.forms.size(); ++w) {
         if (contains(hay, p.forms[w])) continue;
         if (p.column >= 0 || !p.numeric[w]) return false;
-        if (!(contains(yearTexts_[index], p.words[w]) || contains(bpmTexts_[index], p.words[w]))) return false;
+        if (!(contains(e.year, p.words[w]) || contains(e.tempo, p.words[w]))) return false;
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // The three filters of a browser list: the search words, the category choice and the filter bar.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -92,30 +93,42 @@ struct TrackFilter {
     static std::set<std::string> compatibleKeys(std::string_view key);
 };
 
+// The search forms of one record: its searched columns' forms and the texts of the numeric rule.
+// Made once per record and shared by every search index over it, so a list rebuilt after an edit
+// makes only the edited records' forms again.
+struct SearchEntry {
+    static constexpr size_t columnCount = 14;  // the all-columns list, then key and file name
+
+    std::string forms;  // every column's form, each followed by 0xFF
+    std::array<uint32_t, columnCount + 1> offsets{};
+    std::string year;   // the year's text; empty when no year or 0
+    std::string tempo;  // "%d.%02d" of the tempo; empty when no finite, non-zero tempo
+
+    static std::shared_ptr<const SearchEntry> of(const TrackRecord& record);
+};
+
+using SearchEntries = std::vector<std::shared_ptr<const SearchEntry>>;
+
 // The search forms of one list's records, made once per search run (while the user types over the
 // same records) so a keystroke only looks for the words.
 class SearchIndex {
 public:
     explicit SearchIndex(const std::vector<TrackRecord>& records);
     explicit SearchIndex(const std::vector<const TrackRecord*>& records);
-    size_t size() const { return starts_.size(); }
+    // Over entries made before, one per record in the list's order; none is null.
+    explicit SearchIndex(SearchEntries entries) : entries_(std::move(entries)) {}
+    size_t size() const { return entries_.size(); }
     bool matches(size_t index, const SearchFilter& filter) const;
     // Positions (ascending) of the records among `candidates` that the filter keeps.
     std::vector<uint32_t> filter(const SearchFilter& filter, const std::vector<uint32_t>& candidates) const;
 
-    // The searched columns in the index's order: the all-columns list, then key and file name.
-    static constexpr size_t columnCount = 14;
+    static constexpr size_t columnCount = SearchEntry::columnCount;
 
 private:
     struct Prepared;
     bool matches(size_t index, const Prepared& p) const;
-    void add(const TrackRecord& r);
 
-    std::string buffer_;  // every record's column forms, each followed by 0xFF
-    std::vector<uint64_t> starts_;
-    std::vector<std::array<uint32_t, columnCount + 1>> offsets_;  // relative to the record's start
-    std::vector<std::string> yearTexts_;  // empty when no year or 0
-    std::vector<std::string> bpmTexts_;   // empty when no finite, non-zero tempo
+    SearchEntries entries_;
 };
 
 }  // namespace sorvane

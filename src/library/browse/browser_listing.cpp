@@ -8,6 +8,8 @@
 
 #include <unicode/normalizer2.h>
 
+#include "library/browse/view_table.h"
+
 namespace sorvane {
 
 namespace fs = std::filesystem;
@@ -54,82 +56,24 @@ bool isPlainKey(std::string_view path) {
     return U_SUCCESS(status) && normalized;
 }
 
-// An insert-only set of texts owned elsewhere, in one block of memory (no allocation per entry).
-class ViewSet {
-public:
-    explicit ViewSet(size_t expected) {
-        size_t capacity = 16;
-        while (capacity < expected * 2) capacity *= 2;
-        slots_.assign(capacity, 0);
-        views_.reserve(expected);
-    }
-    bool insert(std::string_view v) {
-        if ((views_.size() + 1) * 2 > slots_.size()) grow();
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = std::hash<std::string_view>{}(v) & mask;; i = (i + 1) & mask) {
-            if (slots_[i] == 0) {
-                views_.push_back(v);
-                slots_[i] = uint32_t(views_.size());
-                return true;
-            }
-            if (views_[slots_[i] - 1] == v) return false;
-        }
-    }
-
-private:
-    void grow() {
-        std::vector<uint32_t> old(slots_.size() * 2, 0);
-        old.swap(slots_);
-        const size_t mask = slots_.size() - 1;
-        for (size_t k = 0; k < views_.size(); ++k) {
-            size_t i = std::hash<std::string_view>{}(views_[k]) & mask;
-            while (slots_[i] != 0) i = (i + 1) & mask;
-            slots_[i] = uint32_t(k + 1);
-        }
-    }
-    std::vector<uint32_t> slots_;
-    std::vector<std::string_view> views_;
-};
-
-// The stored tracks by identifier in one block of memory, each with a mark for "listed already":
-// a long list looks every identifier up once here instead of walking the store's tree.
+// The stored tracks' paths by identifier, each with a mark for "listed already": a long list looks
+// every identifier up once here instead of walking the store's tree.
 class StoredIndex {
 public:
-    explicit StoredIndex(const LibraryStore& store) {
-        size_t capacity = 16;
-        while (capacity < store.tracks.size() * 2) capacity *= 2;
-        slots_.assign(capacity, 0);
-        entries_.reserve(store.tracks.size());
-        const size_t mask = capacity - 1;
-        for (const auto& [id, track] : store.tracks) {
-            entries_.push_back({id, &track.path, false});
-            size_t i = std::hash<std::string_view>{}(id) & mask;
-            while (slots_[i] != 0) i = (i + 1) & mask;
-            slots_[i] = uint32_t(entries_.size());
-        }
+    explicit StoredIndex(const LibraryStore& store) : table_(store.tracks.size()) {
+        for (const auto& [id, track] : store.tracks) table_.insert(id, {&track.path, false});
     }
     // The path of the identifier's track the first time it is asked for; none after that or
     // when no track has the identifier.
     const std::string* takeFirst(std::string_view id) {
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = std::hash<std::string_view>{}(id) & mask; slots_[i] != 0; i = (i + 1) & mask) {
-            Entry& e = entries_[slots_[i] - 1];
-            if (e.id != id) continue;
-            if (e.taken) return nullptr;
-            e.taken = true;
-            return e.path;
-        }
-        return nullptr;
+        auto* e = table_.find(id);
+        if (e == nullptr || e->second) return nullptr;
+        e->second = true;
+        return e->first;
     }
 
 private:
-    struct Entry {
-        std::string_view id;
-        const std::string* path;
-        bool taken;
-    };
-    std::vector<uint32_t> slots_;
-    std::vector<Entry> entries_;
+    ViewTable<std::pair<const std::string*, bool>> table_;
 };
 
 }  // namespace
@@ -163,7 +107,7 @@ std::vector<std::string> BrowserListing::playlist(const std::string& nodeID, con
     if (ids.size() < 64) {
         ViewSet seenIDs(ids.size());
         for (const std::string* id : ids) {
-            if (!seenIDs.insert(*id)) continue;
+            if (!seenIDs.insert(*id).second) continue;
             if (const auto it = store.tracks.find(*id); it != store.tracks.end()) paths.push_back(it->second.path);
         }
     } else {
@@ -197,7 +141,7 @@ std::vector<std::string> BrowserListing::playlist(const std::string& nodeID, con
             keys.push_back(LibraryStore::pathKey(fs::path(std::string(p))));
             key = keys.back();
         }
-        if (seen.insert(key)) out.emplace_back(p);
+        if (seen.insert(key).second) out.emplace_back(p);
     }
     return out;
 }

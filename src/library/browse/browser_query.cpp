@@ -7,6 +7,11 @@ const SearchIndex& BrowserQueryCache::searchIndex(const std::vector<const TrackR
     return *search_;
 }
 
+const SearchIndex& BrowserQueryCache::searchIndex(const std::function<SearchEntries()>& entries) {
+    search_ = std::make_unique<SearchIndex>(entries());
+    return *search_;
+}
+
 std::vector<TrackRecord> BrowserQuery::run(const std::vector<TrackRecord>& records, const TimeZone& zone) const {
     std::vector<const TrackRecord*> kept;
     kept.reserve(records.size());
@@ -46,9 +51,20 @@ std::vector<uint32_t> BrowserQuery::run(const std::vector<TrackRecord>& records,
 
 std::vector<uint32_t> BrowserQuery::run(const std::vector<const TrackRecord*>& records, BrowserQueryCache& cache,
                                         const TimeZone& zone) const {
+    return run(records, cache, {}, zone);
+}
+
+std::vector<uint32_t> BrowserQuery::run(const std::vector<const TrackRecord*>& records, BrowserQueryCache& cache,
+                                        const std::function<SearchEntries()>& entries, const TimeZone& zone) const {
     std::vector<uint32_t> kept(records.size());
     for (size_t i = 0; i < kept.size(); ++i) kept[i] = uint32_t(i);
-    if (search.isActive()) kept = cache.searchIndex(records).filter(search, kept);
+    if (search.isActive()) {
+        const SearchIndex* index = entries ? &cache.searchIndex(entries) : nullptr;
+        // Entries that are not one per record are not trusted: the forms are made from the records.
+        if (index != nullptr && index->size() != records.size()) cache.recordsChanged();
+        if (index == nullptr || index->size() != records.size()) index = &cache.searchIndex(records);
+        kept = index->filter(search, kept);
+    }
     auto narrow = [&](auto&& keep) {
         std::vector<uint32_t> out;
         out.reserve(kept.size());

@@ -1,6 +1,7 @@
 #pragma once
 // Everything that narrows and orders one browser list apart from its source: search, category,
 // filter bar and sort column.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +21,9 @@ public:
     void recordsChanged() { search_.reset(); }
     LibrarySortCache& sort() { return sort_; }
     const SearchIndex& searchIndex(const std::vector<const TrackRecord*>& records);
+    // An index over entries the caller keeps with its records: made at every search, as the
+    // entries are made once per record elsewhere and the list may have changed.
+    const SearchIndex& searchIndex(const std::function<SearchEntries()>& entries);
 
 private:
     LibrarySortCache sort_;
@@ -43,6 +47,11 @@ struct BrowserQuery {
                               const TimeZone& zone = TimeZone::current()) const;
     // The same over records held elsewhere (shared between builds): positions into `records`.
     std::vector<uint32_t> run(const std::vector<const TrackRecord*>& records, BrowserQueryCache& cache,
+                              const TimeZone& zone = TimeZone::current()) const;
+    // The same with the records' search entries, one per record in order, asked for only when a
+    // search is active.
+    std::vector<uint32_t> run(const std::vector<const TrackRecord*>& records, BrowserQueryCache& cache,
+                              const std::function<SearchEntries()>& entries,
                               const TimeZone& zone = TimeZone::current()) const;
     // A click on a column header.
     void click(LibraryColumn column);
