@@ -73,7 +73,7 @@ void BM_PaneRebuild100k(benchmark::State& state) {
     const BrowserRowBuilder::Rows shown = builder.build(first);
     bool republished = false;
     for (auto _ : state) {
-        state.PauseTiming();  // the snapshot is copied on the main thread
+        state.PauseTiming();  // a new snapshot, as the application publishes after an edit
         BrowserRowInputs next = in;
         next.tracks = std::make_shared<const std::vector<LibraryTrack>>(*in.tracks);
         next.store = std::make_shared<const LibraryStore>(*in.store);
@@ -126,7 +126,7 @@ void rebuildAfter(benchmark::State& state, Change change, const BrowserQuery& qu
 
 void BM_PaneRebuildCold100k(benchmark::State& state) {
     rebuildAfter(state, [](BrowserRowInputs& next, int turn) {
-        // The application's tracks are copied anew after an edit, as the pane does.
+        // The application publishes a new track list after an edit.
         auto tracks = *next.tracks;
         tracks[50000].tagTitle = "Edited " + std::to_string(turn);
         next.tracks = std::make_shared<const std::vector<LibraryTrack>>(std::move(tracks));
