@@ -99,6 +99,10 @@ void BrowserPane::attach(AppModel* model) {
         store_.reset();
         inputsChanged();
     });
+    connect(&model->library(), &LibraryController::missingChanged, this, [this] {
+        missing_.reset();
+        inputsChanged();
+    });
     // The related source lists the main related list.
     connect(model, &AppModel::suggestionsChanged, this, [this] {
         if (source_.kind == BrowserSource::Kind::related) recompute();
@@ -188,6 +192,7 @@ void BrowserPane::recompute() {
     worker_->latest = g;
     if (!tracks_) tracks_ = model.tracksSnapshot();
     if (!store_) store_ = model.library().storeSnapshot();
+    if (!missing_) missing_ = model.library().missingSnapshot();
     BrowserRowInputs in;
     in.source = source_;
     in.query = query_;

@@ -145,7 +145,7 @@ private:
     // Snapshots shared with the builds; made again only when their source changed.
     std::shared_ptr<const std::vector<LibraryTrack>> tracks_;
     std::shared_ptr<const LibraryStore> store_;
-    std::shared_ptr<const std::set<std::string>> missing_ = std::make_shared<const std::set<std::string>>();
+    std::shared_ptr<const std::set<std::string>> missing_;
 };
 
 }  // namespace sorvane

@@ -424,7 +424,7 @@ TrackRecord LibraryController::record(const LibraryTrack& track) const {
     if (auto it = index_.find(key); it != index_.end()) {
         if (auto t = store_->tracks.find(it->second); t != store_->tracks.end()) s = &t->second;
     }
-    return sorvane::makeRecord(track, s, missing_.count(key) != 0);
+    return sorvane::makeRecord(track, s, missing_->count(key) != 0);
 }
 
 std::vector<fs::path> LibraryController::urls(const std::string& nodeID) const {

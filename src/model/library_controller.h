@@ -305,7 +305,9 @@ public:
     void setMyTagToComments(bool on);
 
     // ---- Missing files and relocation ----
-    const std::set<std::string>& missing() const { return missing_; }
+    const std::set<std::string>& missing() const { return *missing_; }
+    // The path keys as published: never changed once out, so panes and exports hold them.
+    const std::shared_ptr<const std::set<std::string>>& missingSnapshot() const { return missing_; }
     void refreshMissing();
     std::vector<Relocator::Missing> missingEntries(const std::vector<std::filesystem::path>& files) const;
     void autoRelocate(const std::vector<std::filesystem::path>& files);
@@ -401,7 +403,7 @@ private:
     uint64_t categoryGeneration_ = 0;
 
     // Missing files: each check and search carries a generation; only the newest publishes.
-    std::set<std::string> missing_;
+    std::shared_ptr<const std::set<std::string>> missing_ = std::make_shared<const std::set<std::string>>();
     uint64_t missingGeneration_ = 0;
     uint64_t relocateGeneration_ = 0;
 

@@ -383,8 +383,8 @@ void LibraryController::refreshMissing() {
         QMetaObject::invokeMethod(
             self.data(),
             [self, generation, gone = std::move(gone)] {
-                if (!self || generation != self->missingGeneration_ || gone == self->missing_) return;
-                self->missing_ = gone;
+                if (!self || generation != self->missingGeneration_ || gone == *self->missing_) return;
+                self->missing_ = std::make_shared<const std::set<std::string>>(std::move(gone));
                 emit self->missingChanged();
             },
             Qt::QueuedConnection);
@@ -407,7 +407,7 @@ void LibraryController::autoRelocate(const std::vector<fs::path>& files) {
     std::vector<fs::path> chosen = files;
     if (chosen.empty()) {
         for (const auto& [id, t] : store_->tracks) {
-            if (missing_.count(t.pathKey())) chosen.emplace_back(t.path);
+            if (missing_->count(t.pathKey())) chosen.emplace_back(t.path);
         }
     }
     const auto entries = missingEntries(chosen);
@@ -423,7 +423,7 @@ void LibraryController::autoRelocate(const std::vector<fs::path>& files) {
     std::set<std::string> taken;
     for (const auto& [id, t] : store_->tracks) {
         const std::string key = t.pathKey();
-        if (!missing_.count(key)) taken.insert(key);
+        if (!missing_->count(key)) taken.insert(key);
     }
     notice(L("relocate.searching"));
     const uint64_t generation = ++relocateGeneration_;

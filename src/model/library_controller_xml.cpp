@@ -42,7 +42,7 @@ std::optional<LibraryController::CratelineXMLJob> LibraryController::cratelineXM
     for (const auto& t : tracks) job.inputs.emplace_back(t, record(t));
 
     // Playlist entries are the rows the browser would list for each playlist.
-    BrowserRowInputs in = BrowserRowInputs::of(snapshot, store_, std::make_shared<const std::set<std::string>>(missing_));
+    BrowserRowInputs in = BrowserRowInputs::of(snapshot, store_, missing_);
     in.now = nowSince2001();
     BrowserRowIndex index(in);
     std::function<CratelineXMLExport::Node(const PlaylistNode&)> node = [&](const PlaylistNode& n) {

@@ -71,8 +71,7 @@ std::vector<LibraryColumn> PlaylistExport::defaultColumns() {
 
 std::vector<TrackRecord> PlaylistExport::records(AppModel& model, const std::string& nodeID) {
     const LibraryController& library = model.library();
-    BrowserRowInputs in = BrowserRowInputs::of(model.tracksSnapshot(), library.storeSnapshot(),
-                                                std::make_shared<const std::set<std::string>>(library.missing()));
+    BrowserRowInputs in = BrowserRowInputs::of(model.tracksSnapshot(), library.storeSnapshot(), library.missingSnapshot());
     in.source = BrowserSource::playlist(nodeID);
     in.now = model.wallNow();
     std::vector<TrackRecord> out;

@@ -350,6 +350,22 @@ TEST(BrowserPaneTest, EditsPublishNewSnapshotsAndLeaveTheHeldOnesAlone) {
     EXPECT_EQ(byID.at("/m/t3.mp3").title, "Track 3");
 }
 
+TEST(BrowserPaneTest, TheLibrarysMissingFilesReachTheRows) {
+    // The fixture's files are nowhere on disk: once the library has looked, every row is marked and
+    // the missing source lists them all.
+    PaneFixture f;
+    f.pane->attach(f.model);
+    f.pane->setSource(BrowserSource::missing());
+    f.settle();
+    EXPECT_TRUE(f.pane->rows().empty());
+    f.model->library().refreshMissing();
+    f.h.drain();
+    ASSERT_EQ(f.model->library().missing().size(), 5u);
+    f.settle();
+    ASSERT_EQ(f.pane->rows().size(), 5u);
+    for (const auto& r : f.pane->rows()) EXPECT_TRUE(r.record().missing) << r.id;
+}
+
 TEST(BrowserPaneTest, ASubPaneLeavesTheApplicationAlone) {
     PaneFixture f(false);
     f.pane->attach(f.model);
