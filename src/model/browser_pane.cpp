@@ -35,7 +35,6 @@ struct BrowserPane::Worker {
         b.rows = builder.build(in);
         if (kind == BrowserStatusLine::ListKind::folder) b.folder = builder.folderCount(in);
         b.sameAsShown = shown && (b.rows == shown || *b.rows == *shown);
-        b.shown = std::move(shown);
         if (wantFiles && !b.sameAsShown) b.files = filesOf(*b.rows);
         return b;
     }
@@ -229,8 +228,7 @@ void BrowserPane::recompute() {
 void BrowserPane::apply(Built built) {
     if (built.generation != generation_) return;  // a newer build started since
     // Equal rows keep the shown ones, so views keep their state; the worker compared them.
-    const bool same = built.shown == rows_ ? built.sameAsShown : (built.rows == rows_ || *built.rows == *rows_);
-    built.shown.reset();
+    const bool same = built.sameAsShown;
     if (!same) {
         // The rows given up may hold the last references to a replaced track list: freed by the
         // worker, not here.

@@ -104,8 +104,8 @@ private:
         BrowserStatusLine::ListKind kind = BrowserStatusLine::ListKind::other;
         BrowserRowBuilder::Rows rows;
         std::optional<BrowserFolderCount::Result> folder;
-        // Compared off the main thread with the rows shown when the build was asked for.
-        BrowserRowBuilder::Rows shown;
+        // Compared off the main thread with the rows shown when the build was asked for; they are
+        // still the shown ones when it is applied, as only the newest build is.
         bool sameAsShown = false;
         std::shared_ptr<const std::vector<std::filesystem::path>> files;  // the main pane's new rows' files
     };
