@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "app/canvas.h"
+#include "app/shell/canvas.h"
 #include "app/deck_views/scrolling_waveform.h"
 #include "bench_app.h"
 

@@ -14,7 +14,7 @@
 #include "analysis/analysis_cache.h"
 #include "analysis/analysis_options.h"
 #include "bench_model_seams.h"
-#include "model/app_model.h"
+#include "model/app/app_model.h"
 #include "platform/paths.h"
 #include "support/synth.h"
 

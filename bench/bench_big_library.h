@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "library/library_store.h"
-#include "model/library_track.h"
+#include "library/store/library_store.h"
+#include "model/library/library_track.h"
 
 namespace sorvane::bench {
 

@@ -21,7 +21,7 @@
 #include <set>
 #include <string>
 
-#include "model/browser_rows.h"
+#include "model/browser/browser_rows.h"
 
 namespace {
 

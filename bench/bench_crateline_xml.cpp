@@ -10,9 +10,9 @@
 
 #include "analysis/analysis_cache.h"
 #include "analysis/cue_store.h"
-#include "library/library_store.h"
-#include "model/app_model.h"
-#include "model/library_controller.h"
+#include "library/store/library_store.h"
+#include "model/app/app_model.h"
+#include "model/library/library_controller.h"
 #include "support/synth.h"
 
 namespace {

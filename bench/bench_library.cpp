@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "library/library_store_file.h"
+#include "library/store/library_store_file.h"
 #include "platform/atomic_file.h"
 #include "support/synth.h"
 

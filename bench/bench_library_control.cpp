@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <random>
 
-#include "model/library_controller.h"
-#include "model/track_readers.h"
+#include "model/library/library_controller.h"
+#include "model/library/track_readers.h"
 #include "platform/defaults.h"
 #include "support/synth.h"
 #include "support/tagged_files.h"

@@ -14,7 +14,7 @@
 #include "analysis/analysis_cache.h"
 #include "audio/engine/mix_engine.h"
 #include "bench_model_seams.h"
-#include "model/app_model.h"
+#include "model/app/app_model.h"
 #include "platform/audio_encoder.h"
 #include "platform/paths.h"
 #include "support/synth.h"

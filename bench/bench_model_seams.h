@@ -1,6 +1,6 @@
 #pragma once
 // A model for benchmarks: no audio device, a manually pumped null output, no timers.
-#include "model/app_model.h"
+#include "model/app/app_model.h"
 #include "platform/audio_backend.h"
 
 namespace sorvane::bench {

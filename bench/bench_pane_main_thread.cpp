@@ -11,8 +11,8 @@
 
 #include "bench_app.h"
 #include "bench_big_library.h"
-#include "model/browser_pane.h"
-#include "model/library_controller.h"
+#include "model/browser/browser_pane.h"
+#include "model/library/library_controller.h"
 #include "model/model_harness.h"
 
 namespace {

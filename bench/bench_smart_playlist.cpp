@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "library/browse/track_record.h"
-#include "library/smart_playlist_match.h"
+#include "library/rules/smart_playlist_match.h"
 
 namespace bench_smart_playlist {
 

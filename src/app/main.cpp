@@ -1,10 +1,10 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "app/app_shell.h"
-#include "app/fonts.h"
-#include "app/main_window.h"
-#include "model/quit_signals.h"
+#include "app/shell/app_shell.h"
+#include "app/shell/fonts.h"
+#include "app/shell/main_window.h"
+#include "model/app/quit_signals.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

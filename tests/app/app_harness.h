@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "app/app_shell.h"
-#include "app/battery.h"
-#include "app/content_view.h"
-#include "app/main_window.h"
+#include "app/shell/app_shell.h"
+#include "app/shell/battery.h"
+#include "app/shell/content_view.h"
+#include "app/shell/main_window.h"
 #include "model/model_harness.h"
 
 namespace sorvane::test {

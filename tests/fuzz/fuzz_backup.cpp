@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "fuzz_support.h"
-#include "library/library_backup.h"
+#include "library/backup/library_backup.h"
 
 using namespace sorvane;
 namespace fs = std::filesystem;

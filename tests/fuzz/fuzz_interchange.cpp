@@ -1,9 +1,9 @@
 // Interchange files from elsewhere: any bytes read as a crateline XML library and as an Apple
 // Music property list, and a library that reads is written out again.
 #include "fuzz_support.h"
-#include "library/apple_music_library.h"
-#include "library/crateline_library.h"
-#include "library/crateline_xml_export.h"
+#include "library/interchange/apple_music_library.h"
+#include "library/interchange/crateline_library.h"
+#include "library/interchange/crateline_xml_export.h"
 
 using namespace sorvane;
 

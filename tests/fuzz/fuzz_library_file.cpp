@@ -1,7 +1,7 @@
 // library.json: decoding any text never crashes, and a library that loads encodes to a text that
 // loads back to the same library.
 #include "fuzz_support.h"
-#include "library/library_store_file.h"
+#include "library/store/library_store_file.h"
 
 using namespace sorvane;
 

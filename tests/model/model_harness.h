@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "audio/engine/mix_engine.h"
-#include "model/app_model.h"
+#include "model/app/app_model.h"
 #include "platform/defaults.h"
 #include "platform/midi_backend.h"
 #include "platform/paths.h"

@@ -6,11 +6,11 @@
 
 #include <cmath>
 
-#include "app/probes.h"
-#include "app/theme.h"
-#include "model/app_model.h"
-#include "model/format.h"
-#include "model/ui_text.h"
+#include "app/shell/probes.h"
+#include "app/shell/theme.h"
+#include "model/app/app_model.h"
+#include "model/app/format.h"
+#include "model/app/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "analysis/musical_key.h"
-#include "app/canvas.h"
+#include "app/shell/canvas.h"
 
 namespace sorvane {
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/probes.h"
+#include "app/shell/probes.h"
 
 namespace sorvane {
 

@@ -9,8 +9,8 @@
 
 #include <optional>
 
-#include "app/canvas.h"
-#include "model/app_model.h"
+#include "app/shell/canvas.h"
+#include "model/app/app_model.h"
 
 namespace sorvane {
 

@@ -9,13 +9,13 @@
 #include <algorithm>
 
 #include "app/deck_views/deck_readouts.h"
-#include "app/glyphs.h"
-#include "app/probes.h"
-#include "app/theme.h"
-#include "app/vertical_waveform.h"
-#include "model/app_mode.h"
-#include "model/feature_states.h"
-#include "model/ui_text.h"
+#include "app/shell/glyphs.h"
+#include "app/shell/probes.h"
+#include "app/shell/theme.h"
+#include "app/deck_views/vertical_waveform.h"
+#include "model/app/app_mode.h"
+#include "model/app/feature_states.h"
+#include "model/app/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {

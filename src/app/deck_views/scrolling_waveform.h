@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/canvas.h"
-#include "model/app_model.h"
+#include "app/shell/canvas.h"
+#include "model/app/app_model.h"
 
 class QAbstractButton;
 

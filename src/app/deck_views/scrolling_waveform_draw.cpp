@@ -5,7 +5,7 @@
 
 #include "app/deck_views/scrolling_waveform.h"
 #include "app/deck_views/waveform_paint.h"
-#include "app/theme.h"
+#include "app/shell/theme.h"
 
 namespace sorvane {
 

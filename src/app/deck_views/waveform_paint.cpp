@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/theme.h"
+#include "app/shell/theme.h"
 
 namespace sorvane::WaveformPaint {
 

@@ -7,8 +7,8 @@
 #include <array>
 #include <cstddef>
 
-#include "app/canvas.h"
-#include "model/app_model.h"
+#include "app/shell/canvas.h"
+#include "model/app/app_model.h"
 
 namespace sorvane {
 

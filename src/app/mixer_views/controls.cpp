@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell_controls.h"
-#include "app/theme.h"
-#include "model/app_model.h"
+#include "app/shell/shell_controls.h"
+#include "app/shell/theme.h"
+#include "model/app/app_model.h"
 #include "platform/strings.h"
 
 namespace sorvane {

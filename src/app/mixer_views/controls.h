@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/glyphs.h"
+#include "app/shell/glyphs.h"
 
 namespace sorvane {
 

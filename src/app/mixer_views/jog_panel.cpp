@@ -5,11 +5,11 @@
 #include <QVBoxLayout>
 
 #include "app/mixer_views/jog_wheel.h"
-#include "app/probes.h"
-#include "model/app_model.h"
-#include "model/auto_beat_loop_store.h"
-#include "model/format.h"
-#include "model/ui_text.h"
+#include "app/shell/probes.h"
+#include "model/app/app_model.h"
+#include "model/decks/auto_beat_loop_store.h"
+#include "model/app/format.h"
+#include "model/app/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {

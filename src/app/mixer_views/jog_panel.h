@@ -7,8 +7,8 @@
 #include <QAbstractButton>
 
 #include "app/mixer_views/controls.h"
-#include "app/shell_controls.h"
-#include "app/theme.h"
+#include "app/shell/shell_controls.h"
+#include "app/shell/theme.h"
 
 namespace sorvane {
 

@@ -9,12 +9,12 @@
 #include <cmath>
 
 #include "analysis/deck_display_math.h"
-#include "app/probes.h"
-#include "app/shell_controls.h"
-#include "app/theme.h"
-#include "control/app_functions.h"
-#include "model/app_model.h"
-#include "model/ui_text.h"
+#include "app/shell/probes.h"
+#include "app/shell/shell_controls.h"
+#include "app/shell/theme.h"
+#include "control/router/app_functions.h"
+#include "model/app/app_model.h"
+#include "model/app/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {

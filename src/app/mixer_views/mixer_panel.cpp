@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "app/probes.h"
-#include "model/app_model.h"
-#include "model/ui_text.h"
+#include "app/shell/probes.h"
+#include "model/app/app_model.h"
+#include "model/app/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/mixer_views/controls.h"
-#include "app/theme.h"
+#include "app/shell/theme.h"
 
 namespace sorvane {
 

@@ -1,6 +1,6 @@
 #include "app/mixer_views/track_info.h"
 
-#include "app/track_list_gestures.h"
+#include "app/browser/track_list_gestures.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -14,14 +14,14 @@
 #include <cmath>
 #include <limits>
 
-#include "app/compact_deck.h"
+#include "app/deck_views/compact_deck.h"
 #include "app/deck_views/overview_strip.h"
-#include "app/probes.h"
-#include "model/app17_model.h"
-#include "model/app_model.h"
-#include "model/format.h"
-#include "model/preferences16.h"
-#include "model/ui_text.h"
+#include "app/shell/probes.h"
+#include "model/app/app17_model.h"
+#include "model/app/app_model.h"
+#include "model/app/format.h"
+#include "model/app/preferences16.h"
+#include "model/app/ui_text.h"
 #include "platform/defaults.h"
 #include "platform/strings.h"
 

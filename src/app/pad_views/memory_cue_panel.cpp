@@ -10,13 +10,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/probes.h"
-#include "app/shell_controls.h"
-#include "app/swatch.h"
-#include "app/theme.h"
-#include "model/app_model.h"
-#include "model/format.h"
-#include "model/ui_text.h"
+#include "app/shell/probes.h"
+#include "app/shell/shell_controls.h"
+#include "app/shell/swatch.h"
+#include "app/shell/theme.h"
+#include "model/app/app_model.h"
+#include "model/app/format.h"
+#include "model/app/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {

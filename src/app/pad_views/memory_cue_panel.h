@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "app/glyphs.h"
-#include "model/pad_panel.h"
+#include "app/shell/glyphs.h"
+#include "model/decks/pad_panel.h"
 
 class QLabel;
 class QScrollArea;

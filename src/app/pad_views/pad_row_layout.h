@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "model/pad_panel.h"
+#include "model/decks/pad_panel.h"
 
 namespace sorvane {
 

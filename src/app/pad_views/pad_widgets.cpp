@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/glyphs.h"
-#include "app/swatch.h"
-#include "app/theme.h"
+#include "app/shell/glyphs.h"
+#include "app/shell/swatch.h"
+#include "app/shell/theme.h"
 #include "audio/engine/engine_command.h"
-#include "model/app_model.h"
-#include "model/ui_text.h"
+#include "model/app/app_model.h"
+#include "model/app/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-#include "model/pad_content.h"
-#include "model/pad_panel.h"
+#include "model/decks/pad_content.h"
+#include "model/decks/pad_panel.h"
 
 namespace sorvane {
 

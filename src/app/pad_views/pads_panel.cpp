@@ -13,12 +13,12 @@
 #include "app/pad_views/memory_cue_panel.h"
 #include "app/pad_views/pad_row_layout.h"
 #include "app/pad_views/pad_widgets.h"
-#include "app/probes.h"
-#include "app/shell_controls.h"
-#include "app/theme.h"
-#include "model/app_model.h"
-#include "model/deck_panel_requests.h"
-#include "model/ui_text.h"
+#include "app/shell/probes.h"
+#include "app/shell/shell_controls.h"
+#include "app/shell/theme.h"
+#include "model/app/app_model.h"
+#include "model/decks/deck_panel_requests.h"
+#include "model/app/ui_text.h"
 #include "platform/strings.h"
 
 namespace sorvane {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "model/pad_panel.h"
+#include "model/decks/pad_panel.h"
 
 class QAbstractButton;
 class QLabel;

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "model/track_readers.h"
+#include "model/library/track_readers.h"
 
 namespace sorvane {
 

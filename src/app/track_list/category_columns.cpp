@@ -4,10 +4,10 @@
 #include <QListWidget>
 #include <QScrollBar>
 
-#include "app/theme.h"
-#include "model/browser_pane.h"
-#include "model/category_columns.h"
-#include "model/ui_text.h"
+#include "app/shell/theme.h"
+#include "model/browser/browser_pane.h"
+#include "model/browser/category_columns.h"
+#include "model/app/ui_text.h"
 
 namespace sorvane {
 

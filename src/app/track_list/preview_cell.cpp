@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/glyphs.h"
-#include "app/theme.h"
+#include "app/shell/glyphs.h"
+#include "app/shell/theme.h"
 #include "library/browse/library_track.h"
 
 namespace sorvane {

@@ -6,15 +6,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/browser_widgets.h"
-#include "app/probes.h"
-#include "app/theme.h"
+#include "app/browser/browser_widgets.h"
+#include "app/shell/probes.h"
+#include "app/shell/theme.h"
 #include "app/track_list/track_table.h"
-#include "model/app_model.h"
-#include "model/browser_pane.h"
-#include "model/library_controller.h"
-#include "model/sub_browser.h"
-#include "model/ui_text.h"
+#include "model/app/app_model.h"
+#include "model/browser/browser_pane.h"
+#include "model/library/library_controller.h"
+#include "model/browser/sub_browser.h"
+#include "model/app/ui_text.h"
 
 namespace sorvane {
 

@@ -15,13 +15,13 @@
 #include <cmath>
 #include <functional>
 
-#include "app/theme.h"
+#include "app/shell/theme.h"
 #include "library/browse/library_sort.h"
-#include "model/app_model.h"
-#include "model/browser_pane.h"
-#include "model/deck_display.h"
-#include "model/library_controller.h"
-#include "model/track_table.h"
+#include "model/app/app_model.h"
+#include "model/browser/browser_pane.h"
+#include "model/decks/deck_display.h"
+#include "model/library/library_controller.h"
+#include "model/browser/track_table.h"
 #include "platform/strings.h"
 
 namespace sorvane {

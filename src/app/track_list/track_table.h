@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "library/browse/list_columns.h"
-#include "model/track_columns.h"
+#include "model/browser/track_columns.h"
 
 class QMenu;
 class QTimer;

@@ -12,7 +12,7 @@
 #include <unicode/utf8.h>
 
 #include "library/browse/guarded_numbers.h"
-#include "library/icu_collator.h"
+#include "library/store/icu_collator.h"
 #include "platform/calendar.h"
 #include "platform/json_fwd.h"
 #include "platform/unicode.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "library/browse/track_record.h"
-#include "library/history.h"
+#include "library/store/history.h"
 #include "platform/calendar.h"
 
 namespace sorvane {

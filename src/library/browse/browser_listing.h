@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "library/browse/track_record.h"
-#include "library/library_store.h"
+#include "library/store/library_store.h"
 
 namespace sorvane {
 

@@ -11,7 +11,7 @@
 
 #include "library/browse/guarded_numbers.h"
 #include "library/browse/trim_code_points.h"
-#include "library/smart_playlist.h"
+#include "library/rules/smart_playlist.h"
 #include "platform/calendar.h"
 #include "platform/json_fwd.h"
 #include "platform/unicode.h"

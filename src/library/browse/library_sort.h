@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "library/browse/track_record.h"
-#include "library/history.h"
-#include "library/icu_collator.h"
+#include "library/store/history.h"
+#include "library/store/icu_collator.h"
 
 namespace sorvane {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "library/library_store.h"
+#include "library/store/library_store.h"
 #include "platform/unicode.h"
 
 namespace sorvane {

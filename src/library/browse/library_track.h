@@ -12,7 +12,7 @@
 #include "library/browse/database_key.h"
 #include "library/browse/track_file_info.h"
 #include "library/browse/track_record.h"
-#include "library/stored_track.h"
+#include "library/store/stored_track.h"
 
 namespace sorvane {
 

@@ -8,7 +8,7 @@
 #include <unicode/utf8.h>
 
 #include "library/browse/trim_code_points.h"
-#include "library/icu_collator.h"
+#include "library/store/icu_collator.h"
 #include "platform/file_dates.h"
 #include "platform/json_fwd.h"
 

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "library/apple_music_library.h"
+#include "library/interchange/apple_music_library.h"
 #include "library/browse/browser_source.h"
-#include "library/crateline_library.h"
-#include "library/history.h"
-#include "library/playlist_node.h"
+#include "library/interchange/crateline_library.h"
+#include "library/store/history.h"
+#include "library/store/playlist_node.h"
 
 namespace sorvane {
 

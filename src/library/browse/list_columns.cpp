@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "library/library_store.h"
+#include "library/store/library_store.h"
 
 namespace sorvane {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "library/browse/browser_source.h"
-#include "library/playlist_node.h"
+#include "library/store/playlist_node.h"
 
 namespace sorvane {
 

@@ -1,6 +1,6 @@
 #include "library/browse/sampler_mode.h"
 
-#include "library/library_store.h"
+#include "library/store/library_store.h"
 
 namespace sorvane {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "library/sampler_track_info.h"
+#include "library/store/sampler_track_info.h"
 
 namespace sorvane {
 

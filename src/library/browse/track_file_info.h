@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "library/history.h"
+#include "library/store/history.h"
 #include "platform/json_fwd.h"
 
 namespace sorvane {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "library/browse/track_file_info.h"
-#include "library/library_column.h"
+#include "library/store/library_column.h"
 
 namespace sorvane {
 

@@ -4,7 +4,7 @@
 #include "library/browse/browser_listing.h"
 #include "library/browse/browser_status.h"
 #include "library/browse/sampler_mode.h"
-#include "library/library_store_file.h"
+#include "library/store/library_store_file.h"
 #include "platform/defaults.h"
 
 namespace sorvane {

@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "library/browse/list_columns.h"
-#include "library/library_store.h"
-#include "library/library_tree.h"
+#include "library/store/library_store.h"
+#include "library/store/library_tree.h"
 #include "support/synth.h"
 
 namespace sorvane {

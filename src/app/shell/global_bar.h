@@ -1,0 +1,111 @@
+#pragma once
+// The top row of the performance screen: title, layout menu, FX button, status chips, settings,
+// master level, master meter, battery and clock; and the notice line under it.
+#include <QToolButton>
+#include <QWidget>
+
+#include "app/shell/shell_controls.h"
+
+class QMenu;
+
+namespace sorvane {
+
+class AppModel;
+class BatteryMonitor;
+class LayoutState;
+class AppModeMenu;
+class SlideFxGlobalButton;
+class MonoSplitToggle;
+class PcMasterOutToggle;
+class Vovi7GlobalButtons;
+class MicGlobalButton;
+class Wave4GlobalButton;
+class MixPointLinkGlobalButton;
+class GrooveGlobalButton;
+
+// Fills a menu with the layout choice and the pads and platter switch.
+void fillLayoutMenu(QMenu& menu, LayoutState& layout);
+
+// The layout menu button: the current layout's symbol and short name.
+class LayoutMenuButton : public QToolButton {
+public:
+    LayoutMenuButton(LayoutState& layout, QWidget* parent = nullptr);
+    void refresh();
+    QMenu* popup() const { return menu_; }
+
+private:
+    LayoutState& layout_;
+    QMenu* menu_;
+};
+
+// The three status chips, full while they fit and compact (symbols only) when the bar is narrow.
+class StatusChips : public QWidget {
+public:
+    explicit StatusChips(QWidget* parent = nullptr);
+    void refresh(AppModel& model);
+    bool compact() const;
+    StatusChip* chip(int i) const { return chips_[size_t(i)]; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    int width(bool compact) const;
+    void fit();
+    std::array<StatusChip*, 3> chips_{};
+};
+
+class GlobalBar : public QWidget {
+public:
+    GlobalBar(AppModel& model, BatteryMonitor& battery, QWidget* parent = nullptr);
+    // Reads the model (the refresh tick).
+    void refresh();
+    TintButton* fxButton() const { return fx_; }
+    LayoutMenuButton* layoutButton() const { return layoutButton_; }
+    StatusChips* chips() const { return chips_; }
+    MasterMeter* meter() const { return meter_; }
+    WallClock* clock() const { return clock_; }
+    AppModeMenu* modeMenu() const { return modeMenu_; }
+    SlideFxGlobalButton* slideFxButton() const { return slideFx_; }
+    MonoSplitToggle* monoSplit() const { return monoSplit_; }
+    PcMasterOutToggle* pcMasterOut() const { return pcMaster_; }
+    Vovi7GlobalButtons* vovi7Buttons() const { return vovi7_; }
+    MicGlobalButton* micButton() const { return mic_; }
+    Wave4GlobalButton* samplerButton() const { return sampler_; }
+    MixPointLinkGlobalButton* mplButton() const { return mpl_; }
+    GrooveGlobalButton* grooveButton() const { return groove_; }
+
+private:
+    AppModel& model_;
+    LayoutMenuButton* layoutButton_;
+    TintButton* fx_;
+    StatusChips* chips_;
+    LevelKnob* masterKnob_;
+    MasterMeter* meter_;
+    WallClock* clock_;
+    AppModeMenu* modeMenu_;
+    SlideFxGlobalButton* slideFx_;
+    MonoSplitToggle* monoSplit_;
+    PcMasterOutToggle* pcMaster_;
+    Vovi7GlobalButtons* vovi7_;
+    MicGlobalButton* mic_;
+    Wave4GlobalButton* sampler_;
+    MixPointLinkGlobalButton* mpl_;
+    GrooveGlobalButton* groove_;
+};
+
+// The notice line: hidden without a notice; at most two lines, the whole text as help.
+class NoticeStrip : public QWidget {
+public:
+    explicit NoticeStrip(AppModel& model, QWidget* parent = nullptr);
+    void refresh();
+    QString text() const { return text_->text(); }
+
+private:
+    AppModel& model_;
+    QLabel* text_;
+};
+
+}  // namespace sorvane

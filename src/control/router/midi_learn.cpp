@@ -1,0 +1,438 @@
+#include "control/router/midi_learn.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+
+#include "platform/paths.h"
+
+namespace sorvane {
+
+namespace {
+
+using Kind = ControlBinding::Kind;
+
+constexpr const char* kNoFunction = "No function assigned";
+// Marks a row of an application function, whose binding the router hands to the application.
+constexpr const char* kAppOption = "App";
+constexpr uintmax_t kMaxMappingBytes = 4 << 20;
+
+MidiLearnType typeOf(Kind k) {
+    switch (k) {
+    case Kind::button: case Kind::app: return MidiLearnType::button;
+    case Kind::knob: return MidiLearnType::knob7;
+    case Kind::fader: return MidiLearnType::knob14;
+    case Kind::encoder: return MidiLearnType::rotary;
+    case Kind::unit: return MidiLearnType::value;
+    case Kind::jog: return MidiLearnType::fixed;
+    }
+    return MidiLearnType::fixed;
+}
+
+const char* csvTypeOf(Kind k) {
+    switch (k) {
+    case Kind::button: case Kind::app: return "Button";
+    case Kind::knob: return "KnobSlider";
+    case Kind::fader: return "KnobSliderHiRes";
+    case Kind::encoder: return "Rotary";
+    case Kind::unit: return "Value";
+    case Kind::jog: return "JogRotate";
+    }
+    return "RawValue";
+}
+
+std::string typeName(const MidiLearnRow& r) {
+    switch (r.type) {
+    case MidiLearnType::button: case MidiLearnType::buttonForPad: return "Button";
+    case MidiLearnType::pad: return "Pad";
+    case MidiLearnType::knob7: return "KnobSlider";
+    case MidiLearnType::knob14: return "KnobSliderHiRes";
+    case MidiLearnType::rotary: return "Rotary";
+    case MidiLearnType::indicator: return "Indicator";
+    case MidiLearnType::value: return "Value";
+    case MidiLearnType::fixed: return r.csvType;
+    }
+    return r.csvType;
+}
+
+// The kinds of the file's type words; indicators are outputs only.
+struct TypeWord {
+    Kind kind;
+    bool input;
+};
+std::optional<TypeWord> typeWord(const std::string& w) {
+    static const std::map<std::string, TypeWord> words = {
+        {"Button", {Kind::button, true}},         {"Pad", {Kind::button, true}},
+        {"Rotary", {Kind::encoder, true}},        {"JogRotate", {Kind::jog, true}},
+        {"JogTouch", {Kind::jog, true}},          {"Difference", {Kind::jog, true}},
+        {"KnobSliderHiRes", {Kind::fader, true}}, {"KnobSlider", {Kind::knob, true}},
+        {"Slider", {Kind::knob, true}},           {"RotaryAsKnob", {Kind::knob, true}},
+        {"RawValue", {Kind::unit, true}},         {"Value", {Kind::unit, true}},
+        {"Indicator", {Kind::button, false}},     {"IndicatorHiRes", {Kind::button, false}},
+        {"JogIndicator", {Kind::button, false}},  {"JogIndicatorHiRes", {Kind::button, false}}};
+    auto it = words.find(w);
+    return it == words.end() ? std::nullopt : std::optional(it->second);
+}
+
+std::string clean(std::string s) {
+    for (char& c : s)
+        if (c == ',' || c == '\r' || c == '\n') c = ' ';
+    return s;
+}
+
+std::string trimmed(std::string_view s) {
+    size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+    return std::string(s.substr(a, b - a));
+}
+
+std::optional<uint16_t> address(const std::string& cell) {
+    if (cell.size() != 4) return std::nullopt;
+    unsigned v = 0;
+    for (char c : cell) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        v = v * 16 + unsigned(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::toupper(c) - 'A' + 10));
+    }
+    if (v < 0x8000 || v > 0xFEFF) return std::nullopt;
+    return uint16_t(v);
+}
+
+std::optional<long long> wholeNumber(const std::string& cell) {
+    std::string_view s = cell;
+    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+    long long v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+    return v;
+}
+
+std::map<std::string, std::string> parseOptions(const std::string& cell) {
+    std::map<std::string, std::string> out;
+    size_t start = 0;
+    while (start <= cell.size()) {
+        size_t end = cell.find(';', start);
+        if (end == std::string::npos) end = cell.size();
+        std::string_view item(cell.data() + start, end - start);
+        while (!item.empty() && item.front() == '=') item.remove_prefix(1);
+        const size_t eq = item.find('=');
+        const std::string word = trimmed(item.substr(0, eq));
+        const std::string value = eq == std::string_view::npos ? std::string() : trimmed(item.substr(eq + 1));
+        if (!word.empty()) out[word] = value;
+        start = end + 1;
+    }
+    return out;
+}
+
+bool validUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const size_t n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+        if (n == 4 || s.size() - i <= n) return false;
+        for (size_t k = 1; k <= n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// Lines end at any newline character; empty lines are dropped.
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::string line;
+    auto flush = [&] {
+        if (!line.empty()) out.push_back(std::move(line));
+        line.clear();
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+            flush();
+            continue;
+        }
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
+            flush();
+            ++i;
+            continue;
+        }
+        if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+            flush();
+            i += 2;
+            continue;
+        }
+        line += char(c);
+    }
+    flush();
+    return out;
+}
+
+std::vector<std::string> cells(const std::string& line) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = line.find(',', start);
+        out.push_back(trimmed(std::string_view(line).substr(start, comma - start)));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+bool containsNoFunction(const std::string& comment) {
+    std::string lower = comment;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return lower.find("no function assigned") != std::string::npos;
+}
+
+// One side of a data line: a whole address with per-deck channel offsets, or an address per deck.
+std::vector<ControlBinding> expand(const std::string& control, Kind kind, const std::vector<std::string>& c,
+                                   size_t at) {
+    std::vector<ControlBinding> out;
+    auto make = [&](std::optional<int> deck, uint8_t status, uint8_t data1) {
+        ControlBinding b;
+        b.control = control;
+        b.kind = kind;
+        b.deck = deck;
+        b.status = status;
+        b.data1 = data1;
+        out.push_back(std::move(b));
+    };
+    if (auto a = address(c[at])) {
+        const uint8_t s = uint8_t(*a >> 8), d = uint8_t(*a & 0xFF);
+        bool any = false;
+        for (int deck = 1; deck <= 4; ++deck) {
+            auto offset = wholeNumber(c[at + size_t(deck)]);
+            if (!offset || *offset < 0 || *offset > 255) continue;
+            any = true;
+            make(deck, uint8_t((s & 0xF0) | ((s + *offset) % 16)), d);
+        }
+        if (!any) make(std::nullopt, s, d);
+        return out;
+    }
+    for (int deck = 1; deck <= 4; ++deck)
+        if (auto a = address(c[at + size_t(deck)])) make(deck, uint8_t(*a >> 8), uint8_t(*a & 0xFF));
+    return out;
+}
+
+}  // namespace
+
+uint64_t MidiLearnRow::newID() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1);
+}
+
+std::string MidiLearnRow::hex(std::optional<uint16_t> code) {
+    if (!code) return {};
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04X", unsigned(*code));
+    return buf;
+}
+
+std::vector<MidiLearnRow> MidiLearnMapping::rowsOf(const ControllerProfile& profile) {
+    std::vector<MidiLearnRow> out;
+    std::map<std::string, size_t> index;
+    auto key = [](const ControlBinding& b) {
+        return b.control + "|" + b.control + "|" + std::to_string(b.deck.value_or(0));
+    };
+    auto row = [](const ControlBinding& b) {
+        MidiLearnRow r;
+        r.id = MidiLearnRow::newID();
+        r.function = b.control;
+        r.control = b.control;
+        if (b.deck && *b.deck >= 1 && *b.deck <= 4) r.deck = b.deck;
+        r.csvType = csvTypeOf(b.kind);
+        r.options = b.options;
+        return r;
+    };
+    for (const auto& b : profile.inputs) {
+        MidiLearnRow r = row(b);
+        r.type = typeOf(b.kind);
+        if (b.kind == Kind::app) r.options[kAppOption] = "";
+        r.midiIn = uint16_t(b.status * 256 + b.data1);
+        if (b.options.count("HardwareOnly")) r.comment = kNoFunction;
+        index.emplace(key(b), out.size());
+        out.push_back(std::move(r));
+    }
+    for (const auto& b : profile.outputs) {
+        const uint16_t code = uint16_t(b.status * 256 + b.data1);
+        if (auto it = index.find(key(b)); it != index.end() && !out[it->second].midiOut) {
+            out[it->second].midiOut = code;
+            if (b.priority != 0) out[it->second].options["Priority"] = std::to_string(b.priority);
+            continue;
+        }
+        MidiLearnRow r = row(b);
+        r.type = b.kind == Kind::jog ? MidiLearnType::fixed : MidiLearnType::indicator;
+        r.csvType = b.kind == Kind::jog ? "JogIndicator" : "Indicator";
+        r.midiOut = code;
+        if (b.priority != 0) r.options["Priority"] = std::to_string(b.priority);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+ControllerProfile MidiLearnMapping::profile() const {
+    ControllerProfile p;
+    p.name = name;
+    p.match = defaults ? defaults->match : std::vector<std::string>{name};
+    if (defaults) {
+        p.jogTicksPerRevolution = defaults->jogTicksPerRevolution;
+        p.handshake = defaults->handshake;
+    }
+    for (const auto& r : rows) {
+        ControlBinding b;
+        b.control = r.control;
+        b.deck = r.deck;
+        b.options = r.options;
+        b.options.erase(kAppOption);
+        b.options.erase("Priority");
+        if (auto pr = r.options.find("Priority"); pr != r.options.end())
+            if (auto v = wholeNumber(pr->second)) b.priority = int(std::clamp<long long>(*v, -1000, 1000));
+        // A code below 0x80 (typed by hand) is no message of a control.
+        if (r.midiIn && r.type != MidiLearnType::indicator && (*r.midiIn >> 8) >= 0x80) {
+            ControlBinding in = b;
+            switch (r.type) {
+            case MidiLearnType::button:
+            case MidiLearnType::buttonForPad:
+            case MidiLearnType::pad: in.kind = r.options.count(kAppOption) ? Kind::app : Kind::button; break;
+            case MidiLearnType::knob7: in.kind = Kind::knob; break;
+            case MidiLearnType::knob14: in.kind = Kind::fader; break;
+            case MidiLearnType::rotary: in.kind = Kind::encoder; break;
+            case MidiLearnType::value: in.kind = Kind::unit; break;
+            case MidiLearnType::indicator: break;
+            case MidiLearnType::fixed:
+                in.kind = r.csvType == "JogRotate" || r.csvType == "JogTouch" || r.csvType == "Difference" ? Kind::jog
+                                                                                                            : Kind::knob;
+                break;
+            }
+            in.status = uint8_t(*r.midiIn >> 8);
+            in.data1 = uint8_t(*r.midiIn & 0xFF);
+            p.inputs.push_back(std::move(in));
+        }
+        if (r.midiOut && (*r.midiOut >> 8) >= 0x80) {
+            ControlBinding out = b;
+            out.kind = Kind::button;
+            out.status = uint8_t(*r.midiOut >> 8);
+            out.data1 = uint8_t(*r.midiOut & 0xFF);
+            p.outputs.push_back(std::move(out));
+        }
+    }
+    return p;
+}
+
+std::string MidiLearnMapping::csv() const {
+    std::string out = "@file,1," + clean(name) + ",,,,,,,,,,,,\r\n";
+    out += "#name,function,type,input,deck1,deck2,deck3,deck4,output,deck1,deck2,deck3,deck4,option,comment\r\n";
+    for (const auto& r : rows) {
+        auto group = [&](std::optional<uint16_t> code) {
+            std::string g;
+            const std::string h = MidiLearnRow::hex(code);
+            g += r.deck ? "" : h;
+            for (int d = 1; d <= 4; ++d) g += "," + (r.deck == d ? h : std::string());
+            return g;
+        };
+        std::string options;
+        for (const auto& [k, v] : r.options) {
+            if (k == "HardwareOnly") continue;
+            if (!options.empty()) options += ";";
+            options += v.empty() ? k : k + "=" + v;
+        }
+        out += clean(r.function) + "," + clean(r.control) + "," + typeName(r) + "," + group(r.midiIn) + "," +
+               group(r.midiOut) + "," + clean(options) + "," + clean(r.comment) + "\r\n";
+    }
+    return out;
+}
+
+Status<FileError> MidiLearnMapping::write(const std::filesystem::path& file) const {
+    if (auto made = ensureDirectory(file.parent_path()); !made) return made;
+    return writeFileAtomically(file, csv());
+}
+
+Result<ControllerProfile, CratelineMappingImporter::Error> CratelineMappingImporter::importProfile(
+    const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMaxMappingBytes) return fail(Error::unreadable);
+    auto text = readFile(file);
+    if (!text) return fail(Error::unreadable);
+    if (!validUtf8(text.value())) return fail(Error::notText);
+
+    ControllerProfile p;
+    // KDC-FLX4.midi.csv names the profile KDC-FLX4.
+    p.name = file.filename().string();
+    for (int i = 0; i < 2; ++i)
+        if (auto dot = p.name.rfind('.'); dot != std::string::npos && dot > 0) p.name.erase(dot);
+    for (const auto& line : lines(text.value())) {
+        std::vector<std::string> c = cells(line);
+        if (c[0] == "@file" && c.size() >= 3 && !c[2].empty()) {
+            p.name = c[2];
+            continue;
+        }
+        if (c.size() < 13 || c[0].empty() || c[0][0] == '#') continue;
+        c.resize(std::max<size_t>(c.size(), 15));
+        const std::string control = c[1].empty() ? c[0] : c[1];
+        const std::string word = c[2].empty() ? "Button" : c[2];
+        std::map<std::string, std::string> options = parseOptions(c[13]);
+        if (word == "Parameter") {
+            auto v = options.find("Value");
+            const std::string value = v == options.end() ? std::string() : v->second;
+            const auto n = wholeNumber(value);
+            p.parameters[c[0]] = value.empty() ? -1 : n ? int(std::clamp<long long>(*n, INT32_MIN, INT32_MAX)) : 0;
+            continue;
+        }
+        auto type = typeWord(word);
+        if (!type) continue;
+        if (containsNoFunction(c[14])) options["HardwareOnly"] = "";
+        Kind kind = type->kind;
+        if (options.count(kAppOption)) {
+            kind = Kind::app;
+            options.erase(kAppOption);
+        }
+        int priority = 0;
+        if (auto pr = options.find("Priority"); pr != options.end()) {
+            if (auto v = wholeNumber(pr->second)) priority = int(std::clamp<long long>(*v, -1000, 1000));
+            options.erase(pr);
+        }
+        if (type->input)
+            for (auto& b : expand(control, kind, c, 3)) {
+                b.options = options;
+                if (std::find(p.inputs.begin(), p.inputs.end(), b) == p.inputs.end()) p.inputs.push_back(std::move(b));
+            }
+        for (auto& b : expand(control, Kind::button, c, 8)) {
+            b.options = options;
+            b.priority = priority;
+            p.outputs.push_back(std::move(b));
+        }
+    }
+    p.match = {p.name};
+    return p;
+}
+
+std::filesystem::path MidiLearnStore::directory() { return paths::storeFolder("MidiMappings"); }
+
+std::filesystem::path MidiLearnStore::url(const std::string& name) {
+    std::string file = name;
+    for (char& c : file)
+        if (c == '/' || c == ':' || c == '\\') c = '_';
+    return directory() / (file + ".midi.csv");
+}
+
+std::optional<MidiLearnMapping> MidiLearnStore::saved(const ControllerProfile& profile) {
+    const auto file = url(profile.name);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    auto imported = CratelineMappingImporter::importProfile(file);
+    if (!imported) return std::nullopt;
+    return MidiLearnMapping{profile.name, MidiLearnMapping::rowsOf(imported.value()), profile};
+}
+
+Status<FileError> MidiLearnStore::save(const MidiLearnMapping& mapping) { return mapping.write(url(mapping.name)); }
+
+void MidiLearnStore::remove(const std::string& name) {
+    std::error_code ec;
+    std::filesystem::remove(url(name), ec);
+}
+
+}  // namespace sorvane

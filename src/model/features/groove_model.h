@@ -1,0 +1,53 @@
+#pragma once
+// The groove circuit's settings as the application keeps them: whether the circuit is on, whether
+// its panel shows, and the capture preferences the shared groove desk takes. They live in
+// "settings.json" of the groove folder, written whole; the parts of the file this model does not
+// edit yet (the decks' slots, the presets) are kept as they were. The slots and the panel come
+// with the groove circuit itself. Main thread.
+#include <QObject>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "control/desks/groove_desk.h"
+#include "platform/json_fwd.h"
+
+namespace sorvane {
+
+class GrooveModel : public QObject {
+    Q_OBJECT
+public:
+    struct Settings {
+        bool enabled = true;
+        bool shown = false;
+        bool loadLock = true;
+        std::string captureSource = "drums";  // or "original"
+        int captureLength = 4;
+        bool operator==(const Settings&) const = default;
+    };
+    explicit GrooveModel(std::filesystem::path folder, QObject* parent = nullptr);
+    ~GrooveModel() override;
+
+    const Settings& settings() const { return settings_; }
+    // Shows or hides the panel and saves; nothing else changes.
+    void setShown(bool shown);
+    // Keeps the desk and hands it the stored switch, length and preferences.
+    void attach(std::shared_ptr<GrooveDesk> desk);
+    const std::shared_ptr<GrooveDesk>& desk() const { return desk_; }
+    std::filesystem::path file() const { return folder_ / "settings.json"; }
+    // Writes the record; an unreadable file found at start is first moved aside, never overwritten.
+    bool save();
+
+signals:
+    void changed();
+
+private:
+    std::filesystem::path folder_;
+    Settings settings_;
+    std::unique_ptr<Json> stored_;  // the whole record as read
+    bool unreadable_ = false;
+    std::shared_ptr<GrooveDesk> desk_;
+};
+
+}  // namespace sorvane
