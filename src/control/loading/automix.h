@@ -2,6 +2,7 @@
 // The automix's side that deck loading reaches: whether it runs, and which decks the DJ loaded by
 // hand while it did (those it leaves alone). Main thread.
 #include <array>
+#include <cstddef>
 
 namespace sorvane {
 
