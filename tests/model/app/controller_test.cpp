@@ -48,24 +48,6 @@ void watch(Harness& h) {
     h.drain();
 }
 
-// Answers questions only when the test says so.
-class DeferredPrompter : public Prompter {
-public:
-    void ask(const Prompt& p, std::function<void(PromptAnswer)> done) override {
-        asked.push_back(p);
-        pendingAsk = std::move(done);
-    }
-    void choose(const FilePanel&, std::function<void(std::vector<std::string>)> done) override { done({}); }
-    void askText(const TextPrompt& p, std::function<void(bool, std::string)> done) override {
-        texts.push_back(p);
-        pendingText = std::move(done);
-    }
-    std::vector<Prompt> asked;
-    std::vector<TextPrompt> texts;
-    std::function<void(PromptAnswer)> pendingAsk;
-    std::function<void(bool, std::string)> pendingText;
-};
-
 // Devices can be unplugged and plugged in again.
 class PluggableBackend : public TestAudioBackend {
 public:
