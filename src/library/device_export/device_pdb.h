@@ -151,6 +151,27 @@ struct DevicePDB {
     static std::vector<uint32_t> historyTrackIDs(View file, uint32_t history);
     // The row was written by this system for the file at its path.
     static bool isOwnRow(const ContentRow& row);
+
+    // --- The tag database "exportExt.pdb" ---
+    static constexpr uint32_t extTableCount = 9;
+    static constexpr uint32_t extMyTagType = 3;
+    static constexpr uint32_t extSongMyTagType = 4;
+    static constexpr uint32_t extPropertyType = 7;
+    static constexpr uint32_t sorvaneMyTagMasterDBID = sorvaneMasterDBID + 1;
+    static const Schema& exMyTag();
+    static const Schema& exSongMyTag();
+    static const Schema& exDBPropertyOption();
+    struct ExtMyTag {
+        uint32_t id = 0, parentID = 0, seq = 0;
+        bool isColumn = false;
+        std::string name;
+        bool operator==(const ExtMyTag&) const = default;
+    };
+    using TagTrack = std::pair<uint32_t, uint32_t>;  // tag id, track id
+    static Bytes buildExt(const std::vector<ExtMyTag>& myTags, const std::vector<TagTrack>& trackTags, uint32_t masterDBID);
+    static std::vector<ExtMyTag> extMyTags(View file);
+    static std::vector<TagTrack> extSongMyTags(View file);
+    static std::optional<uint32_t> extMyTagMasterDBID(View file);
 };
 
 }  // namespace sorvane
