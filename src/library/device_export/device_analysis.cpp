@@ -601,3 +601,98 @@ Bytes DeviceAnalysisFiles::twoEx(const DeviceAnalysis& a) {
 }
 
 }  // namespace sorvane
+
+// --- Readers ---------------------------------------------------------------------------------------
+
+namespace sorvane {
+
+namespace {
+constexpr int anlzMaxTags = 4096;
+}  // namespace
+
+std::vector<DeviceAnalysisFiles::TagPlace> DeviceAnalysisFiles::tags(View file) {
+    std::vector<TagPlace> out;
+    const int64_t size = int64_t(file.size());
+    if (size < 28 || !startsWith(file, "PMAI")) return out;
+    const int64_t h = rd32(file, 4);
+    if (h < 12 || h > size) return out;
+    for (int64_t p = h; p + 12 <= size && out.size() < size_t(anlzMaxTags);) {
+        const int64_t length = rd32(file, p + 8);
+        if (length < 12 || p + length > size) break;
+        out.push_back({std::string(file.begin() + p, file.begin() + p + 4), p, length});
+        p += length;
+    }
+    return out;
+}
+
+std::optional<std::string> DeviceAnalysisFiles::readPath(View file) {
+    for (const auto& t : tags(file)) {
+        if (t.code != "PPTH" || t.length < 16) continue;
+        const int64_t stated = rd32(file, t.offset + 12);
+        const int64_t length = std::min(stated, t.length - 16) & ~int64_t(1);
+        std::u16string units;
+        for (int64_t i = 0; i < length; i += 2) units.push_back(char16_t(rd16(file, t.offset + 16 + i)));
+        while (!units.empty() && units.back() == 0) units.pop_back();
+        return fromUTF16(units);
+    }
+    return std::nullopt;
+}
+
+std::vector<DeviceBeat> DeviceAnalysisFiles::readBeats(View file) {
+    std::vector<DeviceBeat> out;
+    for (const auto& t : tags(file)) {
+        if (t.code != "PQTZ" || t.length < 24) continue;
+        const int64_t n = std::min<int64_t>(rd32(file, t.offset + 20), (t.length - 24) / 8);
+        out.reserve(size_t(n));
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t e = t.offset + 24 + 8 * i;
+            out.push_back({int64_t(rd16(file, e)), rd16(file, e + 2) / 100.0, rd32(file, e + 4) / 1000.0});
+        }
+        break;
+    }
+    return out;
+}
+
+std::vector<DeviceCue> DeviceAnalysisFiles::readCues(View file) {
+    std::vector<DeviceCue> out;
+    for (const auto& t : tags(file)) {
+        if (t.code != "PCO2" || t.length < 20) continue;
+        const bool hot = rd32(file, t.offset + 12) == 1;
+        const int64_t count = rd16(file, t.offset + 16);
+        const int64_t end = t.offset + t.length;
+        int64_t e = t.offset + 20;
+        for (int64_t i = 0; i < count && e + 88 <= end; ++i) {
+            const int64_t length = rd32(file, e + 8);
+            if (length < 88 || e + length > end) break;
+            DeviceCue c;
+            if (hot) c.hotCue = int64_t(rd32(file, e + 12)) - 1;
+            const bool loop = file[size_t(e + 16)] == 2;
+            c.start = rd32(file, e + 20) / 1000.0;
+            if (loop) c.end = rd32(file, e + 24) / 1000.0;
+            const int64_t commentBytes = rd32(file, e + 40);
+            if (commentBytes >= 0 && 88 + commentBytes <= length) {
+                std::u16string units;
+                for (int64_t k = 0; k + 1 < commentBytes; k += 2) units.push_back(char16_t(rd16(file, e + 44 + k)));
+                while (!units.empty() && units.back() == 0) units.pop_back();
+                c.comment = fromUTF16(units);
+                const int64_t colour = e + 44 + commentBytes;
+                if (hot && file[size_t(colour)] != 0) {
+                    c.red = file[size_t(colour + 1)];
+                    c.green = file[size_t(colour + 2)];
+                    c.blue = file[size_t(colour + 3)];
+                }
+            }
+            const uint8_t memoryColour = file[size_t(e + 28)];
+            if (!hot && memoryColour >= 1 && memoryColour <= 8) {
+                c.red = anlzMemoryColors[memoryColour - 1][0];
+                c.green = anlzMemoryColors[memoryColour - 1][1];
+                c.blue = anlzMemoryColors[memoryColour - 1][2];
+            }
+            out.push_back(std::move(c));
+            e += length;
+        }
+    }
+    return out;
+}
+
+}  // namespace sorvane

@@ -103,6 +103,18 @@ struct DeviceAnalysisFiles {
     static uint8_t hotCueColorCode(int64_t red, int64_t green, int64_t blue);
     static uint32_t devicePadColor(int64_t code);
 
+    // Readers of the files back, bounded by the bytes whatever they hold.
+    struct TagPlace {
+        std::string code;
+        int64_t offset = 0, length = 0;
+    };
+    static std::vector<TagPlace> tags(View file);
+    static std::optional<std::string> readPath(View file);
+    static std::vector<DeviceBeat> readBeats(View file);
+    // The cues of the extended lists (hot cues A to P and memory cues), with comments; colours are
+    // the ones the players show.
+    static std::vector<DeviceCue> readCues(View file);
+
     // The track's waveform resampled into the players' columns.
     struct Column {
         int l = 0, m = 0, h = 0;

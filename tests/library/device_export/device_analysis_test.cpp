@@ -287,3 +287,43 @@ TEST(DeviceAnalysisFiles, PhraseTagMaskedByTheReadersRule) {
 }  // namespace
 }  // namespace device_analysis_test
 }  // namespace sorvane
+
+namespace sorvane {
+namespace device_analysis_test {
+namespace {
+
+TEST(DeviceAnalysisRead, WrittenFilesReadBack) {
+    DeviceAnalysis a = analysis(30);
+    a.devicePath = "/Contents/Ärtist/\xF0\x9F\x8E\xB5.mp3";
+    a.beats = {{1, 128, 0.25}, {2, 128, 0.719}, {3, 127.5, 1.188}};
+    DeviceCue h = hot(2, 4.5);
+    h.comment = "Drop";
+    h.red = 255, h.green = 160, h.blue = 0;
+    DeviceCue loop = memory(8, 12.25);
+    loop.red = 0, loop.green = 224, loop.blue = 0;
+    a.cues = {h, loop, memory(1)};
+    const Bytes dat = F::dat(a), ext = F::ext(a);
+    EXPECT_EQ(F::readPath(dat), a.devicePath);
+    EXPECT_EQ(F::readBeats(dat), a.beats);
+    const auto cues = F::readCues(ext);
+    ASSERT_EQ(cues.size(), 3u);
+    EXPECT_EQ(cues[0].hotCue, 2);
+    EXPECT_EQ(cues[0].comment, "Drop");
+    EXPECT_EQ(cues[0].red, 0xFF);
+    EXPECT_EQ(cues[0].green, 0xBA);
+    EXPECT_EQ(cues[1], memory(1));
+    EXPECT_EQ(cues[2].end, 12.25);
+    EXPECT_EQ(cues[2].green, 224);
+    // Every cut of the files reads without leaving the bytes.
+    for (size_t cut = 0; cut < ext.size(); cut += 97) {
+        const std::span<const uint8_t> part(ext.data(), cut);
+        (void)F::readCues(part);
+        (void)F::readPath(part);
+        (void)F::readBeats(std::span<const uint8_t>(dat.data(), std::min(cut, dat.size())));
+    }
+    EXPECT_TRUE(F::tags(Bytes{'P', 'M', 'A', 'I'}).empty());
+}
+
+}  // namespace
+}  // namespace device_analysis_test
+}  // namespace sorvane
