@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "library/interchange/crateline_phrases.h"
+#include "platform/json.h"
 #include "platform/unicode.h"
 
 namespace sorvane {
@@ -693,6 +694,76 @@ std::vector<DeviceCue> DeviceAnalysisFiles::readCues(View file) {
         }
     }
     return out;
+}
+
+}  // namespace sorvane
+
+// --- JSON ------------------------------------------------------------------------------------------
+
+namespace sorvane {
+
+Json toJson(const DeviceBeat& b) { return Json{{"number", b.number}, {"bpm", b.bpm}, {"time", b.time}}; }
+
+Json toJson(const DeviceCue& c) {
+    Json j = Json{{"start", c.start}, {"comment", c.comment}};
+    putOptional(j, "hotCue", c.hotCue);
+    putOptional(j, "end", c.end);
+    putOptional(j, "red", c.red);
+    putOptional(j, "green", c.green);
+    putOptional(j, "blue", c.blue);
+    return j;
+}
+
+namespace {
+// A member: absent (nullopt inside), or a failure when present with the wrong type.
+template <class T>
+Result<std::optional<T>, JsonError> anlzMember(const Json& j, const char* key, bool required) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) {
+        if (required) return fail(JsonError::missingKey);
+        return std::optional<T>();
+    }
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (!it->is_string()) return fail(JsonError::wrongType);
+    } else if constexpr (std::is_same_v<T, int64_t>) {
+        if (!it->is_number_integer()) return fail(JsonError::wrongType);
+    } else {
+        if (!it->is_number()) return fail(JsonError::wrongType);
+    }
+    return std::optional<T>(it->get<T>());
+}
+}  // namespace
+
+Result<DeviceBeat, JsonError> deviceBeatFromJson(const Json& j) {
+    if (!j.is_object()) return fail(JsonError::wrongType);
+    auto number = anlzMember<int64_t>(j, "number", true);
+    auto bpm = anlzMember<double>(j, "bpm", true);
+    auto time = anlzMember<double>(j, "time", true);
+    for (const auto* r : {&bpm, &time})
+        if (!*r) return fail(r->error());
+    if (!number) return fail(number.error());
+    return DeviceBeat{**number, **bpm, **time};
+}
+
+Result<DeviceCue, JsonError> deviceCueFromJson(const Json& j) {
+    if (!j.is_object()) return fail(JsonError::wrongType);
+    DeviceCue c;
+    auto start = anlzMember<double>(j, "start", true);
+    auto comment = anlzMember<std::string>(j, "comment", true);
+    auto end = anlzMember<double>(j, "end", false);
+    if (!start) return fail(start.error());
+    if (!comment) return fail(comment.error());
+    if (!end) return fail(end.error());
+    c.start = **start;
+    c.comment = **comment;
+    c.end = *end;
+    for (auto [key, field] : {std::pair{"hotCue", &c.hotCue}, std::pair{"red", &c.red}, std::pair{"green", &c.green},
+                              std::pair{"blue", &c.blue}}) {
+        auto v = anlzMember<int64_t>(j, key, false);
+        if (!v) return fail(v.error());
+        *field = *v;
+    }
+    return c;
 }
 
 }  // namespace sorvane

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "analysis/waveform.h"
+#include "platform/json_fwd.h"
+#include "platform/result.h"
 
 namespace sorvane {
 
@@ -57,6 +59,13 @@ struct DeviceAnalysis {
     std::optional<DeviceVocal> vocal;
     bool operator==(const DeviceAnalysis&) const = default;
 };
+
+// JSON forms: keys are the field names; absent optionals left out. "number", "bpm", "time",
+// "start" and "comment" are required when reading.
+Json toJson(const DeviceBeat& beat);
+Json toJson(const DeviceCue& cue);
+Result<DeviceBeat, JsonError> deviceBeatFromJson(const Json& json);
+Result<DeviceCue, JsonError> deviceCueFromJson(const Json& json);
 
 struct DeviceAnalysisFiles {
     using Bytes = std::vector<uint8_t>;
