@@ -11,34 +11,34 @@ namespace sorvane {
 
 namespace {
 
-using Bytes = DeviceAnalysisFiles::Bytes;
-using View = DeviceAnalysisFiles::View;
+using AnlzBytes = DeviceAnalysisFiles::Bytes;
+using AnlzView = DeviceAnalysisFiles::View;
 using Column = DeviceAnalysisFiles::Column;
 
-void be16(Bytes& b, uint32_t v) {
+void be16(AnlzBytes& b, uint32_t v) {
     b.push_back(uint8_t(v >> 8));
     b.push_back(uint8_t(v));
 }
-void be32(Bytes& b, uint32_t v) {
+void be32(AnlzBytes& b, uint32_t v) {
     b.push_back(uint8_t(v >> 24));
     b.push_back(uint8_t(v >> 16));
     b.push_back(uint8_t(v >> 8));
     b.push_back(uint8_t(v));
 }
 uint32_t saturated32(uint64_t v) { return uint32_t(std::min<uint64_t>(v, 0xFFFFFFFFu)); }
-uint32_t rd16(View b, int64_t at) {
+uint32_t rd16(AnlzView b, int64_t at) {
     if (at < 0 || at + 2 > int64_t(b.size())) return 0;
     return uint32_t(b[size_t(at)]) << 8 | b[size_t(at + 1)];
 }
-bool startsWith(View b, std::string_view code) {
+bool startsWith(AnlzView b, std::string_view code) {
     return b.size() >= code.size() && std::equal(code.begin(), code.end(), b.begin(),
                                                  [](char c, uint8_t x) { return uint8_t(c) == x; });
 }
 int scale(int x, int c) { return std::min((x * c + 127) / 255, c); }
 
 // UTF-16 code units, big-endian, then one zero unit.
-Bytes utf16BEWithZero(const std::u16string& units) {
-    Bytes out;
+AnlzBytes utf16BEWithZero(const std::u16string& units) {
+    AnlzBytes out;
     out.reserve(units.size() * 2 + 2);
     for (char16_t u : units) be16(out, u);
     be16(out, 0);
@@ -68,8 +68,8 @@ constexpr int anlzMemoryColors[8][3] = {{248, 112, 248}, {248, 0, 0},  {248, 160
 
 // --- Framing ---------------------------------------------------------------------------------------
 
-Bytes DeviceAnalysisFiles::tag(std::string_view code, const Bytes& header, const Bytes& body) {
-    Bytes out;
+AnlzBytes DeviceAnalysisFiles::tag(std::string_view code, const AnlzBytes& header, const AnlzBytes& body) {
+    AnlzBytes out;
     out.reserve(12 + header.size() + body.size());
     for (size_t i = 0; i < 4; ++i) out.push_back(i < code.size() ? uint8_t(code[i]) : uint8_t(' '));
     const uint64_t headerLength = 12 + uint64_t(header.size());
@@ -80,10 +80,10 @@ Bytes DeviceAnalysisFiles::tag(std::string_view code, const Bytes& header, const
     return out;
 }
 
-Bytes DeviceAnalysisFiles::file(const std::vector<Bytes>& tags) {
+AnlzBytes DeviceAnalysisFiles::file(const std::vector<AnlzBytes>& tags) {
     uint64_t total = 28;
     for (const auto& t : tags) total += t.size();
-    Bytes out;
+    AnlzBytes out;
     out.reserve(size_t(total));
     for (char c : std::string_view("PMAI")) out.push_back(uint8_t(c));
     be32(out, 28);
@@ -96,7 +96,7 @@ Bytes DeviceAnalysisFiles::file(const std::vector<Bytes>& tags) {
     return out;
 }
 
-uint32_t DeviceAnalysisFiles::rd32(View b, int64_t at) {
+uint32_t DeviceAnalysisFiles::rd32(AnlzView b, int64_t at) {
     if (at < 0 || at + 4 > int64_t(b.size())) return 0;
     return uint32_t(b[size_t(at)]) << 24 | uint32_t(b[size_t(at + 1)]) << 16 | uint32_t(b[size_t(at + 2)]) << 8 |
            b[size_t(at + 3)];
@@ -111,19 +111,19 @@ uint32_t DeviceAnalysisFiles::ms(double seconds) {
 
 // --- DAT tags --------------------------------------------------------------------------------------
 
-Bytes DeviceAnalysisFiles::path(const std::string& devicePath) {
-    const Bytes body = utf16BEWithZero(toUTF16(devicePath));
-    Bytes header;
+AnlzBytes DeviceAnalysisFiles::path(const std::string& devicePath) {
+    const AnlzBytes body = utf16BEWithZero(toUTF16(devicePath));
+    AnlzBytes header;
     be32(header, saturated32(body.size()));
     return tag("PPTH", header, body);
 }
 
-Bytes DeviceAnalysisFiles::beatGrid(const std::vector<DeviceBeat>& beats) {
-    Bytes header;
+AnlzBytes DeviceAnalysisFiles::beatGrid(const std::vector<DeviceBeat>& beats) {
+    AnlzBytes header;
     be32(header, 0);
     be32(header, 0x00080000);
     be32(header, saturated32(beats.size()));
-    Bytes body;
+    AnlzBytes body;
     body.reserve(beats.size() * 8);
     for (const auto& b : beats) {
         be16(body, uint32_t(std::clamp<int64_t>(b.number, 1, 4)));
@@ -149,32 +149,32 @@ std::vector<DeviceCue> DeviceAnalysisFiles::ordered(const std::vector<DeviceCue>
     return out;
 }
 
-Bytes DeviceAnalysisFiles::cueList(const std::vector<DeviceCue>& cues, bool hot, int from, int to) {
+AnlzBytes DeviceAnalysisFiles::cueList(const std::vector<DeviceCue>& cues, bool hot, int from, int to) {
     const auto list = ordered(cues, hot, from, to);
     const size_t n = list.size();
-    Bytes header;
+    AnlzBytes header;
     be32(header, hot ? 1 : 0);
     be16(header, 0);
     be16(header, uint32_t(std::min<size_t>(n, 0xFFFF)));
     be32(header, hot || n == 0 ? 0xFFFFFFFFu : uint32_t(n - 1));
-    Bytes body;
+    AnlzBytes body;
     body.reserve(n * 56);
     for (size_t i = 0; i < n; ++i) {
         const DeviceCue& c = list[i];
-        Bytes h;
+        AnlzBytes h;
         be32(h, hot ? uint32_t(std::clamp<int64_t>(*c.hotCue + 1, 0, 0xFFFFFFFF)) : 0);
         be32(h, 0);
         be32(h, 0x00010000);
         be16(h, hot || i == 0 ? 0xFFFF : uint32_t(i - 1));
         be16(h, hot || i + 1 == n ? 0xFFFF : uint32_t(std::min<size_t>(i + 1, 0xFFFF)));
-        Bytes b;
+        AnlzBytes b;
         b.push_back(isLoop(c) ? 2 : 1);
         b.push_back(0);
         be16(b, 1000);
         be32(b, ms(c.start));
         be32(b, isLoop(c) ? ms(*c.end) : 0xFFFFFFFFu);
         b.resize(b.size() + 16, 0);
-        const Bytes entry = tag("PCPT", h, b);
+        const AnlzBytes entry = tag("PCPT", h, b);
         body.insert(body.end(), entry.begin(), entry.end());
     }
     return tag("PCOB", header, body);
@@ -218,22 +218,22 @@ uint8_t DeviceAnalysisFiles::hotCueColorCode(int64_t red, int64_t green, int64_t
 
 uint32_t DeviceAnalysisFiles::devicePadColor(int64_t code) { return code >= 1 && code <= 64 ? anlzPadColors[code] : 0; }
 
-Bytes DeviceAnalysisFiles::extendedCueList(const std::vector<DeviceCue>& cues, bool hot) {
+AnlzBytes DeviceAnalysisFiles::extendedCueList(const std::vector<DeviceCue>& cues, bool hot) {
     const auto list = ordered(cues, hot, 0, 16);
-    Bytes header;
+    AnlzBytes header;
     be32(header, hot ? 1 : 0);
     be16(header, uint32_t(std::min<size_t>(list.size(), 0xFFFF)));
     be16(header, 0);
-    Bytes body;
+    AnlzBytes body;
     for (const auto& c : list) {
-        Bytes comment;
+        AnlzBytes comment;
         if (!c.comment.empty()) {
             const std::u16string units = toUTF16(c.comment);
             if (units.size() < 32767) comment = utf16BEWithZero(units);
         }
-        Bytes h;
+        AnlzBytes h;
         be32(h, hot ? uint32_t(std::clamp<int64_t>(*c.hotCue + 1, 0, 0xFFFFFFFF)) : 0);
-        Bytes b;
+        AnlzBytes b;
         b.push_back(isLoop(c) ? 2 : 1);
         b.push_back(0);
         be16(b, 1000);
@@ -257,21 +257,21 @@ Bytes DeviceAnalysisFiles::extendedCueList(const std::vector<DeviceCue>& cues, b
             b.resize(b.size() + 4, 0);
         }
         b.resize(b.size() + 40, 0);
-        const Bytes entry = tag("PCP2", h, b);
+        const AnlzBytes entry = tag("PCP2", h, b);
         body.insert(body.end(), entry.begin(), entry.end());
     }
     return tag("PCO2", header, body);
 }
 
-Bytes DeviceAnalysisFiles::emptyMemoryCueList() { return cueList({}, false, 0, 16); }
+AnlzBytes DeviceAnalysisFiles::emptyMemoryCueList() { return cueList({}, false, 0, 16); }
 
-Bytes DeviceAnalysisFiles::waveNormalizeCoef() {
-    Bytes header;
+AnlzBytes DeviceAnalysisFiles::waveNormalizeCoef() {
+    AnlzBytes header;
     be16(header, 0);
     be16(header, 100);
     be16(header, 100);
     be16(header, 100);
-    Bytes t = tag("PWVC", header, {});
+    AnlzBytes t = tag("PWVC", header, {});
     // The players expect 14 here, though the tag's header is 20 bytes long.
     t[4] = 0, t[5] = 0, t[6] = 0, t[7] = 14;
     return t;
@@ -279,7 +279,7 @@ Bytes DeviceAnalysisFiles::waveNormalizeCoef() {
 
 // --- Vocal levels and the phrase tag ---------------------------------------------------------------
 
-size_t DeviceAnalysisFiles::scrambleVocal(Bytes& levels) {
+size_t DeviceAnalysisFiles::scrambleVocal(AnlzBytes& levels) {
     const size_t L = levels.size();
     if (L == 0) return 0;
     const std::string text = std::to_string(L) + "\n";
@@ -293,16 +293,16 @@ size_t DeviceAnalysisFiles::scrambleVocal(Bytes& levels) {
     return L;
 }
 
-std::optional<Bytes> DeviceAnalysisFiles::vocalDetect(const DeviceVocal& vocal) {
+std::optional<AnlzBytes> DeviceAnalysisFiles::vocalDetect(const DeviceVocal& vocal) {
     const size_t L = vocal.levels.size();
     if (L == 0 || L > 10'000'000) return std::nullopt;
-    Bytes levels = vocal.levels;
+    AnlzBytes levels = vocal.levels;
     uint8_t high = uint8_t(vocal.version >> 8);
     if (!(vocal.version & 0x8000)) {
         scrambleVocal(levels);
         high |= 0x80;
     }
-    Bytes header;
+    AnlzBytes header;
     header.push_back(high);
     header.push_back(uint8_t(vocal.version));
     be16(header, 1024);
@@ -312,7 +312,7 @@ std::optional<Bytes> DeviceAnalysisFiles::vocalDetect(const DeviceVocal& vocal) 
     return tag("PVDI", header, levels);
 }
 
-void DeviceAnalysisFiles::scrambleSongStructure(Bytes& t) {
+void DeviceAnalysisFiles::scrambleSongStructure(AnlzBytes& t) {
     const int64_t L = std::min<int64_t>(int64_t(t.size()), rd32(t, 8));
     if (L < 19 || t.size() < 19) return;
     const uint8_t k = t[17];
@@ -328,12 +328,12 @@ void DeviceAnalysisFiles::scrambleSongStructure(Bytes& t) {
 // --- Copies of the outside software's tags ---------------------------------------------------------
 // Every length and count is taken in 64 bits and checked against the source before use.
 
-std::optional<Bytes> DeviceAnalysisFiles::localVBR(View s) {
+std::optional<AnlzBytes> DeviceAnalysisFiles::localVBR(AnlzView s) {
     const int64_t size = int64_t(s.size());
     if (size < 16 || !startsWith(s, "PVBR")) return std::nullopt;
     const int64_t h = rd32(s, 4), t = rd32(s, 8);
     if (h < 12 || t > size) return std::nullopt;
-    Bytes body(1600, 0);
+    AnlzBytes body(1600, 0);
     int64_t tail = 0;
     if (t == h + 4) {
         tail = h;
@@ -344,17 +344,17 @@ std::optional<Bytes> DeviceAnalysisFiles::localVBR(View s) {
         return std::nullopt;
     }
     body.insert(body.end(), s.begin() + tail, s.begin() + tail + 4);
-    Bytes header;
+    AnlzBytes header;
     be32(header, 0);
     return tag("PVBR", header, body);
 }
 
-std::optional<Bytes> DeviceAnalysisFiles::localWave(std::string_view code, View s) {
+std::optional<AnlzBytes> DeviceAnalysisFiles::localWave(std::string_view code, AnlzView s) {
     const int64_t size = int64_t(s.size());
     if (size < 20 || !startsWith(s, code)) return std::nullopt;
     const int64_t h = rd32(s, 4), t = rd32(s, 8), n = rd16(s, 14);
     if (h < 20 || t > size || n == 0) return std::nullopt;
-    Bytes body;
+    AnlzBytes body;
     if (code == "PWAV") {
         const int64_t step = rd16(s, 16);
         if (step == 0 || h + step * (n - 1) >= t) return std::nullopt;
@@ -366,55 +366,55 @@ std::optional<Bytes> DeviceAnalysisFiles::localWave(std::string_view code, View 
     } else {
         return std::nullopt;
     }
-    Bytes header;
+    AnlzBytes header;
     be32(header, uint32_t(n));
     be32(header, 0x00010000);
     return tag(code, header, body);
 }
 
-std::optional<Bytes> DeviceAnalysisFiles::segmentedKey(View s) {
+std::optional<AnlzBytes> DeviceAnalysisFiles::segmentedKey(AnlzView s) {
     const int64_t size = int64_t(s.size());
     if (size < 20 || !startsWith(s, "PKEY")) return std::nullopt;
     const int64_t h = rd32(s, 4), e = rd16(s, 14), n = rd16(s, 16);
     if (h < 20 || e < 12 || n == 0 || h + n * e > size) return std::nullopt;
-    Bytes header;
+    AnlzBytes header;
     be32(header, 12);
     be16(header, uint32_t(n));
     be16(header, 0);
-    Bytes body;
+    AnlzBytes body;
     body.reserve(size_t(12 * n));
     for (int64_t i = 0; i < n; ++i) body.insert(body.end(), s.begin() + h + e * i, s.begin() + h + e * i + 12);
     return tag("PKEY", header, body);
 }
 
-std::optional<Bytes> DeviceAnalysisFiles::seekTable(View s) {
+std::optional<AnlzBytes> DeviceAnalysisFiles::seekTable(AnlzView s) {
     const int64_t size = int64_t(s.size());
     if (size < 32 || !startsWith(s, "PVB2")) return std::nullopt;
     const int64_t h = rd32(s, 4), n = rd32(s, 24);
     if (h < 32 || n > 10'000'000 || h + 20 * n > size) return std::nullopt;
     if (std::all_of(s.begin() + 16, s.begin() + 24, [](uint8_t b) { return b == 0; })) return std::nullopt;
-    Bytes header;
+    AnlzBytes header;
     be32(header, 0);
     header.insert(header.end(), s.begin() + 16, s.begin() + 24);
     be32(header, uint32_t(n));
     be32(header, 20);
-    return tag("PVB2", header, Bytes(s.begin() + h, s.begin() + h + 20 * n));
+    return tag("PVB2", header, AnlzBytes(s.begin() + h, s.begin() + h + 20 * n));
 }
 
-std::optional<Bytes> DeviceAnalysisFiles::songStructure(View s) {
+std::optional<AnlzBytes> DeviceAnalysisFiles::songStructure(AnlzView s) {
     const int64_t size = int64_t(s.size());
     if (size < 32 || !startsWith(s, "PSSI")) return std::nullopt;
     const int64_t h = rd32(s, 4), e = rd32(s, 12), n = rd16(s, 16);
     // The entry sizes the song-structure reader accepts, so what is written is read back.
     if (h < 32 || !CratelinePhrases::entrySizeAccepted(uint32_t(std::min<int64_t>(e, 0xFFFFFFFF))) || h + n * e > size)
         return std::nullopt;
-    Bytes header;
+    AnlzBytes header;
     be32(header, 24);
     header.insert(header.end(), s.begin() + 16, s.begin() + 32);
-    Bytes body;
+    AnlzBytes body;
     body.reserve(size_t(24 * n));
     for (int64_t i = 0; i < n; ++i) body.insert(body.end(), s.begin() + h + e * i, s.begin() + h + e * i + 24);
-    Bytes t = tag("PSSI", header, body);
+    AnlzBytes t = tag("PSSI", header, body);
     // A plain copy is masked as the players expect; one already masked goes as it is. The reader
     // tells the two apart by the same rule.
     if (!CratelinePhrases::isMasked(t)) scrambleSongStructure(t);
@@ -479,36 +479,36 @@ uint8_t monoByte(const Column& c) {
     const int white = sum == 0 ? 0 : std::min(14 * c.h / sum, 7);
     return uint8_t(white << 5 | scale(mx, 31));
 }
-Bytes padded(Bytes b, size_t length) {
+AnlzBytes padded(AnlzBytes b, size_t length) {
     b.resize(length, 0);
     return b;
 }
 }  // namespace
 
-Bytes DeviceAnalysisFiles::Waves::preview() const {
-    Bytes out;
+AnlzBytes DeviceAnalysisFiles::Waves::preview() const {
+    AnlzBytes out;
     for (const auto& c : columns(previewColumns)) out.push_back(monoByte(c));
     return padded(std::move(out), previewColumns);
 }
-Bytes DeviceAnalysisFiles::Waves::tiny() const {
-    Bytes out;
+AnlzBytes DeviceAnalysisFiles::Waves::tiny() const {
+    AnlzBytes out;
     for (const auto& c : columns(tinyColumns)) out.push_back(uint8_t(scale(std::max({c.l, c.m, c.h}), 15)));
     return padded(std::move(out), tinyColumns);
 }
-Bytes DeviceAnalysisFiles::Waves::monoDetail() const {
-    Bytes out;
+AnlzBytes DeviceAnalysisFiles::Waves::monoDetail() const {
+    AnlzBytes out;
     for (const auto& c : detailColumns()) out.push_back(monoByte(c));
     return out;
 }
-Bytes DeviceAnalysisFiles::Waves::colorDetail() const {
-    Bytes out;
+AnlzBytes DeviceAnalysisFiles::Waves::colorDetail() const {
+    AnlzBytes out;
     for (const auto& c : detailColumns())
         be16(out, uint32_t(scale(c.l, 7) << 13 | scale(c.m, 7) << 10 | scale(c.h, 7) << 7 |
                            scale(std::max({c.l, c.m, c.h}), 31) << 2));
     return out;
 }
-Bytes DeviceAnalysisFiles::Waves::colorPreview() const {
-    Bytes out;
+AnlzBytes DeviceAnalysisFiles::Waves::colorPreview() const {
+    AnlzBytes out;
     for (const auto& c : columns(colorPreviewColumns)) {
         out.push_back(uint8_t(scale(std::max({c.l, c.m, c.h}), 120)));
         out.push_back(uint8_t(std::min(c.h, 255)));
@@ -519,8 +519,8 @@ Bytes DeviceAnalysisFiles::Waves::colorPreview() const {
     }
     return padded(std::move(out), size_t(colorPreviewColumns) * 6);
 }
-Bytes DeviceAnalysisFiles::Waves::threeBandDetail() const {
-    Bytes out;
+AnlzBytes DeviceAnalysisFiles::Waves::threeBandDetail() const {
+    AnlzBytes out;
     for (const auto& c : detailColumns()) {
         out.push_back(uint8_t(scale(c.m, 127)));
         out.push_back(uint8_t(scale(c.h, 127)));
@@ -528,8 +528,8 @@ Bytes DeviceAnalysisFiles::Waves::threeBandDetail() const {
     }
     return out;
 }
-Bytes DeviceAnalysisFiles::Waves::threeBandPreview() const {
-    Bytes out;
+AnlzBytes DeviceAnalysisFiles::Waves::threeBandPreview() const {
+    AnlzBytes out;
     for (const auto& c : columns(colorPreviewColumns)) {
         out.push_back(uint8_t(scale(c.m, 48)));
         out.push_back(uint8_t(scale(c.h, 48)));
@@ -541,16 +541,16 @@ Bytes DeviceAnalysisFiles::Waves::threeBandPreview() const {
 // --- Files -----------------------------------------------------------------------------------------
 
 namespace {
-Bytes waveTag(std::string_view code, std::initializer_list<uint32_t> fields, const Bytes& body) {
-    Bytes header;
+AnlzBytes waveTag(std::string_view code, std::initializer_list<uint32_t> fields, const AnlzBytes& body) {
+    AnlzBytes header;
     for (uint32_t f : fields) be32(header, f);
     return DeviceAnalysisFiles::tag(code, header, body);
 }
 }  // namespace
 
-Bytes DeviceAnalysisFiles::dat(const DeviceAnalysis& a) {
+AnlzBytes DeviceAnalysisFiles::dat(const DeviceAnalysis& a) {
     const Waves waves(a);
-    std::optional<Bytes> vbr, preview, tinyWave;
+    std::optional<AnlzBytes> vbr, preview, tinyWave;
     if (a.cratelineSections) {
         const auto& s = *a.cratelineSections;
         if (s.datSeekIndex) vbr = localVBR(*s.datSeekIndex);
@@ -558,9 +558,9 @@ Bytes DeviceAnalysisFiles::dat(const DeviceAnalysis& a) {
         if (s.datTinyWave) tinyWave = localWave("PWV2", *s.datTinyWave);
     }
     if (!vbr) {
-        Bytes body(1600, 0);
+        AnlzBytes body(1600, 0);
         be32(body, a.mp3SampleCount);
-        Bytes header;
+        AnlzBytes header;
         be32(header, 0);
         vbr = tag("PVBR", header, body);
     }
@@ -570,10 +570,10 @@ Bytes DeviceAnalysisFiles::dat(const DeviceAnalysis& a) {
                  cueList(a.cues, false, 0, 16)});
 }
 
-Bytes DeviceAnalysisFiles::ext(const DeviceAnalysis& a) {
+AnlzBytes DeviceAnalysisFiles::ext(const DeviceAnalysis& a) {
     const Waves waves(a);
     const uint32_t n = uint32_t(waves.detailCount());
-    std::vector<Bytes> tags = {path(a.devicePath), waveTag("PWV3", {1, n, 0x00960000}, waves.monoDetail())};
+    std::vector<AnlzBytes> tags = {path(a.devicePath), waveTag("PWV3", {1, n, 0x00960000}, waves.monoDetail())};
     const CratelineExportSections* s = a.cratelineSections ? &*a.cratelineSections : nullptr;
     if (s && s->segmentedKey)
         if (auto key = segmentedKey(*s->segmentedKey)) tags.push_back(std::move(*key));
@@ -590,10 +590,10 @@ Bytes DeviceAnalysisFiles::ext(const DeviceAnalysis& a) {
     return file(tags);
 }
 
-Bytes DeviceAnalysisFiles::twoEx(const DeviceAnalysis& a) {
+AnlzBytes DeviceAnalysisFiles::twoEx(const DeviceAnalysis& a) {
     const Waves waves(a);
     const uint32_t n = uint32_t(waves.detailCount());
-    std::vector<Bytes> tags = {path(a.devicePath), waveTag("PWV7", {3, n, 0x00960000}, waves.threeBandDetail()),
+    std::vector<AnlzBytes> tags = {path(a.devicePath), waveTag("PWV7", {3, n, 0x00960000}, waves.threeBandDetail()),
                                waveTag("PWV6", {3, uint32_t(colorPreviewColumns)}, waves.threeBandPreview()),
                                waveNormalizeCoef()};
     if (a.vocal)
@@ -611,7 +611,7 @@ namespace {
 constexpr int anlzMaxTags = 4096;
 }  // namespace
 
-std::vector<DeviceAnalysisFiles::TagPlace> DeviceAnalysisFiles::tags(View file) {
+std::vector<DeviceAnalysisFiles::TagPlace> DeviceAnalysisFiles::tags(AnlzView file) {
     std::vector<TagPlace> out;
     const int64_t size = int64_t(file.size());
     if (size < 28 || !startsWith(file, "PMAI")) return out;
@@ -626,7 +626,7 @@ std::vector<DeviceAnalysisFiles::TagPlace> DeviceAnalysisFiles::tags(View file) 
     return out;
 }
 
-std::optional<std::string> DeviceAnalysisFiles::readPath(View file) {
+std::optional<std::string> DeviceAnalysisFiles::readPath(AnlzView file) {
     for (const auto& t : tags(file)) {
         if (t.code != "PPTH" || t.length < 16) continue;
         const int64_t stated = rd32(file, t.offset + 12);
@@ -639,7 +639,7 @@ std::optional<std::string> DeviceAnalysisFiles::readPath(View file) {
     return std::nullopt;
 }
 
-std::vector<DeviceBeat> DeviceAnalysisFiles::readBeats(View file) {
+std::vector<DeviceBeat> DeviceAnalysisFiles::readBeats(AnlzView file) {
     std::vector<DeviceBeat> out;
     for (const auto& t : tags(file)) {
         if (t.code != "PQTZ" || t.length < 24) continue;
@@ -654,7 +654,7 @@ std::vector<DeviceBeat> DeviceAnalysisFiles::readBeats(View file) {
     return out;
 }
 
-std::vector<DeviceCue> DeviceAnalysisFiles::readCues(View file) {
+std::vector<DeviceCue> DeviceAnalysisFiles::readCues(AnlzView file) {
     std::vector<DeviceCue> out;
     for (const auto& t : tags(file)) {
         if (t.code != "PCO2" || t.length < 20) continue;

@@ -10,8 +10,8 @@ namespace sorvane {
 
 namespace {
 
-using Bytes = DevicePDB::Bytes;
-using View = DevicePDB::View;
+using PdbBytes = DevicePDB::Bytes;
+using PdbView = DevicePDB::View;
 using ColumnType = DevicePDB::ColumnType;
 
 constexpr int64_t pdbHeapStart = 40;
@@ -30,11 +30,11 @@ int columnWidth(ColumnType t) {
     return 0;
 }
 
-void put16(Bytes& b, size_t at, uint32_t v) {
+void put16(PdbBytes& b, size_t at, uint32_t v) {
     b[at] = uint8_t(v);
     b[at + 1] = uint8_t(v >> 8);
 }
-void put32(Bytes& b, size_t at, uint32_t v) {
+void put32(PdbBytes& b, size_t at, uint32_t v) {
     b[at] = uint8_t(v);
     b[at + 1] = uint8_t(v >> 8);
     b[at + 2] = uint8_t(v >> 16);
@@ -42,20 +42,20 @@ void put32(Bytes& b, size_t at, uint32_t v) {
 }
 
 // Little-endian reads inside the bytes only.
-bool inside(View d, int64_t at, int64_t length) {
+bool inside(PdbView d, int64_t at, int64_t length) {
     return at >= 0 && length >= 0 && at <= int64_t(d.size()) && length <= int64_t(d.size()) - at;
 }
-std::optional<uint32_t> readLE(View d, int64_t at, int width) {
+std::optional<uint32_t> readLE(PdbView d, int64_t at, int width) {
     if (!inside(d, at, width)) return std::nullopt;
     uint32_t v = 0;
     for (int i = width - 1; i >= 0; --i) v = v << 8 | d[size_t(at + i)];
     return v;
 }
-uint32_t u16Or0(View d, int64_t at) { return readLE(d, at, 2).value_or(0); }
+uint32_t u16Or0(PdbView d, int64_t at) { return readLE(d, at, 2).value_or(0); }
 // A 32-bit field read in halves: a field cut off by the end reads as its low half or 0.
-uint32_t halvesU32(View d, int64_t at) { return u16Or0(d, at) | u16Or0(d, at + 2) << 16; }
+uint32_t halvesU32(PdbView d, int64_t at) { return u16Or0(d, at) | u16Or0(d, at + 2) << 16; }
 
-std::string decodeUTF16LE(View d, int64_t from, int64_t length) {
+std::string decodeUTF16LE(PdbView d, int64_t from, int64_t length) {
     std::u16string units;
     units.reserve(size_t(length / 2));
     for (int64_t i = 0; i + 1 < length; i += 2)
@@ -63,7 +63,7 @@ std::string decodeUTF16LE(View d, int64_t from, int64_t length) {
     return fromUTF16(units);
 }
 
-std::string utf8Bytes(View d, int64_t from, int64_t length) {
+std::string utf8Bytes(PdbView d, int64_t from, int64_t length) {
     return sanitizeUTF8(std::string_view(reinterpret_cast<const char*>(d.data()) + from, size_t(length)));
 }
 
@@ -155,10 +155,10 @@ const std::vector<std::string>& DevicePDB::colorNames() {
 
 // --- Strings and rows ------------------------------------------------------------------------------
 
-Bytes DevicePDB::string(std::string_view text) {
+PdbBytes DevicePDB::string(std::string_view text) {
     const std::u16string units = toUTF16(text);
     const bool wide = std::any_of(units.begin(), units.end(), [](char16_t u) { return u > 127; });
-    Bytes out;
+    PdbBytes out;
     if (wide) {
         size_t kept = std::min<size_t>(units.size(), 32765);
         // Never keep the first half of a pair without its second.
@@ -208,7 +208,7 @@ std::string DevicePDB::shortened(const std::string& text, int64_t maxBytes) {
 DevicePDB::Row DevicePDB::form(const Schema& schema, const std::vector<Value>& values) {
     const size_t n = schema.columns.size();
     if (values.size() != n) return {};
-    std::vector<Bytes> encoded(n);
+    std::vector<PdbBytes> encoded(n);
     for (size_t c = 0; c < n; ++c)
         if (schema.columns[c] == ColumnType::text)
             if (const auto* text = std::get_if<std::string>(&values[c])) encoded[c] = string(*text);
@@ -255,7 +255,7 @@ DevicePDB::Row DevicePDB::form(const Schema& schema, const std::vector<Value>& v
             cursor += width;
             continue;
         }
-        const Bytes& s = encoded[c];
+        const PdbBytes& s = encoded[c];
         if (int(p) == placed - 1) {
             cursor = align4(cursor);
         } else {
@@ -272,8 +272,8 @@ DevicePDB::Row DevicePDB::form(const Schema& schema, const std::vector<Value>& v
 
 // --- Pages -----------------------------------------------------------------------------------------
 
-Bytes DevicePDB::headerPageBytes(uint32_t index, uint32_t type, uint32_t next) {
-    Bytes page(pageSize, 0);
+PdbBytes DevicePDB::headerPageBytes(uint32_t index, uint32_t type, uint32_t next) {
+    PdbBytes page(pageSize, 0);
     put32(page, 4, index);
     put32(page, 8, type);
     put32(page, 12, next);
@@ -290,8 +290,8 @@ Bytes DevicePDB::headerPageBytes(uint32_t index, uint32_t type, uint32_t next) {
     return page;
 }
 
-Bytes DevicePDB::dataPageBytes(uint32_t index, uint32_t type, uint32_t next, const std::vector<Row>& rows, uint32_t sequence) {
-    Bytes page(pageSize, 0);
+PdbBytes DevicePDB::dataPageBytes(uint32_t index, uint32_t type, uint32_t next, const std::vector<Row>& rows, uint32_t sequence) {
+    PdbBytes page(pageSize, 0);
     const uint32_t n = uint32_t(std::min<size_t>(rows.size(), 2047));
     put32(page, 4, index);
     put32(page, 8, type);
@@ -356,12 +356,12 @@ std::vector<std::vector<DevicePDB::Row>> DevicePDB::packRows(const std::vector<R
     return pages;
 }
 
-Bytes DevicePDB::layout(const std::vector<Table>& tables, int64_t& dropped) {
+PdbBytes DevicePDB::layout(const std::vector<Table>& tables, int64_t& dropped) {
     struct Pointer {
         uint32_t type, empty, first, last;
     };
     const uint32_t T = uint32_t(tables.size());
-    std::vector<std::pair<uint32_t, Bytes>> written;
+    std::vector<std::pair<uint32_t, PdbBytes>> written;
     std::vector<Pointer> pointers;
     std::vector<size_t> indexPage;
     for (uint32_t t = 0; t < T; ++t) {
@@ -379,13 +379,13 @@ Bytes DevicePDB::layout(const std::vector<Table>& tables, int64_t& dropped) {
             written.emplace_back(number, dataPageBytes(number, tables[t].type, counter + l, pages[l], sequence + l + 1));
             ptr.last = number;
             ptr.empty = counter + l;
-            Bytes& index = written[indexPage[t]].second;
+            PdbBytes& index = written[indexPage[t]].second;
             if (index[44] == 0xFF && index[45] == 0xFF && index[46] == 0xFF && index[47] == 0x03) put32(index, 44, number);
         }
         counter += uint32_t(pages.size());
         sequence += uint32_t(pages.size());
     }
-    Bytes header(pageSize, 0);
+    PdbBytes header(pageSize, 0);
     put32(header, 4, pageSize);
     put32(header, 8, T);
     put32(header, 12, counter);
@@ -399,7 +399,7 @@ Bytes DevicePDB::layout(const std::vector<Table>& tables, int64_t& dropped) {
     }
     uint32_t highest = 0;
     for (const auto& [number, bytes] : written) highest = std::max(highest, number);
-    Bytes file(size_t(highest + 1) * pageSize, 0);
+    PdbBytes file(size_t(highest + 1) * pageSize, 0);
     std::copy(header.begin(), header.end(), file.begin());
     for (const auto& [number, bytes] : written) std::copy(bytes.begin(), bytes.end(), file.begin() + size_t(number) * pageSize);
     return file;
@@ -424,7 +424,7 @@ uint32_t DevicePDB::fnv32(std::string_view text) {
 
 // --- Readers ---------------------------------------------------------------------------------------
 
-std::vector<int64_t> DevicePDB::rowOffsets(View file, uint32_t type) {
+std::vector<int64_t> DevicePDB::rowOffsets(PdbView file, uint32_t type) {
     std::vector<int64_t> rows;
     const int64_t size = int64_t(file.size());
     const int64_t page = halvesU32(file, 4);
@@ -464,7 +464,7 @@ std::vector<int64_t> DevicePDB::rowOffsets(View file, uint32_t type) {
     return rows;
 }
 
-std::optional<DevicePDB::StoredString> DevicePDB::readString(View file, int64_t at) {
+std::optional<DevicePDB::StoredString> DevicePDB::readString(PdbView file, int64_t at) {
     if (!inside(file, at, 1)) return std::nullopt;
     const uint8_t b = file[size_t(at)];
     if (b & 1) {
@@ -481,7 +481,7 @@ std::optional<DevicePDB::StoredString> DevicePDB::readString(View file, int64_t 
     return std::nullopt;
 }
 
-std::optional<std::string> DevicePDB::textColumn(View file, int64_t row, const Schema& schema, int column) {
+std::optional<std::string> DevicePDB::textColumn(PdbView file, int64_t row, const Schema& schema, int column) {
     if (column < 0 || column >= int(schema.columns.size()) || schema.columns[size_t(column)] != ColumnType::text)
         return std::nullopt;
     if (!inside(file, row, 1)) return std::nullopt;
@@ -510,7 +510,7 @@ std::optional<std::string> DevicePDB::textColumn(View file, int64_t row, const S
     return std::move(s->text);
 }
 
-std::optional<uint32_t> DevicePDB::intColumn(View file, int64_t row, const Schema& schema, int column) {
+std::optional<uint32_t> DevicePDB::intColumn(PdbView file, int64_t row, const Schema& schema, int column) {
     if (column < 0 || column >= int(schema.columns.size())) return std::nullopt;
     const ColumnType t = schema.columns[size_t(column)];
     if (t == ColumnType::text) return std::nullopt;
@@ -520,22 +520,22 @@ std::optional<uint32_t> DevicePDB::intColumn(View file, int64_t row, const Schem
     return readLE(file, row + schema.offsets[size_t(p)], columnWidth(t));
 }
 
-int64_t DevicePDB::rowCount(View file, uint32_t table) { return int64_t(rowOffsets(file, table).size()); }
-int64_t DevicePDB::trackRowCount(View file) { return rowCount(file, 0); }
+int64_t DevicePDB::rowCount(PdbView file, uint32_t table) { return int64_t(rowOffsets(file, table).size()); }
+int64_t DevicePDB::trackRowCount(PdbView file) { return rowCount(file, 0); }
 
-std::string DevicePDB::deviceName(View file) {
+std::string DevicePDB::deviceName(PdbView file) {
     const auto rows = rowOffsets(file, 19);
     if (rows.empty()) return {};
     return textColumn(file, rows.front(), property(), 0).value_or(std::string());
 }
 
-std::optional<std::string> DevicePDB::propertyDate(View file) {
+std::optional<std::string> DevicePDB::propertyDate(PdbView file) {
     const auto rows = rowOffsets(file, 19);
     if (rows.empty()) return std::nullopt;
     return textColumn(file, rows.front(), property(), 3);
 }
 
-DeviceHistory DevicePDB::history(View file) {
+DeviceHistory DevicePDB::history(PdbView file) {
     DeviceHistory h;
     for (int64_t row : rowOffsets(file, 11)) {
         if (!inside(file, row + 4, 1)) continue;
@@ -549,7 +549,7 @@ DeviceHistory DevicePDB::history(View file) {
     return h;
 }
 
-std::vector<DevicePDB::ContentRow> DevicePDB::contentRows(View file) {
+std::vector<DevicePDB::ContentRow> DevicePDB::contentRows(PdbView file) {
     std::vector<ContentRow> out;
     const Schema& s = content();
     for (int64_t row : rowOffsets(file, 0)) {
@@ -571,7 +571,7 @@ bool DevicePDB::isOwnRow(const ContentRow& row) {
     return row.masterDBID == sorvaneMasterDBID && row.masterContentID != 0 && row.masterContentID == fnv32(row.folderPath);
 }
 
-std::vector<DevicePDB::HistoryRow> DevicePDB::historyRows(View file) {
+std::vector<DevicePDB::HistoryRow> DevicePDB::historyRows(PdbView file) {
     std::vector<HistoryRow> out;
     for (int64_t row : rowOffsets(file, 11)) {
         const auto id = intColumn(file, row, historyList(), 0);
@@ -582,7 +582,7 @@ std::vector<DevicePDB::HistoryRow> DevicePDB::historyRows(View file) {
     return out;
 }
 
-std::vector<uint32_t> DevicePDB::historyTrackIDs(View file, uint32_t historyID) {
+std::vector<uint32_t> DevicePDB::historyTrackIDs(PdbView file, uint32_t historyID) {
     struct Entry {
         uint32_t seq, track;
     };
@@ -602,12 +602,12 @@ std::vector<uint32_t> DevicePDB::historyTrackIDs(View file, uint32_t historyID) 
     return out;
 }
 
-Bytes DevicePDB::historyListRow(uint32_t id, const std::string& name) {
+PdbBytes DevicePDB::historyListRow(uint32_t id, const std::string& name) {
     return form(historyList(), {Value(id), Value(name)}).bytes;
 }
 
-Bytes DevicePDB::songHistoryRow(uint32_t historyID, uint16_t seq, uint32_t contentID, uint8_t onAir) {
-    Bytes row = form(songHistory(), {Value(historyID), Value(uint32_t(seq)), Value(contentID), Value(uint32_t(onAir))}).bytes;
+PdbBytes DevicePDB::songHistoryRow(uint32_t historyID, uint16_t seq, uint32_t contentID, uint8_t onAir) {
+    PdbBytes row = form(songHistory(), {Value(historyID), Value(uint32_t(seq)), Value(contentID), Value(uint32_t(onAir))}).bytes;
     row.resize(size_t(align4(int64_t(row.size()))), 0);
     return row;
 }

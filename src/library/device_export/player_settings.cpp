@@ -9,19 +9,19 @@ namespace sorvane {
 
 namespace {
 
-using Bytes = MySettingsFiles::Bytes;
-using View = MySettingsFiles::View;
+using SettingsBytes = MySettingsFiles::Bytes;
+using SettingsView = MySettingsFiles::View;
 using D = DJSystemSettings;
 
 constexpr uint32_t settingsMagic = 0x12345678;
 
-void putLE32(Bytes& b, size_t at, uint32_t v) {
+void putLE32(SettingsBytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
-void appendLE32(Bytes& b, uint32_t v) {
+void appendLE32(SettingsBytes& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
-void appendCRC(Bytes& b, View covered) {
+void appendCRC(SettingsBytes& b, SettingsView covered) {
     const uint16_t crc = MySettingsFiles::crc16(covered);
     b.push_back(uint8_t(crc));
     b.push_back(uint8_t(crc >> 8));
@@ -198,7 +198,7 @@ const std::array<MySettingsFiles::SlotDefine, 18> MySettingsFiles::kmxSlotDefine
                                                                                        {1, 8, false},
                                                                                        {1, 8, false}}};
 
-uint16_t MySettingsFiles::crc16(View bytes) {
+uint16_t MySettingsFiles::crc16(SettingsView bytes) {
     static const std::array<uint16_t, 256> table = [] {
         std::array<uint16_t, 256> t{};
         for (uint32_t i = 0; i < 256; ++i) {
@@ -213,21 +213,21 @@ uint16_t MySettingsFiles::crc16(View bytes) {
     return crc;
 }
 
-uint32_t MySettingsFiles::get32(View b, int64_t at) {
+uint32_t MySettingsFiles::get32(SettingsView b, int64_t at) {
     if (at < 0 || at + 4 > int64_t(b.size())) return 0;
     return uint32_t(b[size_t(at)]) | uint32_t(b[size_t(at + 1)]) << 8 | uint32_t(b[size_t(at + 2)]) << 16 |
            uint32_t(b[size_t(at + 3)]) << 24;
 }
 
-std::string MySettingsFiles::text(View b, int64_t at) {
+std::string MySettingsFiles::text(SettingsView b, int64_t at) {
     if (at < 0 || at + 32 > int64_t(b.size())) return {};
     size_t n = 0;
     while (n < 32 && b[size_t(at) + n] != 0) ++n;
     return sanitizeUTF8(std::string_view(reinterpret_cast<const char*>(b.data()) + at, n));
 }
 
-Bytes MySettingsFiles::header(std::string_view brand, std::string_view software, std::string_view version) {
-    Bytes h(100, 0);
+SettingsBytes MySettingsFiles::header(std::string_view brand, std::string_view software, std::string_view version) {
+    SettingsBytes h(100, 0);
     putLE32(h, 0, 96);
     size_t at = 4;
     for (std::string_view t : {brand, software, version}) {
@@ -238,9 +238,9 @@ Bytes MySettingsFiles::header(std::string_view brand, std::string_view software,
     return h;
 }
 
-Bytes MySettingsFiles::mySettingData(const DJSystemSettings& s) {
+SettingsBytes MySettingsFiles::mySettingData(const DJSystemSettings& s) {
     const D c = s.clamped();
-    Bytes b(40, 0);
+    SettingsBytes b(40, 0);
     putLE32(b, 0, settingsMagic);
     putLE32(b, 4, 2);
     for (const auto& p : mySettingPlaces()) b[p.offset - 104] = uint8_t(0x80 + c.*p.field);
@@ -248,28 +248,28 @@ Bytes MySettingsFiles::mySettingData(const DJSystemSettings& s) {
     return b;
 }
 
-Bytes MySettingsFiles::mySetting2Data(const DJSystemSettings& s) {
+SettingsBytes MySettingsFiles::mySetting2Data(const DJSystemSettings& s) {
     const D c = s.clamped();
-    Bytes b(40, 0);
+    SettingsBytes b(40, 0);
     for (const auto& p : mySetting2Places()) b[p.offset - 104] = uint8_t(0x80 + c.*p.field);
     b[11] = 0x81;
     return b;
 }
 
-Bytes MySettingsFiles::file(View body) {
-    Bytes f = header("HALVORN", "crateline", "0.001");
+SettingsBytes MySettingsFiles::file(SettingsView body) {
+    SettingsBytes f = header("HALVORN", "crateline", "0.001");
     appendLE32(f, 40);
     f.insert(f.end(), body.begin(), body.end());
     appendCRC(f, body);
     return f;
 }
 
-Bytes MySettingsFiles::mySettingFile(const DJSystemSettings& s) { return file(mySettingData(s)); }
-Bytes MySettingsFiles::mySetting2File(const DJSystemSettings& s) { return file(mySetting2Data(s)); }
+SettingsBytes MySettingsFiles::mySettingFile(const DJSystemSettings& s) { return file(mySettingData(s)); }
+SettingsBytes MySettingsFiles::mySetting2File(const DJSystemSettings& s) { return file(mySetting2Data(s)); }
 
-Bytes MySettingsFiles::kmxSlots(const DJSystemSettings& s) {
+SettingsBytes MySettingsFiles::kmxSlots(const DJSystemSettings& s) {
     const D c = s.clamped();
-    Bytes slots(32, 0);
+    SettingsBytes slots(32, 0);
     for (const auto& [slot, field] : plainSlots()) slots[slot] = uint8_t(0x80 + c.*field);
     if (c.monoSplitA == 2) slots[13] = 0x82;
     else slots[3] = uint8_t(0x80 + c.monoSplitA);
@@ -281,25 +281,25 @@ Bytes MySettingsFiles::kmxSlots(const DJSystemSettings& s) {
     return slots;
 }
 
-Bytes MySettingsFiles::kmxMySettingFile(const DJSystemSettings& s) {
-    Bytes f = header("HalvornDJ", "crateline", "1.000");
+SettingsBytes MySettingsFiles::kmxMySettingFile(const DJSystemSettings& s) {
+    SettingsBytes f = header("HalvornDJ", "crateline", "1.000");
     appendLE32(f, 52);
     appendLE32(f, settingsMagic);
     appendLE32(f, 1);
     appendLE32(f, 32);
-    const Bytes slots = kmxSlots(s);
+    const SettingsBytes slots = kmxSlots(s);
     f.insert(f.end(), slots.begin(), slots.end());
     f.resize(f.size() + 8, 0);
-    const Bytes covered = f;
+    const SettingsBytes covered = f;
     appendCRC(f, covered);
     return f;
 }
 
-Bytes MySettingsFiles::devSettingFile(const DevSettings& settings) {
+SettingsBytes MySettingsFiles::devSettingFile(const DevSettings& settings) {
     const DevSettings d = settings.clamped();
-    Bytes f = header("HALVORN DJ", "crateline", "7.2.19");
+    SettingsBytes f = header("HALVORN DJ", "crateline", "7.2.19");
     appendLE32(f, 32);
-    Bytes body(32, 0);
+    SettingsBytes body(32, 0);
     putLE32(body, 0, settingsMagic);
     putLE32(body, 4, 1);
     body[8] = 1;
@@ -316,7 +316,7 @@ Bytes MySettingsFiles::devSettingFile(const DevSettings& settings) {
     return f;
 }
 
-MySettingsFiles::Origin MySettingsFiles::origin(View d, std::string_view name) {
+MySettingsFiles::Origin MySettingsFiles::origin(SettingsView d, std::string_view name) {
     const int64_t size = int64_t(d.size());
     auto checksumAt = [&](int64_t at, int64_t from, int64_t to) {
         return get32(d, at) == crc16(d.subspan(size_t(from), size_t(to - from)));
@@ -343,10 +343,10 @@ MySettingsFiles::Origin MySettingsFiles::origin(View d, std::string_view name) {
     return Origin::invalid;
 }
 
-std::optional<Bytes> MySettingsFiles::mergedMySetting(View drive, const DJSystemSettings& s) {
+std::optional<SettingsBytes> MySettingsFiles::mergedMySetting(SettingsView drive, const DJSystemSettings& s) {
     if (origin(drive, mySetting) == Origin::invalid) return std::nullopt;
-    Bytes body(drive.begin() + 104, drive.begin() + 144);
-    const Bytes fresh = mySettingData(s);
+    SettingsBytes body(drive.begin() + 104, drive.begin() + 144);
+    const SettingsBytes fresh = mySettingData(s);
     for (const auto& p : mySettingPlaces()) {
         const size_t i = p.offset - 104;
         body[i] = uint8_t((body[i] & 0x80) | (fresh[i] & 0x7F));
@@ -354,7 +354,7 @@ std::optional<Bytes> MySettingsFiles::mergedMySetting(View drive, const DJSystem
     return file(body);
 }
 
-std::optional<Bytes> MySettingsFiles::mergedMySetting2(View drive, const DJSystemSettings& s) {
+std::optional<SettingsBytes> MySettingsFiles::mergedMySetting2(SettingsView drive, const DJSystemSettings& s) {
     if (origin(drive, mySetting2) == Origin::invalid) return std::nullopt;
     return mySetting2File(s);
 }
@@ -367,21 +367,21 @@ uint8_t MySettingsFiles::mergedKMXSlot(size_t index, uint8_t drive, uint8_t fres
     return row.mayBeEmpty ? fresh : drive;
 }
 
-std::optional<Bytes> MySettingsFiles::mergedKMXMySetting(View drive, const DJSystemSettings& s) {
+std::optional<SettingsBytes> MySettingsFiles::mergedKMXMySetting(SettingsView drive, const DJSystemSettings& s) {
     if (origin(drive, kmxMySetting) == Origin::invalid) return std::nullopt;
-    const Bytes fresh = kmxMySettingFile(s);
-    Bytes old(drive.begin(), drive.end());
+    const SettingsBytes fresh = kmxMySettingFile(s);
+    SettingsBytes old(drive.begin(), drive.end());
     const size_t L = get32(old, 100);  // the origin test keeps 104 + L within the data
     std::copy(fresh.begin(), fresh.begin() + 100, old.begin());
     std::copy(fresh.begin() + 104, fresh.begin() + 112, old.begin() + 104);
     for (size_t j = 116; j < 148; ++j) old[j] = mergedKMXSlot(j - 116, old[j], fresh[j]);
     old.resize(104 + L);
-    const Bytes covered = old;
+    const SettingsBytes covered = old;
     appendCRC(old, covered);
     return old;
 }
 
-std::optional<DJSystemSettings> MySettingsFiles::read(View d, std::string_view name, const DJSystemSettings& base) {
+std::optional<DJSystemSettings> MySettingsFiles::read(SettingsView d, std::string_view name, const DJSystemSettings& base) {
     if (origin(d, name) == Origin::invalid) return std::nullopt;
     D out = base;
     auto take = [&](size_t offset, int64_t D::*field) {
@@ -410,8 +410,8 @@ std::optional<DJSystemSettings> MySettingsFiles::read(View d, std::string_view n
 
 // --- Link ------------------------------------------------------------------------------------------
 
-Bytes MySettingsLink::chunk(const DJSystemSettings& s, const std::optional<Bytes>& extra) {
-    Bytes a = MySettingsFiles::mySettingData(s), b = MySettingsFiles::mySetting2Data(s);
+SettingsBytes MySettingsLink::chunk(const DJSystemSettings& s, const std::optional<SettingsBytes>& extra) {
+    SettingsBytes a = MySettingsFiles::mySettingData(s), b = MySettingsFiles::mySetting2Data(s);
     if (extra && extra->size() == 80) {
         std::array<bool, 40> ownA{}, ownB{};
         for (const auto& p : mySettingPlaces()) ownA[p.offset - 104] = true;
@@ -425,7 +425,7 @@ Bytes MySettingsLink::chunk(const DJSystemSettings& s, const std::optional<Bytes
     return a;
 }
 
-void MySettingsLink::checkInvalidFields(Bytes& body) {
+void MySettingsLink::checkInvalidFields(SettingsBytes& body) {
     static const D defaults;
     for (const auto& p : mySettingPlaces()) {
         const size_t i = p.offset - 104;
@@ -436,9 +436,9 @@ void MySettingsLink::checkInvalidFields(Bytes& body) {
     }
 }
 
-MySettingsLink::Applied MySettingsLink::applyWrite(View payload, const DJSystemSettings& s, const std::optional<Bytes>& extra) {
-    Bytes cur = chunk(s, extra);
-    Bytes w(payload.begin(), payload.end());
+MySettingsLink::Applied MySettingsLink::applyWrite(SettingsView payload, const DJSystemSettings& s, const std::optional<SettingsBytes>& extra) {
+    SettingsBytes cur = chunk(s, extra);
+    SettingsBytes w(payload.begin(), payload.end());
     if (w.size() < 80) w.resize(80, 0);
     const uint8_t start[8] = {0x78, 0x56, 0x34, 0x12, 0x02, 0, 0, 0};
     std::copy(start, start + 8, w.begin());
@@ -447,29 +447,29 @@ MySettingsLink::Applied MySettingsLink::applyWrite(View payload, const DJSystemS
     std::copy(w.begin(), w.begin() + 8, cur.begin());
     for (size_t i = 8; i < 40; ++i)
         if (flagged(w[i])) cur[i] = uint8_t((cur[i] & 0x80) | (w[i] & 0x7F));
-    Bytes p(cur.begin(), cur.begin() + 40);
+    SettingsBytes p(cur.begin(), cur.begin() + 40);
     checkInvalidFields(p);
     std::copy(p.begin(), p.end(), cur.begin());
     const D s1 = MySettingsFiles::read(MySettingsFiles::file(p), MySettingsFiles::mySetting, s).value_or(s);
-    const Bytes second(cur.begin() + 40, cur.end());
+    const SettingsBytes second(cur.begin() + 40, cur.end());
     const D s2 = MySettingsFiles::read(MySettingsFiles::file(second), MySettingsFiles::mySetting2, s1).value_or(s1);
     return {s2, cur};
 }
 
-Bytes MySettingsLink::devChunk(const DevSettings& dev, const std::optional<Bytes>& extra, int kind) {
+SettingsBytes MySettingsLink::devChunk(const DevSettings& dev, const std::optional<SettingsBytes>& extra, int kind) {
     const DevSettings d = kind == 4 ? dev : DevSettings();
-    const Bytes f = MySettingsFiles::devSettingFile(d);
-    Bytes body(f.begin() + 104, f.begin() + 136);
+    const SettingsBytes f = MySettingsFiles::devSettingFile(d);
+    SettingsBytes body(f.begin() + 104, f.begin() + 136);
     if (kind == 4 && extra && extra->size() == 32)
         for (size_t i = 0; i < 32; ++i)
             if (std::find(devSettingPage.begin(), devSettingPage.end(), 104 + i) == devSettingPage.end()) body[i] = (*extra)[i];
     return body;
 }
 
-std::optional<MySettingsLink::DevApplied> MySettingsLink::applyDevWrite(View payload, const DevSettings& dev,
-                                                                        const std::optional<Bytes>& extra) {
+std::optional<MySettingsLink::DevApplied> MySettingsLink::applyDevWrite(SettingsView payload, const DevSettings& dev,
+                                                                        const std::optional<SettingsBytes>& extra) {
     if (payload.size() < 32) return std::nullopt;
-    Bytes w(payload.begin(), payload.end());
+    SettingsBytes w(payload.begin(), payload.end());
     const uint8_t start[8] = {0x78, 0x56, 0x34, 0x12, 0x01, 0, 0, 0};
     std::copy(start, start + 8, w.begin());
     if (!DevSettings::isValidChunk(w)) return std::nullopt;
@@ -483,7 +483,7 @@ std::optional<MySettingsLink::DevApplied> MySettingsLink::applyDevWrite(View pay
     written.jogImage = w[15];
     written.showUsername = w[16];
     const DevSettings settings = written.clamped();
-    Bytes cur = devChunk(dev, extra, 4);
+    SettingsBytes cur = devChunk(dev, extra, 4);
     std::copy(w.begin(), w.begin() + 8, cur.begin());
     cur[8] = 1;
     cur[9] = uint8_t(settings.overviewWaveform);
