@@ -30,6 +30,12 @@ void unmaskPhraseTag(std::span<uint8_t> tag, const std::array<uint8_t, 19>& mask
 const std::array<uint8_t, 19> CratelinePhrases::scrambleMask = {0xCB, 0xE1, 0xEE, 0xFA, 0xE5, 0xEE, 0xAD, 0xEE, 0xE9, 0xD2,
                                                                 0xE9, 0xEB, 0xE1, 0xE9, 0xF3, 0xE8, 0xE9, 0xF4, 0xE1};
 
+bool CratelinePhrases::isMasked(std::span<const uint8_t> tag) {
+    if (tag.size() < 20) return false;
+    const uint16_t mood = anlz::u16(tag, 18);
+    return mood < 1 || mood > 3;
+}
+
 std::optional<CratelinePhrases::Named> CratelinePhrases::name(int64_t mood, const Entry& e) {
     using K = Phrase::Kind;
     switch (mood) {
@@ -70,12 +76,11 @@ std::optional<CratelinePhrases::Info> CratelinePhrases::pssi(std::span<const uin
     const uint32_t header = anlz::u32(t, 4);
     if (header < 32 || header > c) return std::nullopt;
     const uint32_t entrySize = anlz::u32(t, 12);
-    if (entrySize < 24 || entrySize > 64) return std::nullopt;
+    if (!entrySizeAccepted(entrySize)) return std::nullopt;
     const size_t stated = anlz::u16(t, 16);
     // The header holds at least 32 bytes, so the mood (18) and end beat (26) lie inside.
     std::vector<uint8_t> plain(t.begin(), t.end());
-    const uint16_t storedMood = anlz::u16(plain, 18);
-    if (storedMood < 1 || storedMood > 3) unmaskPhraseTag(plain, scrambleMask);
+    if (isMasked(plain)) unmaskPhraseTag(plain, scrambleMask);
     const int64_t mood = anlz::u16(plain, 18);
     if (mood < 1 || mood > 3) return std::nullopt;
     const size_t n = std::min(stated, (c - header) / entrySize);

@@ -41,6 +41,11 @@ struct CratelinePhrases {
     // The XOR mask the tag may be stored with, from its mood field to its end. The one copy:
     // writers of analysis files and readers of players' song structure use this value too.
     static const std::array<uint8_t, 19> scrambleMask;
+    // The one rule, for readers and for the writer of analysis files alike: a tag is stored masked
+    // when its mood field (bytes 18 and 19, at least 20 bytes) is not 1, 2 or 3; its entries are
+    // 24 to 64 bytes long.
+    static bool isMasked(std::span<const uint8_t> tag);
+    static bool entrySizeAccepted(uint32_t entrySize) { return entrySize >= 24 && entrySize <= 64; }
 
     // The entry's name and kind in the track's mood; none for a kind the mood does not name.
     static std::optional<Named> name(int64_t mood, const Entry& entry);
