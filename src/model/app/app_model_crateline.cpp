@@ -99,6 +99,8 @@ void AppModel::loadCratelineXML(const fs::path& file) {
                 QString status = ui("crateline.loaded", {kept, playlists});
                 if (kept < int64_t(library->tracks.size()))
                     status += QString::fromUtf8(" \u00B7 ") + ui("crateline.missing", {int64_t(library->tracks.size()) - kept});
+                if (library->playlistsTooDeep > 0)
+                    status += QString::fromUtf8(" \u00B7 ") + ui("crateline.tooDeep", {library->playlistsTooDeep});
                 self->cratelineStatus_ = status;
                 emit self->changed();
                 self->mergeCrateline();

@@ -120,6 +120,25 @@ TEST(CratelineLibraryRead, PlaylistTree) {
     EXPECT_EQ(lib->playlists[1]->trackIDs, (std::vector<std::string>{"1"}));
 }
 
+// 200,000 nested folders (2.6 MB) once overflowed the stack when read and freed; the XML path is
+// read again at every start. The reader keeps 256 levels, counts the rest, and reads on after it.
+TEST(CratelineLibraryRead, DeepPlaylistTreeKeepsItsTopLevels) {
+    constexpr int depth = 200000;
+    std::string nodes = "<NODE Type=\"0\" Name=\"ROOT\">";
+    for (int i = 0; i < depth; ++i) nodes += "<NODE Type=\"0\" Name=\"d\">";
+    nodes += "<TRACK Key=\"1\"/>";
+    for (int i = 0; i < depth; ++i) nodes += "</NODE>";
+    nodes += "<NODE Type=\"1\" Name=\"After\"><TRACK Key=\"1\"/></NODE></NODE>";
+    auto lib = CratelineLibrary::parse(doc("<TRACK TrackID=\"1\" Location=\"file:///m/a.mp3\"/>", nodes));
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(lib->playlistsTooDeep, depth - 256);
+    ASSERT_EQ(lib->playlists.size(), 2u);
+    int levels = 1;
+    for (auto p = lib->playlists[0]; !p->children->empty(); p = p->children->front()) ++levels;
+    EXPECT_EQ(levels, 256);
+    EXPECT_EQ(lib->playlists[1]->trackIDs, (std::vector<std::string>{"1"}));
+}
+
 TEST(CratelineXMLWrite, EscapingLocationsAndColours) {
     EXPECT_EQ(Export::escape("a\tb\r\nc \"q\" 'x' <&>"), "abc &quot;q&quot; &apos;x&apos; &lt;&amp;&gt;");
     // Bytes that are not UTF-8, and U+FFFE, cannot be held by XML: left out.
