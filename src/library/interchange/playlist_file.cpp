@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/paths.h"
+#include "platform/unicode.h"
 
 namespace sorvane {
 
@@ -230,7 +231,9 @@ std::string PlaylistFile::m3u8(const std::vector<TrackRecord>& rows) {
     for (const auto& r : rows) {
         int64_t seconds = 0;
         if (r.duration && std::isfinite(*r.duration)) seconds = int64_t(std::clamp(*r.duration, 0.0, 65535.0));
-        out += "#EXTINF:" + std::to_string(seconds) + "," + clean(r.artist, " ") + " - " + clean(r.title, " ") + "\r\n";
+        // The texts as UTF-8 too: one other byte would make a reader take the whole list as Latin-1.
+        out += "#EXTINF:" + std::to_string(seconds) + "," + sanitizeUTF8(clean(r.artist, " ")) + " - " +
+               sanitizeUTF8(clean(r.title, " ")) + "\r\n";
         out += entryLine(r.url.string()) + "\r\n";
     }
     return out;

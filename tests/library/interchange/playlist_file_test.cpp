@@ -105,7 +105,7 @@ TEST(PlaylistFileWrite, AwkwardPathsRoundTripExactly) {
         "/m/back\\slash and \x7F del.mp3",
     };
     std::vector<TrackRecord> rows;
-    for (const auto& n : names) rows.push_back(row("A", "T", n, 60));
+    for (const auto& n : names) rows.push_back(row("A", "T \xE9", n, 60));  // a title not UTF-8 either
     const std::string m3u = PlaylistFile::m3u8(rows);
     EXPECT_EQ(strings(PlaylistFile::parse(m3u, "/lists/x.m3u8")), names);
     for (const auto& n : names)  // each alone too: the file's encoding never depends on its neighbours
