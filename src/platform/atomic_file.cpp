@@ -1,4 +1,5 @@
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 #include <atomic>
 #include <cerrno>

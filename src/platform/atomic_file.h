@@ -35,9 +35,6 @@ void syncDirectory(const std::filesystem::path& folder);
 // Reads a whole regular file (no devices or FIFOs); notRegular for anything else.
 Result<std::string, FileError> readFile(const std::filesystem::path& path);
 
-// Whether the path is a regular file that opens and reads (without waiting on a FIFO or device).
-bool isReadableRegularFile(const std::filesystem::path& path);
-
 // Creates the folder and its parents.
 Status<FileError> ensureDirectory(const std::filesystem::path& path);
 

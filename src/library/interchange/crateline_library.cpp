@@ -1,4 +1,5 @@
 #include "library/interchange/crateline_library.h"
+#include "library/interchange/crateline_reading.h"
 
 #include <algorithm>
 #include <charconv>
@@ -188,6 +189,7 @@ constexpr size_t cratelineMaxPlaylistDepth = 256;
 class CratelineReader final : public XmlHandler {
 public:
     CratelineLibrary library;
+    int64_t playlistsTooDeep = 0;
     bool sawRoot = false;
     std::vector<XmlPendingNode> nodes;
     std::vector<size_t> rootChildren;
@@ -270,7 +272,7 @@ public:
         } else if (name == "NODE" && inPlaylists_) {
             if (skippedDepth_ > 0) {
                 ++skippedDepth_;
-                ++library.playlistsTooDeep;
+                ++playlistsTooDeep;
                 return;
             }
             XmlPendingNode node;
@@ -288,7 +290,7 @@ public:
             const size_t ancestors = stack_.size() - (!stack_.empty() && stack_.front() == root_ ? 1 : 0);
             if (ancestors >= cratelineMaxPlaylistDepth) {
                 skippedDepth_ = 1;
-                ++library.playlistsTooDeep;
+                ++playlistsTooDeep;
                 return;
             }
             const size_t index = nodes.size();
@@ -363,19 +365,24 @@ std::shared_ptr<CratelineLibrary::Playlist> buildPlaylist(const std::vector<XmlP
 
 }  // namespace
 
-Result<CratelineLibrary, CratelineLibrary::LoadError> CratelineLibrary::parse(std::string_view bytes) {
+Result<CratelineReading, CratelineLibrary::LoadError> CratelineReading::parse(std::string_view bytes) {
+    using LoadError = CratelineLibrary::LoadError;
     CratelineReader reader;
     if (auto r = XmlReader::parse(bytes, reader); !r)
         return fail(LoadError{LoadError::Kind::notXML, r.error().message});
     if (!reader.sawRoot) return fail(LoadError{LoadError::Kind::corrupt, "no DJ_PLAYLISTS element"});
-    CratelineLibrary lib = std::move(reader.library);
+    CratelineReading read;
+    read.playlistsTooDeep = reader.playlistsTooDeep;
+    CratelineLibrary& lib = read.library;
+    lib = std::move(reader.library);
     for (const auto& [id, t] : lib.tracks)
-        if (t.url) lib.idByPath[pathKey(*t.url)] = id;
+        if (t.url) lib.idByPath[CratelineLibrary::pathKey(*t.url)] = id;
     for (size_t node : reader.rootChildren) lib.playlists.push_back(buildPlaylist(reader.nodes, node, "", lib, 0));
-    return lib;
+    return read;
 }
 
-Result<CratelineLibrary, CratelineLibrary::LoadError> CratelineLibrary::load(const fs::path& file) {
+Result<CratelineReading, CratelineLibrary::LoadError> CratelineReading::load(const fs::path& file) {
+    using LoadError = CratelineLibrary::LoadError;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return fail(LoadError{LoadError::Kind::unreadable, "not a readable file"});
     std::ifstream in(file, std::ios::binary);
@@ -383,6 +390,18 @@ Result<CratelineLibrary, CratelineLibrary::LoadError> CratelineLibrary::load(con
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return fail(LoadError{LoadError::Kind::unreadable, "cannot be read"});
     return parse(bytes);
+}
+
+Result<CratelineLibrary, CratelineLibrary::LoadError> CratelineLibrary::parse(std::string_view bytes) {
+    auto read = CratelineReading::parse(bytes);
+    if (!read) return fail(read.error());
+    return std::move(read.value().library);
+}
+
+Result<CratelineLibrary, CratelineLibrary::LoadError> CratelineLibrary::load(const fs::path& file) {
+    auto read = CratelineReading::load(file);
+    if (!read) return fail(read.error());
+    return std::move(read.value().library);
 }
 
 }  // namespace sorvane

@@ -72,7 +72,6 @@ struct CratelineLibrary {
     std::map<std::string, Track> tracks;  // by TrackID
     std::vector<std::shared_ptr<Playlist>> playlists;  // never changed after loading
     std::string product;
-    int64_t playlistsTooDeep = 0;  // nested deeper than the reader keeps: left out
     std::unordered_map<std::string, std::string> idByPath;  // path key → TrackID
 
     static Result<CratelineLibrary, LoadError> load(const std::filesystem::path& file);

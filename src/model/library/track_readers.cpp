@@ -5,8 +5,8 @@
 #include "library/browse/track_record.h"
 #include "library/store/mix_name_tag.h"
 #include "library/store/track_artwork.h"
-#include "platform/atomic_file.h"
 #include "platform/file_dates.h"
+#include "platform/regular_file.h"
 #include "platform/tag_reader.h"
 #include "platform/unicode.h"
 

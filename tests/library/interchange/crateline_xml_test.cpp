@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "library/interchange/crateline_library.h"
+#include "library/interchange/crateline_reading.h"
 #include "library/interchange/crateline_xml_export.h"
 #include "library/store/library_store.h"
 
@@ -129,9 +130,10 @@ TEST(CratelineLibraryRead, DeepPlaylistTreeKeepsItsTopLevels) {
     nodes += "<TRACK Key=\"1\"/>";
     for (int i = 0; i < depth; ++i) nodes += "</NODE>";
     nodes += "<NODE Type=\"1\" Name=\"After\"><TRACK Key=\"1\"/></NODE></NODE>";
-    auto lib = CratelineLibrary::parse(doc("<TRACK TrackID=\"1\" Location=\"file:///m/a.mp3\"/>", nodes));
-    ASSERT_TRUE(lib);
-    EXPECT_EQ(lib->playlistsTooDeep, depth - 256);
+    auto read = CratelineReading::parse(doc("<TRACK TrackID=\"1\" Location=\"file:///m/a.mp3\"/>", nodes));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->playlistsTooDeep, depth - 256);
+    const CratelineLibrary* lib = &read->library;
     ASSERT_EQ(lib->playlists.size(), 2u);
     int levels = 1;
     for (auto p = lib->playlists[0]; !p->children->empty(); p = p->children->front()) ++levels;
