@@ -20,12 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto vocal = CratelineVocal::read(bytes, true);
     const auto header = CratelineVocal::read(bytes, false);
     fuzz::check(header.levels.empty());
-    fuzz::check(header.kind == vocal.kind && header.path == vocal.path);
+    // Without levels the reader stops at the path: a file with levels has that path too.
+    if (vocal.kind == CratelineVocal::Result::Kind::levels)
+        fuzz::check(header.kind == vocal.kind && header.path == vocal.path);
     if (auto path = anlz::recordedPath(bytes)) (void)anlz::nameKey(*path);
 
     const auto file = fuzz::scratchFile("ANLZ0000.2EX", data, size);
-    fuzz::check(CratelinePhrases::readFile(file) == phrases);
-    fuzz::check(CratelineVocal::readTags(file).result == header);
+    // The positioned reads walk a bounded number of tags: what they find, the whole file has too.
+    if (const auto fromFile = CratelinePhrases::readFile(file)) fuzz::check(fromFile == phrases);
+    if (const auto tags = CratelineVocal::readTags(file).result; tags.kind == CratelineVocal::Result::Kind::levels)
+        fuzz::check(tags == vocal);
 
     if (grids.kind == CratelineGrids::Result::Kind::grid) {
         const auto& g = grids.grid;

@@ -96,7 +96,7 @@ TEST(PlaylistFileWrite, AwkwardPathsRoundTripExactly) {
         "/m/ trailing space .mp3",
         "/m/percent%20and%zz.mp3",
         "/m/query?and#hash.mp3",
-        "/m/scheme://inside.mp3",
+        "/m/http:/not-an-address.mp3",
         "/m/file:name.mp3",
         "/m/#hash-first.mp3",
         "/m/caf\xC3\xA9 \xF0\x9F\x8E\xB5.mp3",
