@@ -134,7 +134,8 @@ int mappingHexDigit(char c) {
 std::string mappingNameOf(const std::string& cell) {
     std::string out;
     for (size_t i = 0; i < cell.size(); ++i) {
-        if (cell[i] == '%' && i + 2 < cell.size() && mappingHexDigit(cell[i + 1]) >= 0 && mappingHexDigit(cell[i + 2]) >= 0) {
+        if (cell[i] == '%' && i + 2 < cell.size() && mappingHexDigit(cell[i + 1]) >= 0 &&
+            mappingHexDigit(cell[i + 2]) >= 0) {
             out += char(mappingHexDigit(cell[i + 1]) * 16 + mappingHexDigit(cell[i + 2]));
             i += 2;
         } else {
@@ -401,8 +402,8 @@ std::string MidiLearnMapping::csv() const {
             if (!options.empty()) options += ";";
             options += v.empty() ? k : k + "=" + v;
         }
-        out += mappingNameCell(r.function) + "," + mappingNameCell(r.control) + "," + typeName(r) + "," + group(r.midiIn) + "," +
-               group(r.midiOut) + "," + clean(options) + "," + clean(r.comment) + "\r\n";
+        out += mappingNameCell(r.function) + "," + mappingNameCell(r.control) + "," + typeName(r) + "," +
+               group(r.midiIn) + "," + group(r.midiOut) + "," + clean(options) + "," + clean(r.comment) + "\r\n";
     }
     return out;
 }
@@ -441,7 +442,8 @@ Result<ControllerProfile, CratelineMappingImporter::Error> CratelineMappingImpor
             auto v = options.find("Value");
             const std::string value = v == options.end() ? std::string() : v->second;
             const auto n = wholeNumber(value);
-            p.parameters[mappingNameOf(c[0])] = value.empty() ? -1 : n ? int(std::clamp<long long>(*n, INT32_MIN, INT32_MAX)) : 0;
+            p.parameters[mappingNameOf(c[0])] =
+                value.empty() ? -1 : n ? int(std::clamp<long long>(*n, INT32_MIN, INT32_MAX)) : 0;
             continue;
         }
         auto type = typeWord(word);
