@@ -1,4 +1,5 @@
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 #include <atomic>
 #include <cerrno>
@@ -180,6 +181,22 @@ Result<std::string, FileError> readFile(const std::filesystem::path& path) {
     }
     ::close(fd);
     return out;
+}
+
+bool isReadableRegularFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st{};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        char byte;
+        ssize_t r;
+        do r = ::read(fd, &byte, 1);
+        while (r < 0 && errno == EINTR);
+        ok = r >= 0;
+    }
+    ::close(fd);
+    return ok;
 }
 
 Status<FileError> ensureDirectory(const std::filesystem::path& path) {

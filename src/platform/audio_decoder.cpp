@@ -42,8 +42,6 @@ namespace {
 constexpr double kMaxRate = 768000;
 // Stream rates outside this range are refused before the resampler is built for them.
 constexpr double kMinStreamRate = 1000;
-// No single FFmpeg allocation may exceed this: a header may declare a tag of gigabytes.
-constexpr size_t kMaxFFmpegAllocation = size_t(256) << 20;
 
 bool streamRateSupported(double rate) { return rate >= kMinStreamRate && rate <= kMaxRate; }
 
@@ -293,8 +291,7 @@ int64_t AudioFileReader::sourceFramesRead() const { return impl_->sourceFrames; 
 Result<std::unique_ptr<AudioFileReader>, DecodeError> AudioFileReader::open(const std::filesystem::path& path,
                                                                             double outputRate, int outputChannels) {
     using Kind = DecodeError::Kind;
-    ffmpeg::installLogBridge();
-    ffmpeg::limitAllocations(kMaxFFmpegAllocation);
+    ffmpeg::installLogBridge();  // with the process's allocation cap
     ffmpeg::clearLastMessage();
 
     std::error_code ec;

@@ -42,7 +42,10 @@ void logCallback(void* avcl, int level, const char* fmt, va_list vl) {
 
 void installLogBridge() {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_callback(logCallback); });
+    std::call_once(once, [] {
+        av_log_set_callback(logCallback);
+        limitAllocations(kMaxAllocation);
+    });
 }
 
 void limitAllocations(size_t bytes) {

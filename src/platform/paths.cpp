@@ -1,12 +1,14 @@
 #include "platform/paths.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <vector>
 
 #include <pwd.h>
 #include <unistd.h>
+
+#include "platform/atomic_file.h"
 
 namespace sorvane::paths {
 
@@ -41,7 +43,9 @@ fs::path dataHome() {
 // A user folder from user-dirs.dirs (lines like XDG_MUSIC_DIR="$HOME/Music"), else the fallback.
 fs::path userDir(const char* key, const char* fallback) {
     if (auto v = xdgVariable(key)) return *v;
-    std::ifstream in(configHome() / "user-dirs.dirs");
+    // A regular file only: a FIFO there would block the start, a device read on for ever.
+    const auto text = readFile(configHome() / "user-dirs.dirs");
+    std::istringstream in(text ? *text : std::string());
     std::string line;
     const std::string prefix = std::string(key) + "=";
     while (std::getline(in, line)) {

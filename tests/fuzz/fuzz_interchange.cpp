@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             x.record.url = t.url.value_or(std::filesystem::path());
             x.tonality = t.key;
             if (t.grid) {
-                const GridState g(t.grid->bpm, t.grid->firstBeat, t.grid->firstDownbeat, t.grid->beats, t.grid->beatNumbers);
+                std::optional<std::vector<int64_t>> numbers;
+                if (t.grid->beatNumbers) numbers.emplace(t.grid->beatNumbers->begin(), t.grid->beatNumbers->end());
+                const GridState g(t.grid->bpm, t.grid->firstBeat, t.grid->firstDownbeat, t.grid->beats, numbers);
                 x.beats = CratelineXMLExport::beats(g, t.duration);
             }
             tracks.push_back(std::move(x));

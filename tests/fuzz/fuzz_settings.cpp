@@ -1,5 +1,6 @@
 // Settings: a user-defaults file of any content, read by the stores that hold the mixer,
-// quantize and analysis settings, and the analysis options from any JSON text.
+// quantize and analysis settings, and the analysis options from any JSON text. Each input has a
+// folder of its own: an unreadable file renamed aside goes with it.
 #include "analysis/analysis_options.h"
 #include "audio/engine/engine_settings_store.h"
 #include "fuzz_support.h"
@@ -10,7 +11,8 @@ using namespace sorvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
-        const auto file = fuzz::scratchFile("settings.json", data, size);
+        const fuzz::InputFolder folder;
+        const auto file = folder.write("settings.json", data, size);
         Defaults defaults(file);  // read now; nothing is written unless a value is set
         (void)loadMixerSettings(defaults);
         (void)loadQuantizeSettings(defaults);

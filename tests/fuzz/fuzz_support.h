@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace sorvane::fuzz {
 
@@ -20,6 +21,34 @@ inline const std::filesystem::path& scratchFolder() {
     }();
     return folder;
 }
+
+// A fresh folder of its own for one input, removed with everything in it when it goes: what one
+// input leaves behind (a file renamed aside) never fills the disk or changes a later run.
+class InputFolder {
+public:
+    InputFolder() {
+        std::string base = (scratchFolder() / "input-XXXXXX").string();
+        if (::mkdtemp(base.data()) == nullptr) std::abort();
+        path_ = base;
+    }
+    ~InputFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    InputFolder(const InputFolder&) = delete;
+    InputFolder& operator=(const InputFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path write(const std::string& name, const uint8_t* data, size_t size) const {
+        const auto file = path_ / name;
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        if (!out) std::abort();
+        return file;
+    }
+
+private:
+    std::filesystem::path path_;
+};
 
 // Writes the input to a file of the given name in the scratch folder.
 inline std::filesystem::path scratchFile(const std::string& name, const uint8_t* data, size_t size) {

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -89,6 +96,27 @@ TEST(Paths, XdgFoldersAndInjectedHome) {
     EXPECT_EQ(paths::storeFolder("Groove"), home / ".local/share/Sorvane/Groove");
     paths::setHomeForTesting({});
     EXPECT_EQ(paths::home(), fs::path("/home/dj"));
+}
+
+// user-dirs.dirs is read at start: a FIFO there once blocked it for ever, a device read on and on.
+TEST(Paths, UserDirsThatIsNoFileFallsBack) {
+    test::TempDir home;
+    fs::create_directories(home / ".config");
+    paths::setHomeForTesting(home.path());
+    ASSERT_EQ(::mkfifo((home / ".config/user-dirs.dirs").c_str(), 0600), 0);
+    auto pending = std::async(std::launch::async, [] { return paths::userMusic(); });
+    if (pending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "reading a FIFO blocked";
+        const int fd = ::open((home / ".config/user-dirs.dirs").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        pending.wait();
+    } else {
+        EXPECT_EQ(pending.get(), home / "Music");
+    }
+    fs::remove(home / ".config/user-dirs.dirs");
+    fs::create_symlink("/dev/zero", home / ".config/user-dirs.dirs");
+    EXPECT_EQ(paths::userMusic(), home / "Music");
+    paths::setHomeForTesting({});
 }
 
 TEST(Paths, StoreVariablesMoveStoresAndEmptyCountsAsUnset) {

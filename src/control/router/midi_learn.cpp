@@ -82,6 +82,69 @@ std::string clean(std::string s) {
     return s;
 }
 
+// A name as one cell that reads back as itself: "%XX" for the bytes the reader would take as a cell
+// or line end, a comment or name line ('#', '@' first), an edge space, an escape ('%'), or text
+// that is not UTF-8. Names the other software writes need none of this and are written as they are.
+std::string mappingNameCell(const std::string& name) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    auto escape = [&](unsigned char c) {
+        out += '%';
+        out += hex[c >> 4];
+        out += hex[c & 0xF];
+    };
+    for (size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const bool edge = i == 0 || i + 1 == name.size();
+        if (c < 0x20 || c == 0x7F || c == ',' || c == '%' || (i == 0 && (c == '#' || c == '@')) ||
+            (edge && c == ' ')) {
+            escape(c);
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            out += char(c);
+            ++i;
+            continue;
+        }
+        // A whole UTF-8 sequence stays, unless it is one of the line ends the reader knows.
+        const size_t n = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        bool whole = n > 0 && i + n <= name.size();
+        for (size_t k = 1; whole && k < n; ++k) whole = (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
+        const std::string_view seq = whole ? std::string_view(name).substr(i, n) : std::string_view();
+        if (!whole || seq == "\xC2\x85" || seq == "\xE2\x80\xA8" || seq == "\xE2\x80\xA9") {
+            escape(c);
+            ++i;
+            continue;
+        }
+        out += seq;
+        i += n;
+    }
+    return out;
+}
+
+int mappingHexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The name a cell holds: "%XX" escapes decoded; a '%' not followed by two hex digits is itself.
+std::string mappingNameOf(const std::string& cell) {
+    std::string out;
+    for (size_t i = 0; i < cell.size(); ++i) {
+        if (cell[i] == '%' && i + 2 < cell.size() && mappingHexDigit(cell[i + 1]) >= 0 &&
+            mappingHexDigit(cell[i + 2]) >= 0) {
+            out += char(mappingHexDigit(cell[i + 1]) * 16 + mappingHexDigit(cell[i + 2]));
+            i += 2;
+        } else {
+            out += cell[i];
+        }
+    }
+    return out;
+}
+
 std::string trimmed(std::string_view s) {
     size_t a = 0, b = s.size();
     while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
@@ -323,7 +386,7 @@ ControllerProfile MidiLearnMapping::profile() const {
 }
 
 std::string MidiLearnMapping::csv() const {
-    std::string out = "@file,1," + clean(name) + ",,,,,,,,,,,,\r\n";
+    std::string out = "@file,1," + mappingNameCell(name) + ",,,,,,,,,,,,\r\n";
     out += "#name,function,type,input,deck1,deck2,deck3,deck4,output,deck1,deck2,deck3,deck4,option,comment\r\n";
     for (const auto& r : rows) {
         auto group = [&](std::optional<uint16_t> code) {
@@ -339,8 +402,8 @@ std::string MidiLearnMapping::csv() const {
             if (!options.empty()) options += ";";
             options += v.empty() ? k : k + "=" + v;
         }
-        out += clean(r.function) + "," + clean(r.control) + "," + typeName(r) + "," + group(r.midiIn) + "," +
-               group(r.midiOut) + "," + clean(options) + "," + clean(r.comment) + "\r\n";
+        out += mappingNameCell(r.function) + "," + mappingNameCell(r.control) + "," + typeName(r) + "," +
+               group(r.midiIn) + "," + group(r.midiOut) + "," + clean(options) + "," + clean(r.comment) + "\r\n";
     }
     return out;
 }
@@ -367,19 +430,20 @@ Result<ControllerProfile, CratelineMappingImporter::Error> CratelineMappingImpor
     for (const auto& line : lines(text.value())) {
         std::vector<std::string> c = cells(line);
         if (c[0] == "@file" && c.size() >= 3 && !c[2].empty()) {
-            p.name = c[2];
+            p.name = mappingNameOf(c[2]);
             continue;
         }
         if (c.size() < 13 || c[0].empty() || c[0][0] == '#') continue;
         c.resize(std::max<size_t>(c.size(), 15));
-        const std::string control = c[1].empty() ? c[0] : c[1];
+        const std::string control = mappingNameOf(c[1].empty() ? c[0] : c[1]);
         const std::string word = c[2].empty() ? "Button" : c[2];
         std::map<std::string, std::string> options = parseOptions(c[13]);
         if (word == "Parameter") {
             auto v = options.find("Value");
             const std::string value = v == options.end() ? std::string() : v->second;
             const auto n = wholeNumber(value);
-            p.parameters[c[0]] = value.empty() ? -1 : n ? int(std::clamp<long long>(*n, INT32_MIN, INT32_MAX)) : 0;
+            p.parameters[mappingNameOf(c[0])] =
+                value.empty() ? -1 : n ? int(std::clamp<long long>(*n, INT32_MIN, INT32_MAX)) : 0;
             continue;
         }
         auto type = typeWord(word);

@@ -108,13 +108,9 @@ Json manifestJson(const LibraryBackup::Manifest& m) {
 }
 
 std::optional<LibraryBackup::Manifest> manifestFrom(const std::string& text) {
-    Json j;
-    try {
-        j = Json::parse(text);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (!j.is_object()) return std::nullopt;
+    auto parsed = parseJson(text);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const Json& j = *parsed;
     LibraryBackup::Manifest m;
     const auto format = jsonString(j, "format");
     const auto version = jsonInt(j, "version");

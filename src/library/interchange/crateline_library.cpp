@@ -1,8 +1,10 @@
 #include "library/interchange/crateline_library.h"
+#include "library/interchange/crateline_reading.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
@@ -172,19 +174,25 @@ std::optional<CratelineGrids::Grid> CratelineLibrary::grid(const std::vector<Tem
 
 namespace {
 
+// The playlist tree as read, flat: children by index, so a tree of any shape frees without recursion.
 struct XmlPendingNode {
     std::string name;
     bool isFolder = false;
     bool keyIsLocation = false;
     std::vector<std::string> keys;
-    std::vector<std::shared_ptr<XmlPendingNode>> children;
+    std::vector<size_t> children;
 };
+
+// Deeper than any real library; deeper nodes are left out (with their tracks) and counted.
+constexpr size_t cratelineMaxPlaylistDepth = 256;
 
 class CratelineReader final : public XmlHandler {
 public:
     CratelineLibrary library;
+    int64_t playlistsTooDeep = 0;
     bool sawRoot = false;
-    std::vector<std::shared_ptr<XmlPendingNode>> rootChildren;
+    std::vector<XmlPendingNode> nodes;
+    std::vector<size_t> rootChildren;
 
     void start(std::string_view name, const XmlAttributes& a) override {
         auto text = [&](std::string_view key) -> std::string {
@@ -262,21 +270,37 @@ public:
             c.name = text("Name");
             current_->cues.push_back(std::move(c));
         } else if (name == "NODE" && inPlaylists_) {
-            auto node = std::make_shared<XmlPendingNode>();
-            node->name = text("Name");
-            node->isFolder = text("Type") == "0";
-            node->keyIsLocation = text("KeyType") == "1";
-            if (!rootSeen_ && node->isFolder && node->name == "ROOT" && stack_.empty()) {
-                rootSeen_ = true;
-                root_ = node.get();
-                stack_.push_back(node);
+            if (skippedDepth_ > 0) {
+                ++skippedDepth_;
+                ++playlistsTooDeep;
                 return;
             }
-            if (stack_.empty() || stack_.back().get() == root_) rootChildren.push_back(node);
-            else stack_.back()->children.push_back(node);
-            stack_.push_back(node);
+            XmlPendingNode node;
+            node.name = text("Name");
+            node.isFolder = text("Type") == "0";
+            node.keyIsLocation = text("KeyType") == "1";
+            if (!rootSeen_ && node.isFolder && node.name == "ROOT" && stack_.empty()) {
+                rootSeen_ = true;
+                root_ = nodes.size();
+                nodes.push_back(std::move(node));
+                stack_.push_back(root_);
+                return;
+            }
+            const bool underRoot = stack_.empty() || stack_.back() == root_;
+            const size_t ancestors = stack_.size() - (!stack_.empty() && stack_.front() == root_ ? 1 : 0);
+            if (ancestors >= cratelineMaxPlaylistDepth) {
+                skippedDepth_ = 1;
+                ++playlistsTooDeep;
+                return;
+            }
+            const size_t index = nodes.size();
+            nodes.push_back(std::move(node));
+            if (underRoot) rootChildren.push_back(index);
+            else nodes[stack_.back()].children.push_back(index);
+            stack_.push_back(index);
         } else if (name == "TRACK" && inPlaylists_ && !inCollection_) {
-            if (auto key = opt("Key"); key && !stack_.empty()) stack_.back()->keys.emplace_back(*key);
+            if (auto key = opt("Key"); key && !stack_.empty() && skippedDepth_ == 0)
+                nodes[stack_.back()].keys.emplace_back(*key);
         }
     }
 
@@ -297,21 +321,25 @@ public:
             library.tracks.insert_or_assign(std::move(id), std::move(*current_));
             current_.reset();
         } else if (name == "NODE" && inPlaylists_) {
-            if (!stack_.empty()) stack_.pop_back();
+            if (skippedDepth_ > 0) --skippedDepth_;
+            else if (!stack_.empty()) stack_.pop_back();
         }
     }
 
 private:
     bool inCollection_ = false, inPlaylists_ = false, rootSeen_ = false;
-    const XmlPendingNode* root_ = nullptr;
+    size_t root_ = SIZE_MAX;
+    size_t skippedDepth_ = 0;  // inside a refused node: how many NODE elements deep
     std::optional<CratelineLibrary::Track> current_;
     std::vector<CratelineLibrary::Tempo> tempos_;
-    std::vector<std::shared_ptr<XmlPendingNode>> stack_;
+    std::vector<size_t> stack_;  // indices into nodes
     ZoneCalendar zone_{""};
 };
 
-std::shared_ptr<CratelineLibrary::Playlist> buildPlaylist(const XmlPendingNode& node, const std::string& parentPath,
-                                                  const CratelineLibrary& library, int depth) {
+std::shared_ptr<CratelineLibrary::Playlist> buildPlaylist(const std::vector<XmlPendingNode>& nodes, size_t index,
+                                                          const std::string& parentPath,
+                                                          const CratelineLibrary& library, size_t depth) {
+    const XmlPendingNode& node = nodes[index];
     auto p = std::make_shared<CratelineLibrary::Playlist>();
     p->id = parentPath + "/" + node.name;
     p->name = node.name;
@@ -328,28 +356,33 @@ std::shared_ptr<CratelineLibrary::Playlist> buildPlaylist(const XmlPendingNode& 
     }
     if (node.isFolder) {
         p->children.emplace();
-        // A tree nested deeper than any real library ends here rather than on the stack's limit.
-        if (depth < 256)
-            for (const auto& c : node.children) p->children->push_back(buildPlaylist(*c, p->id, library, depth + 1));
+        // The reader kept no deeper node; this bound only guards the recursion.
+        if (depth < cratelineMaxPlaylistDepth)
+            for (size_t c : node.children) p->children->push_back(buildPlaylist(nodes, c, p->id, library, depth + 1));
     }
     return p;
 }
 
 }  // namespace
 
-Result<CratelineLibrary, CratelineLibrary::LoadError> CratelineLibrary::parse(std::string_view bytes) {
+Result<CratelineReading, CratelineLibrary::LoadError> CratelineReading::parse(std::string_view bytes) {
+    using LoadError = CratelineLibrary::LoadError;
     CratelineReader reader;
     if (auto r = XmlReader::parse(bytes, reader); !r)
         return fail(LoadError{LoadError::Kind::notXML, r.error().message});
     if (!reader.sawRoot) return fail(LoadError{LoadError::Kind::corrupt, "no DJ_PLAYLISTS element"});
-    CratelineLibrary lib = std::move(reader.library);
+    CratelineReading read;
+    read.playlistsTooDeep = reader.playlistsTooDeep;
+    CratelineLibrary& lib = read.library;
+    lib = std::move(reader.library);
     for (const auto& [id, t] : lib.tracks)
-        if (t.url) lib.idByPath[pathKey(*t.url)] = id;
-    for (const auto& node : reader.rootChildren) lib.playlists.push_back(buildPlaylist(*node, "", lib, 0));
-    return lib;
+        if (t.url) lib.idByPath[CratelineLibrary::pathKey(*t.url)] = id;
+    for (size_t node : reader.rootChildren) lib.playlists.push_back(buildPlaylist(reader.nodes, node, "", lib, 0));
+    return read;
 }
 
-Result<CratelineLibrary, CratelineLibrary::LoadError> CratelineLibrary::load(const fs::path& file) {
+Result<CratelineReading, CratelineLibrary::LoadError> CratelineReading::load(const fs::path& file) {
+    using LoadError = CratelineLibrary::LoadError;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return fail(LoadError{LoadError::Kind::unreadable, "not a readable file"});
     std::ifstream in(file, std::ios::binary);
@@ -357,6 +390,18 @@ Result<CratelineLibrary, CratelineLibrary::LoadError> CratelineLibrary::load(con
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return fail(LoadError{LoadError::Kind::unreadable, "cannot be read"});
     return parse(bytes);
+}
+
+Result<CratelineLibrary, CratelineLibrary::LoadError> CratelineLibrary::parse(std::string_view bytes) {
+    auto read = CratelineReading::parse(bytes);
+    if (!read) return fail(read.error());
+    return std::move(read.value().library);
+}
+
+Result<CratelineLibrary, CratelineLibrary::LoadError> CratelineLibrary::load(const fs::path& file) {
+    auto read = CratelineReading::load(file);
+    if (!read) return fail(read.error());
+    return std::move(read.value().library);
 }
 
 }  // namespace sorvane

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/paths.h"
+#include "platform/unicode.h"
 
 namespace sorvane {
 
@@ -108,7 +109,8 @@ std::optional<std::string> filePathFromURL(const std::string& entry) {
 }
 
 std::optional<fs::path> entryPath(const std::string& entry, const fs::path& folder) {
-    if (entry.empty()) return std::nullopt;
+    // A NUL would end the path where it is checked but not where it is stored.
+    if (entry.empty() || entry.find('\0') != std::string::npos) return std::nullopt;
     if (lower(entry.substr(0, 5)) == "file:") {
         auto p = filePathFromURL(entry);
         if (!p) return std::nullopt;
@@ -128,6 +130,39 @@ std::string clean(const std::string& s, const char* with) {
         else out.push_back(c);
     }
     return out;
+}
+
+// Whether an absolute path reads back as itself from a plain entry line: UTF-8 (a single other
+// byte would make the reader take the whole file as Latin-1), no control characters, nothing the
+// reader trims, and nothing it takes for an address.
+bool plainEntryReadsBack(const std::string& path) {
+    if (!validUTF8(path) || path.front() == ' ' || path.back() == ' ') return false;
+    if (path.find("://") != std::string::npos) return false;
+    return std::none_of(path.begin(), path.end(), [](char c) { return uint8_t(c) < 0x20 || c == 0x7F; });
+}
+
+// "file://" + the path with every byte but letters, digits, "-._~" and "/" percent-escaped.
+std::string fileURL(const std::string& path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (const char ch : path) {
+        const auto c = uint8_t(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~' || c == '/') {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+// An entry line naming exactly the path: as it is where that reads back, else as a file URL.
+std::string entryLine(const std::string& path) {
+    if (path.empty() || path[0] != '/') return clean(path, "");  // no URL form for a relative path
+    return plainEntryReadsBack(path) ? path : fileURL(path);
 }
 
 }  // namespace
@@ -196,9 +231,10 @@ std::string PlaylistFile::m3u8(const std::vector<TrackRecord>& rows) {
     for (const auto& r : rows) {
         int64_t seconds = 0;
         if (r.duration && std::isfinite(*r.duration)) seconds = int64_t(std::clamp(*r.duration, 0.0, 65535.0));
-        out += "#EXTINF:" + std::to_string(seconds) + "," + clean(r.artist, " ") + " - " + clean(r.title, " ") + "\r\n";
-        // A path cannot hold a line end and stay one entry; dropping them keeps the list's shape.
-        out += clean(r.url.string(), "") + "\r\n";
+        // The texts as UTF-8 too: one other byte would make a reader take the whole list as Latin-1.
+        out += "#EXTINF:" + std::to_string(seconds) + "," + sanitizeUTF8(clean(r.artist, " ")) + " - " +
+               sanitizeUTF8(clean(r.title, " ")) + "\r\n";
+        out += entryLine(r.url.string()) + "\r\n";
     }
     return out;
 }

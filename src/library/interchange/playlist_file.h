@@ -20,15 +20,17 @@ struct PlaylistFile {
         std::string message;
     };
 
-    // The files a playlist file lists, in order, as standardised absolute paths. UTF-8, else
-    // ISO Latin-1. Nothing is checked on disk: callers decide what an entry may become.
+    // The files a playlist file lists, in order, as standardised absolute paths. The whole file
+    // is UTF-8, else ISO Latin-1; a file URL's escapes are the path's bytes. Entries holding NUL are
+    // refused. Nothing is checked on disk: callers decide what an entry may become.
     static Result<std::vector<std::filesystem::path>, ReadError> read(const std::filesystem::path& file);
     // The same over bytes already read; `file` names the list (its folder anchors relative
     // entries, its extension picks PLS).
     static std::vector<std::filesystem::path> parse(const std::string& bytes, const std::filesystem::path& file);
 
     // Extended M3U, CR LF line ends. TAB, CR and LF never reach a field: a title cannot inject
-    // an entry.
+    // an entry. A path that would not read back as itself (control characters, bytes that are not
+    // UTF-8, edge spaces, "://") is written as a percent-escaped file URL, so the list stays UTF-8.
     static std::string m3u8(const std::vector<TrackRecord>& rows);
     static std::string m3u8Data(const std::vector<TrackRecord>& rows) { return m3u8(rows); }
     // Tab-separated list with a header, LF line ends; TAB, CR and LF in fields become spaces.

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "library/interchange/collection_import.h"
+#include "library/interchange/crateline_reading.h"
 #include "library/store/library_store.h"
 #include "model/app/app_model.h"
 #include "model/app/ui_text.h"
@@ -68,7 +69,7 @@ void AppModel::loadCratelineXML(const fs::path& file) {
     const uint64_t generation = ++cratelineGeneration_;
     QPointer<AppModel> self(this);
     loadPool_->post([self, file, generation, cacheDir = dirs_.cache] {
-        auto read = CratelineLibrary::load(file);
+        auto read = CratelineReading::load(file);
         if (!read) {
             QMetaObject::invokeMethod(
                 self.data(),
@@ -81,7 +82,8 @@ void AppModel::loadCratelineXML(const fs::path& file) {
                 Qt::QueuedConnection);
             return;
         }
-        auto library = std::make_shared<const CratelineLibrary>(std::move(read).value());
+        const int64_t tooDeep = read.value().playlistsTooDeep;
+        auto library = std::make_shared<const CratelineLibrary>(std::move(read.value().library));
         auto found = std::make_shared<std::map<std::string, LibraryTrack>>();
         const AnalysisCache cache(cacheDir);
         for (const auto& [id, x] : library->tracks) {
@@ -91,7 +93,7 @@ void AppModel::loadCratelineXML(const fs::path& file) {
         const int64_t playlists = playlistCount(library->playlists);
         QMetaObject::invokeMethod(
             self.data(),
-            [self, library, found, playlists, generation] {
+            [self, library, found, playlists, tooDeep, generation] {
                 if (!self || generation != self->cratelineGeneration_) return;
                 self->cratelineLibrary_ = library;
                 self->cratelineTracks_ = std::move(*found);
@@ -99,6 +101,7 @@ void AppModel::loadCratelineXML(const fs::path& file) {
                 QString status = ui("crateline.loaded", {kept, playlists});
                 if (kept < int64_t(library->tracks.size()))
                     status += QString::fromUtf8(" \u00B7 ") + ui("crateline.missing", {int64_t(library->tracks.size()) - kept});
+                if (tooDeep > 0) status += QString::fromUtf8(" \u00B7 ") + ui("crateline.tooDeep", {tooDeep});
                 self->cratelineStatus_ = status;
                 emit self->changed();
                 self->mergeCrateline();

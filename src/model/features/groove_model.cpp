@@ -11,7 +11,10 @@ GrooveModel::GrooveModel(std::filesystem::path folder, QObject* parent)
     std::error_code ec;
     if (!std::filesystem::exists(file(), ec)) return;
     auto text = readFile(file());
-    Json j = text ? Json::parse(text.value(), nullptr, false) : Json();
+    // The limited parser: the record is kept whole and written back, recursively, on each save.
+    Json j;
+    if (text)
+        if (auto parsed = parseJson(*text)) j = std::move(*parsed);
     if (!j.is_object()) {
         unreadable_ = true;
         return;

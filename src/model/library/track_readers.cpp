@@ -1,12 +1,12 @@
 #include "model/library/track_readers.h"
 
 #include <cmath>
-#include <fstream>
 
 #include "library/browse/track_record.h"
 #include "library/store/mix_name_tag.h"
 #include "library/store/track_artwork.h"
 #include "platform/file_dates.h"
+#include "platform/regular_file.h"
 #include "platform/tag_reader.h"
 #include "platform/unicode.h"
 
@@ -148,7 +148,8 @@ TrackReaders::All TrackReaders::readAll(const fs::path& file) {
     const FileMetadata m = readMetadata(file);
     // Readable: the file is there and opens. A present file without tags reads as no tags; one
     // that cannot be opened at all tells nothing.
-    all.readable = m.opened || std::ifstream(file, std::ios::binary).is_open();
+    // Only a regular file counts: opening a FIFO would wait for a writer for ever.
+    all.readable = m.opened || isReadableRegularFile(file);
     all.tags = tags(m);
     all.numbers = numbers(m);
     fileInfoTexts(m, all.info);

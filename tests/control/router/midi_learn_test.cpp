@@ -163,6 +163,28 @@ TEST(MidiLearnMapping, RowsOfAProfileAndTheProfileOfTheRows) {
     EXPECT_EQ(typed.profile().match, std::vector<std::string>{"T"});
 }
 
+// A control named "#b" was written where the reader takes a comment, "@file" where it takes the
+// mapping's name: the binding vanished, or renamed the mapping. Any name saves and loads as itself.
+TEST(MidiLearnMapping, AnyNamesSaveAndLoadAsThemselves) {
+    const std::vector<std::string> names = {
+        "#b", "@file", "@file,1,Other", "a,b", " edge ", "\ttab", "100%", "50%41", "line\nend\rx",
+        "next\xC2\x85line", "para\xE2\x80\xA8sep", "caf\xC3\xA9", "bad\xFF\xC3", "Sync"};
+    ControllerProfile p;
+    p.name = "@file,#name 100%";
+    p.match = {p.name};
+    uint8_t key = 0;
+    for (const auto& n : names) p.inputs.push_back(binding(n, Kind::button, 1, 0x90, key++));
+    Folder f;
+    const MidiLearnMapping m{p.name, MidiLearnMapping::rowsOf(p), std::nullopt};
+    ASSERT_TRUE(m.write(f.dir.path() / "m.midi.csv"));
+    auto imported = CratelineMappingImporter::importProfile(f.dir.path() / "m.midi.csv");
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->name, p.name);
+    EXPECT_EQ(imported->inputs, p.inputs);
+    // The other software's own names are written as they are.
+    EXPECT_EQ(lines(m.csv()).back().substr(0, 10), "Sync,Sync,");
+}
+
 TEST(MidiLearnStore, TheSavedMappingOfAProfileOrNone) {
     TempDir home;
     paths::setHomeForTesting(home.path());

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "library/interchange/crateline_library.h"
+#include "library/interchange/crateline_reading.h"
 #include "library/interchange/crateline_xml_export.h"
 #include "library/store/library_store.h"
 
@@ -117,6 +118,26 @@ TEST(CratelineLibraryRead, PlaylistTree) {
     EXPECT_EQ((*sets.children)[0]->id, "/Sets/Friday");
     EXPECT_EQ((*sets.children)[0]->trackIDs, (std::vector<std::string>{"2", "2"}));
     EXPECT_TRUE((*sets.children)[1]->isFolder);  // a ROOT inside a folder is an ordinary folder
+    EXPECT_EQ(lib->playlists[1]->trackIDs, (std::vector<std::string>{"1"}));
+}
+
+// 200,000 nested folders (2.6 MB) once overflowed the stack when read and freed; the XML path is
+// read again at every start. The reader keeps 256 levels, counts the rest, and reads on after it.
+TEST(CratelineLibraryRead, DeepPlaylistTreeKeepsItsTopLevels) {
+    constexpr int depth = 200000;
+    std::string nodes = "<NODE Type=\"0\" Name=\"ROOT\">";
+    for (int i = 0; i < depth; ++i) nodes += "<NODE Type=\"0\" Name=\"d\">";
+    nodes += "<TRACK Key=\"1\"/>";
+    for (int i = 0; i < depth; ++i) nodes += "</NODE>";
+    nodes += "<NODE Type=\"1\" Name=\"After\"><TRACK Key=\"1\"/></NODE></NODE>";
+    auto read = CratelineReading::parse(doc("<TRACK TrackID=\"1\" Location=\"file:///m/a.mp3\"/>", nodes));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->playlistsTooDeep, depth - 256);
+    const CratelineLibrary* lib = &read->library;
+    ASSERT_EQ(lib->playlists.size(), 2u);
+    int levels = 1;
+    for (auto p = lib->playlists[0]; !p->children->empty(); p = p->children->front()) ++levels;
+    EXPECT_EQ(levels, 256);
     EXPECT_EQ(lib->playlists[1]->trackIDs, (std::vector<std::string>{"1"}));
 }
 

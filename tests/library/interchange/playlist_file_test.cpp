@@ -76,14 +76,52 @@ TEST(PlaylistFileWrite, M3U8KnownTextAndClampedDurations) {
 TEST(PlaylistFileWrite, FieldsCannotInjectEntriesOrColumns) {
     const auto rows = std::vector<TrackRecord>{row("A\tB", "T\r\n/etc/passwd", "/m/x\n.mp3", 60)};
     const std::string m3u = PlaylistFile::m3u8(rows);
-    EXPECT_EQ(m3u, "#EXTM3U\r\n#EXTINF:60,A B - T  /etc/passwd\r\n/m/x.mp3\r\n");
-    EXPECT_EQ(PlaylistFile::parse(m3u, "/l/x.m3u8"), std::vector<fs::path>{"/m/x.mp3"});
+    EXPECT_EQ(m3u, "#EXTM3U\r\n#EXTINF:60,A B - T  /etc/passwd\r\nfile:///m/x%0A.mp3\r\n");
+    EXPECT_EQ(PlaylistFile::parse(m3u, "/l/x.m3u8"), std::vector<fs::path>{"/m/x\n.mp3"});
 
     const std::string txt = PlaylistFile::txt(rows);
     EXPECT_EQ(std::count(txt.begin(), txt.end(), '\n'), 2);
     EXPECT_EQ(std::count(txt.begin(), txt.end(), '\r'), 0);
     const auto second = txt.substr(txt.find('\n') + 1);
     EXPECT_EQ(std::count(second.begin(), second.end(), '\t'), 9);
+}
+
+// An exported list names exactly the files it was made from: a TAB once vanished from a path, a
+// byte that is not UTF-8 made the reader take the whole file as Latin-1 and mangle every other name.
+TEST(PlaylistFileWrite, AwkwardPathsRoundTripExactly) {
+    const std::vector<std::string> names = {
+        "/m/plain.mp3",
+        "/m/tab\there.mp3",
+        "/m/line\nend\r.mp3",
+        "/m/ trailing space .mp3",
+        "/m/percent%20and%zz.mp3",
+        "/m/query?and#hash.mp3",
+        "/m/http:/not-an-address.mp3",
+        "/m/file:name.mp3",
+        "/m/#hash-first.mp3",
+        "/m/caf\xC3\xA9 \xF0\x9F\x8E\xB5.mp3",
+        "/m/latin1-\xE9.mp3",
+        "/m/not-utf8-\xFF\xFE.mp3",
+        "/m/back\\slash and \x7F del.mp3",
+    };
+    std::vector<TrackRecord> rows;
+    for (const auto& n : names) rows.push_back(row("A", "T \xE9", n, 60));  // a title not UTF-8 either
+    const std::string m3u = PlaylistFile::m3u8(rows);
+    EXPECT_EQ(strings(PlaylistFile::parse(m3u, "/lists/x.m3u8")), names);
+    for (const auto& n : names)  // each alone too: the file's encoding never depends on its neighbours
+        EXPECT_EQ(strings(PlaylistFile::parse(PlaylistFile::m3u8({row("A", "T", n, 1)}), "/l/x.m3u8")),
+                  std::vector<std::string>{n});
+}
+
+// A NUL cuts a path short where it is checked but not where it is stored: refused in both forms.
+TEST(PlaylistFileRead, NulIsRefusedInEitherForm) {
+    using namespace std::string_literals;
+    EXPECT_EQ(strings(PlaylistFile::parse("/music/a.mp3\0/x.mp3\n/music/b.mp3\n"s, "/l/x.m3u")),
+              std::vector<std::string>{"/music/b.mp3"});
+    EXPECT_EQ(strings(PlaylistFile::parse("file:///music/a%00.mp3\nfile:///music/a\0.mp3\n"s, "/l/x.m3u")),
+              std::vector<std::string>{});
+    EXPECT_EQ(strings(PlaylistFile::parse("[playlist]\nFile1=/music/a.mp3\0/x\n"s, "/l/x.pls")),
+              std::vector<std::string>{});
 }
 
 TEST(PlaylistFileWrite, TextListKnownText) {

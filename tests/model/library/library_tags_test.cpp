@@ -4,7 +4,13 @@
 
 #include <QCoreApplication>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <future>
 
 #include "library/store/library_store_file.h"
 #include "model/library/track_readers.h"
@@ -144,6 +150,28 @@ TEST(TrackReaderFiles, TagsNumbersAndFactsOfAWrittenFile) {
     EXPECT_FALSE(nothing.fileSize);
     EXPECT_EQ(nothing.dateCreated, "");
     EXPECT_FALSE(TrackReaders::readAll(none).readable);
+}
+
+// A FIFO at a track's path once blocked a load-pool thread for ever (and quitting with it); a
+// folder and a device read as readable. None of them is a track file.
+TEST(TrackReadersFiles, OnlyRegularFilesAreReadable) {
+    test::TempDir dir;
+    const fs::path fifo = dir / "pipe.mp3";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto pending = std::async(std::launch::async, [&] { return TrackReaders::readAll(fifo).readable; });
+    if (pending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "reading a FIFO blocked";
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets the reader go
+        if (fd >= 0) ::close(fd);
+        pending.wait();
+    } else {
+        EXPECT_FALSE(pending.get());
+    }
+    fs::create_directories(dir / "folder.mp3");
+    EXPECT_FALSE(TrackReaders::readAll(dir / "folder.mp3").readable);
+    EXPECT_FALSE(TrackReaders::readAll("/dev/zero").readable);
+    std::ofstream(dir / "plain.mp3") << "not audio";
+    EXPECT_TRUE(TrackReaders::readAll(dir / "plain.mp3").readable);  // present, without tags
 }
 
 // ---------------------------------------------------------------------------------------------
