@@ -4,7 +4,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 #include "app/shell/probes.h"
+#include "app/shell/theme.h"
 
 namespace sorvane {
 
@@ -27,7 +30,68 @@ OverviewBars OverviewStrip::bars() const {
     return b;
 }
 
+OverviewStrip::Shown OverviewStrip::shownNow() const {
+    const DeckPicture& d = DeckPictures::of(model_.feed()).deck(deck_);
+    Shown s;
+    s.wave = d.wave;
+    s.played = playedColumns(d.snapshot ? &*d.snapshot : nullptr, columns(width()));
+    s.colors = model_.waveformColor();
+    s.half = model_.prefs16().overviewHalf();
+    s.size = size();
+    s.snapshot = d.snapshot;
+    if (s.snapshot) {
+        // Only what the marks read: the rest of the deck's state moves without changing them.
+        const DeckSnapshot& f = *d.snapshot;
+        DeckSnapshot m;
+        m.loaded = f.loaded;
+        m.duration = f.duration;
+        m.position = f.position;
+        m.cuePoint = f.cuePoint;
+        m.loopStart = f.loopStart;
+        m.loopEnd = f.loopEnd;
+        m.hotCues = f.hotCues;
+        m.hotLoopEnds = f.hotLoopEnds;
+        m.memoryCues = f.memoryCues;
+        m.memoryLoopEnds = f.memoryLoopEnds;
+        s.snapshot = std::move(m);
+    }
+    s.hotCueColors = d.hotCueColors;
+    s.memoryColors = d.memoryColors;
+    s.cueScheme = int(Theme::hotCueScheme());
+    return s;
+}
+
+bool OverviewStrip::Shown::samePositionAside(const Shown& o) const {
+    if (!snapshot || !o.snapshot) return false;
+    Shown moved = o;
+    moved.snapshot->position = snapshot->position;
+    return moved == *this;
+}
+
+QRect OverviewStrip::playHead(const Shown& shown) const {
+    const DeckSnapshot& s = *shown.snapshot;
+    const double d = s.duration > 0.001 ? s.duration : 0.001;
+    const double x = double(width()) * s.position / d;
+    if (!std::isfinite(x) || std::fabs(x) > 1.0e6) return rect();
+    const int left = int(std::floor(x)) - 2;
+    return QRect(left, 0, 4, height());
+}
+
+void OverviewStrip::refreshLive() {
+    const std::optional<Shown> before = shown_.shown();
+    const Shown now = shownNow();
+    if (!shown_.changed(now)) return;
+    if (before && now.samePositionAside(*before)) {
+        // Only the play head moved: its old and new places.
+        update(playHead(*before) | playHead(now));
+        return;
+    }
+    update();
+}
+
 void OverviewStrip::paintEvent(QPaintEvent*) {
+    const Shown now = shownNow();
+    shown_.changed(now);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
@@ -35,8 +99,8 @@ void OverviewStrip::paintEvent(QPaintEvent*) {
     p.setClipPath(clip);
     p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.35f));
 
-    const OverviewBars now = bars();
-    if (!cached_ || cachedSize_ != size() || !(now == cachedBars_)) {
+    if (!cachedBars_ || !cachedBars_->sameBars(now)) {
+        const OverviewBars bars = this->bars();
         const qreal ratio = devicePixelRatioF();
         barsPicture_ = QPixmap(size() * ratio);
         barsPicture_.setDevicePixelRatio(ratio);
@@ -44,14 +108,10 @@ void OverviewStrip::paintEvent(QPaintEvent*) {
         {
             QPainter bp(&barsPicture_);
             PainterCanvas canvas(bp);
-            drawBars(canvas, QSizeF(size()), now.waveform, now.played, now.colors, now.half);
+            drawBars(canvas, QSizeF(size()), bars.waveform, bars.played, bars.colors, bars.half);
         }
-        // The cache keeps its own copy, so a later display can be compared with it.
-        cachedWave_ = now.waveform ? std::optional<Waveform>(*now.waveform) : std::nullopt;
+        // The cache keeps the waveform's stamp, not a copy of it.
         cachedBars_ = now;
-        cachedBars_.waveform = cachedWave_ ? &*cachedWave_ : nullptr;
-        cachedSize_ = size();
-        cached_ = true;
         ++barPaints_;
     }
     p.drawPixmap(0, 0, barsPicture_);

@@ -2,13 +2,15 @@
 // The overview of one deck: the whole track as a row of thin bars with the played part dimmed,
 // the loop, cues, cue point and play position marked on top; a click seeks there. The bars are
 // kept as a picture and painted again only when what they show changes (another played bar,
-// waveform, colour scheme, half setting or size); the marks follow every refresh tick.
+// waveform, colour scheme, half setting or size). At a refresh tick the strip repaints only when
+// what it shows changed, and only the play head's old and new places when nothing else moved.
 #include <QPixmap>
 #include <QSizeF>
 #include <QWidget>
 
 #include <optional>
 
+#include "app/deck_views/deck_picture.h"
 #include "app/shell/canvas.h"
 #include "model/app/app_model.h"
 
@@ -44,8 +46,8 @@ public:
     OverviewBars bars() const;
     // How often the bar layer has been painted (the cache's misses).
     int barPaints() const { return barPaints_; }
-    // Reads the live feed.
-    void refreshLive() { update(); }
+    // Reads the live feed: repaints what changed.
+    void refreshLive();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -54,12 +56,31 @@ protected:
 private:
     AppModel& model_;
     int deck_;
-    // The cached bar picture and what it shows (with its own copy of the waveform).
+    // What the strip shows: the bars (the waveform by its stamp) and the marks.
+    struct Shown {
+        WaveStamp wave;
+        int played = 0;
+        AppModel::WaveformColor colors = AppModel::WaveformColor::threeBand;
+        bool half = false;
+        QSize size;
+        std::optional<DeckSnapshot> snapshot;  // the marks' times
+        std::map<int, CueColor> hotCueColors;
+        std::map<int64_t, CueColor> memoryColors;
+        int cueScheme = 0;
+        bool operator==(const Shown&) const = default;
+        bool sameBars(const Shown& o) const {
+            return wave == o.wave && played == o.played && colors == o.colors && half == o.half && size == o.size;
+        }
+        // Equal but for the play position.
+        bool samePositionAside(const Shown& o) const;
+    };
+    Shown shownNow() const;
+    // Where the play head stands for `shown` (its painted width and a pixel of antialiasing).
+    QRect playHead(const Shown& shown) const;
+    ShownValue<Shown> shown_;
+    // The cached bar picture and what it shows.
     QPixmap barsPicture_;
-    std::optional<Waveform> cachedWave_;
-    OverviewBars cachedBars_;
-    QSize cachedSize_;
-    bool cached_ = false;
+    std::optional<Shown> cachedBars_;
     int barPaints_ = 0;
 };
 

@@ -7,12 +7,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/deck_views/deck_readouts.h"
 #include "app/shell/glyphs.h"
 #include "app/shell/probes.h"
 #include "app/shell/theme.h"
 #include "app/deck_views/vertical_waveform.h"
+#include "app/deck_views/waveform_paint.h"
 #include "model/app/app_mode.h"
 #include "model/app/feature_states.h"
 #include "model/app/ui_text.h"
@@ -115,11 +117,24 @@ std::optional<QString> ScrollingWaveform::beatCountText() const {
     return QString::fromStdString(count->value) + ui(count->unitIsBars ? "waveform.bars" : "waveform.beats");
 }
 
+ScrollingWaveform::Shown ScrollingWaveform::shownNow(AppModel& model, int deck, double secondsVisible, int hotShown) {
+    Shown s;
+    s.deck = DeckPictures::of(model.feed()).deck(deck);
+    s.seconds = secondsVisible;
+    s.colours = model.waveformColor();
+    s.censor = censor(model, deck);
+    s.hotShown = hotShown;
+    s.vocal = model.displayChoices().showVocalEnlarged();
+    s.cueScheme = int(Theme::hotCueScheme());
+    return s;
+}
+
 void ScrollingWaveform::refreshLive() {
     const auto text = beatCountText();
     beatCount_->setVisible(text.has_value());
     if (text) beatCount_->text()->setText(*text);
-    update();
+    if (shown_.changed(shownNow(model_, deck_, model_.waveformSeconds(deck_), hotShown(model_.modeState().mode()))))
+        update();
 }
 
 void ScrollingWaveform::placeBeatCount() {
@@ -130,7 +145,79 @@ void ScrollingWaveform::placeBeatCount() {
 
 void ScrollingWaveform::resizeEvent(QResizeEvent*) { placeBeatCount(); }
 
+bool ScrollingWaveform::scrollTo(const DeckDisplay& d, double secondsVisible, AppModel::WaveformColor colours) {
+    const Waveform* w = d.shownWaveform();
+    const double p = d.snapshot ? d.snapshot->position : 0;
+    if (!w || !WaveformPaint::timed(*w) || !std::isfinite(p) || !std::isfinite(secondsVisible) ||
+        !(secondsVisible > 0) || width() < 1 || height() < 1)
+        return false;
+    WaveScroll want;
+    want.wave = DeckPictures::of(model_.feed()).deck(deck_).wave;
+    want.seconds = secondsVisible;
+    want.colours = colours;
+    want.size = size();
+    const double W = width(), k = W / secondsVisible, c = W / 2;
+    const int span = 3 * width();
+    // The picture's column of the strip's left edge.
+    const double left = scroll_.played.isNull() ? 0 : scroll_.anchorX - c + k * (p - scroll_.anchor);
+    if (!scroll_.played.isNull() && scroll_.fits(want) && std::isfinite(left) && left >= 0 && left + W <= span)
+        return true;
+    if (scroll_.played.isNull() || !scroll_.fits(want) || !std::isfinite(left) || std::fabs(left - W) >= 2.0 * W) {
+        // A new picture, with the strip's left edge on its column `width()` exactly.
+        scroll_ = std::move(want);
+        scroll_.anchor = p;
+        scroll_.anchorX = c + W;
+        for (QImage* image : {&scroll_.played, &scroll_.unplayed}) {
+            *image = QImage(span, height(), QImage::Format_ARGB32_Premultiplied);
+            image->fill(Qt::transparent);
+        }
+        drawScrollSpan(*w, 0, span);
+        return true;
+    }
+    // Move the picture along by whole pixels, so the strip stands in its middle again, and draw
+    // only the time that came into it.
+    const int shift = int(std::lround(left - W));
+    for (QImage* image : {&scroll_.played, &scroll_.unplayed}) {
+        QImage moved(image->size(), image->format());
+        moved.fill(Qt::transparent);
+        QPainter mp(&moved);
+        mp.setCompositionMode(QPainter::CompositionMode_Source);
+        mp.drawImage(-shift, 0, *image);
+        mp.end();
+        *image = std::move(moved);
+    }
+    scroll_.anchorX -= double(shift);
+    if (shift > 0) drawScrollSpan(*w, span - shift, span);
+    else drawScrollSpan(*w, 0, -shift);
+    return true;
+}
+
+void ScrollingWaveform::drawScrollSpan(const Waveform& w, int fromColumn, int toColumn) {
+    const double k = double(width()) / scroll_.seconds;
+    const size_t step = waveStep(w, scroll_.seconds, width());
+    // Columns that start left of the span reach into it: up to a column's width and a pixel.
+    const double reach = std::max(k * double(step) / w.pointsPerSecond, 1.2) + 2;
+    const double from = scroll_.anchor + (fromColumn - reach - scroll_.anchorX) / k;
+    const double to = scroll_.anchor + (toColumn + 1 - scroll_.anchorX) / k;
+    for (bool played : {true, false}) {
+        QPainter p(played ? &scroll_.played : &scroll_.unplayed);
+        p.setRenderHint(QPainter::Antialiasing);  // as the strip's own painter
+        p.setClipRect(QRect(fromColumn, 0, toColumn - fromColumn, height()));
+        PainterCanvas canvas(p);
+        drawWaveSpan(canvas, w, scroll_.colours, scroll_.anchor, scroll_.anchorX, k, height(), from, to, step, played);
+    }
+    ++spanDraws_;
+}
+
 void ScrollingWaveform::paintEvent(QPaintEvent*) {
+    // Whatever asked for this paint, the picture now shows the current state.
+    const double seconds = model_.waveformSeconds(deck_);
+    const int hot = hotShown(model_.modeState().mode());
+    shown_.changed(shownNow(model_, deck_, seconds, hot));
+    const DeckDisplay& d = displayOf(model_.feed().decks(), deck_);
+    const auto colours = model_.waveformColor();
+    const auto cut = censor(model_, deck_);
+    const bool vocal = model_.displayChoices().showVocalEnlarged();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
@@ -139,9 +226,32 @@ void ScrollingWaveform::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.45f));
     {
         PainterCanvas canvas(p);
-        draw(canvas, QSizeF(size()), displayOf(model_.feed().decks(), deck_), deck_, model_.waveformSeconds(deck_),
-             model_.waveformColor(), censor(model_, deck_), hotShown(model_.modeState().mode()),
-             model_.displayChoices().showVocalEnlarged());
+        const QSizeF size(this->size());
+        drawLayer(canvas, Layer::under, size, d, deck_, seconds, colours, cut, hot, vocal);
+        // A playing deck's waveform comes from the scrolling picture; a deck that stands still is
+        // painted only when something changed, and then directly.
+        if (d.snapshot && d.snapshot->playing && scrollTo(d, seconds, colours)) {
+            // The picture's played colours left of the play head and its unplayed ones right of it;
+            // around the play head, where played and unplayed columns meet, the columns are drawn.
+            const double W = width(), k = W / seconds, c = W / 2, pos = d.snapshot ? d.snapshot->position : 0;
+            const int dx = -int(std::lround(scroll_.anchorX - c + k * (pos - scroll_.anchor)));
+            const int a = int(std::floor(c)) - 2, b = int(std::floor(c)) + 3;
+            p.save();
+            p.setClipRect(QRect(0, 0, a, height()), Qt::IntersectClip);
+            p.drawImage(dx, 0, scroll_.played);
+            p.restore();
+            p.save();
+            p.setClipRect(QRect(b, 0, width() - b, height()), Qt::IntersectClip);
+            p.drawImage(dx, 0, scroll_.unplayed);
+            p.restore();
+            p.save();
+            p.setClipRect(QRect(a, 0, b - a, height()), Qt::IntersectClip);
+            drawColumnsBetween(canvas, size, d, seconds, colours, a - 3, b + 1);
+            p.restore();
+        } else {
+            drawLayer(canvas, Layer::wave, size, d, deck_, seconds, colours, cut, hot, vocal);
+        }
+        drawLayer(canvas, Layer::over, size, d, deck_, seconds, colours, cut, hot, vocal);
     }
     // The deck badge.
     const QRectF badge(4, 4, 16, 16);
@@ -214,7 +324,7 @@ void EnlargedWaveforms::refreshLive() {
     zoomIn_->setEnabled(!std::all_of(zoom.begin(), zoom.end(), [](int z) { return z == 0; }));
     zoomOut_->setEnabled(!std::all_of(zoom.begin(), zoom.end(), [&](int z) { return z == widest; }));
     for (ScrollingWaveform* s : strips_) s->refreshLive();
-    for (VerticalWaveform* v : verticals_) v->update();
+    for (VerticalWaveform* v : verticals_) v->refreshLive();
 }
 
 }  // namespace sorvane

@@ -1,7 +1,9 @@
-// The scrolling waveform's painter: a pure function of the deck's display and a few settings,
-// redrawn from scratch every frame.
+// The scrolling waveform's painter: a pure function of the deck's display and a few settings, in
+// three layers (under the waveform, the waveform, over it); the view keeps the middle one as a
+// scrolling picture.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/deck_views/scrolling_waveform.h"
 #include "app/deck_views/waveform_paint.h"
@@ -66,16 +68,11 @@ void drawGrid(Canvas& g, const Frame& f, const DeckDisplay& d, const DeckSnapsho
     g.fillPath(downbeats, withAlpha(Theme::red(), 0.55));
 }
 
-void drawWave(Canvas& g, const Frame& f, const Waveform& w, AppModel::WaveformColor scheme) {
+// The columns of points `begin` to `end` (every `step`th) at x = f.x(t), the ones before `playedBefore`
+// in the played colours.
+void drawColumns(Canvas& g, const Frame& f, const Waveform& w, AppModel::WaveformColor scheme, size_t begin,
+                 size_t end, size_t step, double playedBefore) {
     const double r = w.pointsPerSecond;
-    if (!WaveformPaint::timed(w)) return;
-    const double n = double(WaveformPaint::pointCount(w));
-    const double first = std::trunc(f.from() * r), last = std::trunc(f.to() * r) + 1;
-    const double lo = std::max(0.0, first), hi = std::min(last, n);
-    if (!(lo < hi)) return;  // also when the window lies beyond any point
-    const size_t begin = size_t(lo), end = size_t(hi);
-    const double width = f.W >= 1 ? f.W : 1.0;
-    const size_t step = std::max<size_t>(1, size_t((hi - lo) / width));
     const double columnWidth = std::max(f.k * double(step) / r, 1.2);
     const double m = f.H / 2;
     using Scheme = AppModel::WaveformColor;
@@ -84,7 +81,7 @@ void drawWave(Canvas& g, const Frame& f, const Waveform& w, AppModel::WaveformCo
     for (size_t i = begin; i < end; i += step) {
         const double t = double(i) / r;
         const double x = f.x(t);
-        const bool played = t < f.p;
+        const bool played = t < playedBefore;
         const double aLow = w.low[i] / 255.0, aMid = w.mid[i] / 255.0, aHigh = w.high[i] / 255.0;
         const double e = WaveformPaint::envelope(aLow, aMid, aHigh);
         switch (scheme) {
@@ -107,6 +104,19 @@ void drawWave(Canvas& g, const Frame& f, const Waveform& w, AppModel::WaveformCo
         }
     }
     batch.fill(g, scheme, 0.55);
+}
+
+void drawWave(Canvas& g, const Frame& f, const Waveform& w, AppModel::WaveformColor scheme) {
+    const double r = w.pointsPerSecond;
+    if (!WaveformPaint::timed(w)) return;
+    const double n = double(WaveformPaint::pointCount(w));
+    const double first = std::trunc(f.from() * r), last = std::trunc(f.to() * r) + 1;
+    const double lo = std::max(0.0, first), hi = std::min(last, n);
+    if (!(lo < hi)) return;  // also when the window lies beyond any point
+    const size_t begin = size_t(lo), end = size_t(hi);
+    const double width = f.W >= 1 ? f.W : 1.0;
+    const size_t step = std::max<size_t>(1, size_t((hi - lo) / width));
+    drawColumns(g, f, w, scheme, begin, end, step, f.p);
 }
 
 void drawVocal(Canvas& g, const Frame& f, const VocalLevels& vocal) {
@@ -166,9 +176,17 @@ void drawCues(Canvas& g, const Frame& f, const DeckDisplay& d, const DeckSnapsho
 
 }  // namespace
 
-void ScrollingWaveform::draw(Canvas& g, QSizeF size, const DeckDisplay& d, int, double secondsVisible,
+void ScrollingWaveform::draw(Canvas& g, QSizeF size, const DeckDisplay& d, int deck, double secondsVisible,
                              AppModel::WaveformColor colours, const std::optional<DeckPerformanceState>& censor,
                              int hotShown, bool showVocal) {
+    drawLayer(g, Layer::under, size, d, deck, secondsVisible, colours, censor, hotShown, showVocal);
+    drawLayer(g, Layer::wave, size, d, deck, secondsVisible, colours, censor, hotShown, showVocal);
+    drawLayer(g, Layer::over, size, d, deck, secondsVisible, colours, censor, hotShown, showVocal);
+}
+
+void ScrollingWaveform::drawLayer(Canvas& g, Layer layer, QSizeF size, const DeckDisplay& d, int,
+                                  double secondsVisible, AppModel::WaveformColor colours,
+                                  const std::optional<DeckPerformanceState>& censor, int hotShown, bool showVocal) {
     const DeckSnapshot* s = d.snapshot ? &*d.snapshot : nullptr;
     const double p = s ? s->position : 0;
     if (!std::isfinite(p)) return;
@@ -176,20 +194,66 @@ void ScrollingWaveform::draw(Canvas& g, QSizeF size, const DeckDisplay& d, int, 
     // Without a usable span nothing can be placed in time: only the play head stands.
     if (std::isfinite(secondsVisible) && secondsVisible > 0 && std::isfinite(W) && std::isfinite(H)) {
         const Frame f{W, H, p, secondsVisible, W / secondsVisible, W / 2};
-        if (s) {
+        if (layer == Layer::under && s) {
             if (s->loopActive && s->loopStart < s->loopEnd)
                 g.fillRect(QRectF(f.x(s->loopStart), 0, f.x(s->loopEnd) - f.x(s->loopStart), H),
                            withAlpha(Theme::loop(), 0.16));
             drawGrid(g, f, d, *s);
         }
-        if (const Waveform* w = d.shownWaveform()) drawWave(g, f, *w, colours);
-        if (showVocal && d.vocal) drawVocal(g, f, *d.vocal);
-        if (s && s->loaded) {
-            if (censor) drawCensor(g, f, *censor);
-            drawCues(g, f, d, *s, hotShown);
+        if (layer == Layer::wave)
+            if (const Waveform* w = d.shownWaveform()) drawWave(g, f, *w, colours);
+        if (layer == Layer::over) {
+            if (showVocal && d.vocal) drawVocal(g, f, *d.vocal);
+            if (s && s->loaded) {
+                if (censor) drawCensor(g, f, *censor);
+                drawCues(g, f, d, *s, hotShown);
+            }
         }
     }
-    g.fillRect(QRectF(W / 2 - 1, 0, 2, H), white());
+    if (layer == Layer::over) g.fillRect(QRectF(W / 2 - 1, 0, 2, H), white());
+}
+
+void ScrollingWaveform::drawColumnsBetween(Canvas& g, QSizeF size, const DeckDisplay& d, double secondsVisible,
+                                           AppModel::WaveformColor colours, double fromX, double toX) {
+    const Waveform* w = d.shownWaveform();
+    const double p = d.snapshot ? d.snapshot->position : 0;
+    const double W = size.width(), H = size.height();
+    if (!w || !WaveformPaint::timed(*w) || !std::isfinite(p) || !std::isfinite(secondsVisible) ||
+        !(secondsVisible > 0) || !std::isfinite(W) || !std::isfinite(H))
+        return;
+    const Frame f{W, H, p, secondsVisible, W / secondsVisible, W / 2};
+    const double r = w->pointsPerSecond, n = double(WaveformPaint::pointCount(*w));
+    const size_t step = waveStep(*w, secondsVisible, W);
+    const double ta = p + (fromX - f.c) / f.k, tb = p + (toX - f.c) / f.k;
+    if (!std::isfinite(ta * r) || !std::isfinite(tb * r)) return;
+    const double lo = std::max(0.0, std::floor(std::floor(ta * r) / double(step)) * double(step));
+    const double hi = std::min(n, std::ceil(tb * r) + 1);
+    if (!(lo < hi)) return;
+    drawColumns(g, f, *w, colours, size_t(lo), size_t(hi), step, p);
+}
+
+size_t ScrollingWaveform::waveStep(const Waveform& w, double secondsVisible, double width) {
+    const double points = secondsVisible * w.pointsPerSecond;
+    const double columns = width >= 1 ? width : 1.0;
+    if (!std::isfinite(points) || !(points > 0)) return 1;
+    return std::max<size_t>(1, size_t(std::min(points / columns, 1.0e9)));
+}
+
+void ScrollingWaveform::drawWaveSpan(Canvas& g, const Waveform& w, AppModel::WaveformColor colours, double anchor,
+                                     double anchorX, double pixelsPerSecond, double height, double from, double to,
+                                     size_t step, bool played) {
+    const double r = w.pointsPerSecond;
+    if (!WaveformPaint::timed(w) || !(pixelsPerSecond > 0) || !std::isfinite(from) || !std::isfinite(to)) return;
+    const double n = double(WaveformPaint::pointCount(w));
+    step = std::max<size_t>(1, step);
+    // Points on multiples of the step, so spans drawn at different times meet without a seam.
+    const double first = std::floor(std::trunc(from * r) / double(step)) * double(step);
+    const double lo = std::max(0.0, first), hi = std::min(std::trunc(to * r) + 1, n);
+    if (!(lo < hi)) return;
+    // The strip's own frame, with its centre at anchorX: the same arithmetic places the columns.
+    const Frame f{pixelsPerSecond * (to - from), height, anchor, 0, pixelsPerSecond, anchorX};
+    const double inf = std::numeric_limits<double>::infinity();
+    drawColumns(g, f, w, colours, size_t(lo), size_t(hi), step, played ? inf : -inf);
 }
 
 }  // namespace sorvane

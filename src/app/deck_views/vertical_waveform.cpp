@@ -34,7 +34,16 @@ std::optional<QString> VerticalWaveform::beatCountText() const {
     return QString::fromStdString(count->value + L(count->unitIsBars ? "waveform.bars" : "waveform.beats"));
 }
 
+VerticalWaveform::Shown VerticalWaveform::shownNow() const {
+    return {ScrollingWaveform::shownNow(model_, deck_, span(), 16), beatCountText()};
+}
+
+void VerticalWaveform::refreshLive() {
+    if (shown_.changed(shownNow())) update();
+}
+
 void VerticalWaveform::paintEvent(QPaintEvent*) {
+    shown_.changed(shownNow());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;

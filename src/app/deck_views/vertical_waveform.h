@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "app/deck_views/scrolling_waveform.h"
+
 namespace sorvane {
 
 class AppModel;
@@ -18,6 +20,8 @@ public:
     // The beat count text, none when nothing is loaded.
     std::optional<QString> beatCountText() const;
     QColor badgeColour() const;
+    // Reads the live feed: repaints when the picture changed.
+    void refreshLive();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -26,6 +30,13 @@ private:
     AppModel& model_;
     int deck_;
     int deckCount_;
+    struct Shown {
+        ScrollingWaveform::Shown wave;
+        std::optional<QString> beatCount;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shownNow() const;
+    ShownValue<Shown> shown_;
 };
 
 }  // namespace sorvane

@@ -228,10 +228,14 @@ void JogPanel::refresh() {
     slip_->setOn(s && s->slip);
     quantize_->setOn(s ? s->quantize : true);
     keyReset_ = s && s->keyShift != 0;
-    key_->setText(ui(keyReset_ ? "jog.keyReset" : "jog.masterTempo"));
+    const QString keyText = ui(keyReset_ ? "jog.keyReset" : "jog.masterTempo");
     key_->setToolTip(ui(keyReset_ ? "jog.keyReset.help" : "jog.masterTempo.help"));
     key_->setOn(keyReset_ || (s && s->keyLock));
-    key_->updateGeometry();
+    // A new caption may need another width; the same one asks the layout for nothing.
+    if (key_->text() != keyText) {
+        key_->setText(keyText);
+        key_->updateGeometry();
+    }
     tempo_->setValue(faderValue(model_.tempo(deck_)));
 
     const bool loopActive = s && s->loopActive;

@@ -104,17 +104,25 @@ double JogPlatter::angle(const DeckDisplay& d) {
     return std::isfinite(a) ? std::fmod(a, 360.0) : 0;
 }
 
+JogPlatter::Shown JogPlatter::shownNow() const {
+    return {DeckPictures::of(model_.feed()).deck(deck_), model_.jogDisplay(), int(Theme::hotCueScheme())};
+}
+
 void JogPlatter::refreshLive() {
     const DeckDisplay& d = display();
     const QString b = bpmText(d), t = tempoText(d);
+    const bool texts = bpm_->text() != b || tempo_->text() != t;
     if (bpm_->text() != b) bpm_->setText(b);
     if (tempo_->text() != t) tempo_->setText(t);
-    centre_->adjustSize();
-    centre_->move((width() - centre_->width()) / 2, (height() - centre_->height()) / 2);
-    update();
+    if (texts || !shown_.shown()) {
+        centre_->adjustSize();
+        centre_->move((width() - centre_->width()) / 2, (height() - centre_->height()) / 2);
+    }
+    if (shown_.changed(shownNow())) update();
 }
 
 void JogPlatter::paintEvent(QPaintEvent*) {
+    shown_.changed(shownNow());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF square(0, 0, 104, 104);

@@ -8,7 +8,9 @@
 
 #include <optional>
 
+#include "app/deck_views/deck_picture.h"
 #include "app/mixer_views/controls.h"
+#include "model/app/app_model.h"
 
 namespace sorvane {
 
@@ -41,8 +43,17 @@ protected:
 
 private:
     const DeckDisplay& display() const;
+    // What the platter's picture is drawn from.
+    struct Shown {
+        DeckPicture deck;
+        AppModel::JogDisplay jog{};
+        int cueScheme = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shownNow() const;
 
     AppModel& model_;
+    ShownValue<Shown> shown_;
     int deck_;
     QWidget* centre_;
     QLabel *bpm_, *tempo_;

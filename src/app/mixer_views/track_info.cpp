@@ -291,8 +291,10 @@ void TrackInfo::refresh() {
             key_->setText(text);
             key_->setFixedSize(QFontMetrics(key_->font()).horizontalAdvance(text) + 10, 16);
         }
-        key_->setStyleSheet(
-            QStringLiteral("background:%1;border-radius:3px;color:black;").arg(Theme::camelot(sounding).name()));
+        // A style sheet set again is polished again, even when it is the same.
+        const QString sheet =
+            QStringLiteral("background:%1;border-radius:3px;color:black;").arg(Theme::camelot(sounding).name());
+        if (key_->styleSheet() != sheet) key_->setStyleSheet(sheet);
         setIfChanged(shift_, QString::fromStdString(KeyDisplay::deckShiftText(semis, true)));
         setTextColour(*shift_, semis != 0 ? Theme::deckColor(deck_, Theme::muted()) : Theme::muted());
     }
@@ -322,7 +324,7 @@ void TrackInfo::refreshLive() {
     const bool elapsedLarge = model_.app17().elapsedLarge(deck_);
     setIfChanged(upper_, elapsedLarge ? elapsed : remaining);
     setIfChanged(lower_, elapsedLarge ? remaining : elapsed);
-    overview_->update();
+    overview_->refreshLive();
 }
 
 bool TrackInfo::dropText(const QString& text) {

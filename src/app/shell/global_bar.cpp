@@ -74,7 +74,11 @@ void LayoutMenuButton::refresh() {
                              ? ui("layout.short.browse")
                              : QString::fromStdString(L("layout.short.decks", {int64_t(layout_.shownDecks().size())}));
     if (this->text() != text) setText(text);
-    setIcon(glyphIcon(g, Theme::text()));
+    // A new icon repaints the button and the bar behind it: only when the glyph changes.
+    if (glyph_ != g) {
+        glyph_ = g;
+        setIcon(glyphIcon(g, Theme::text()));
+    }
     setAccessibleName(ui(displayNameKey(l)));
 }
 

@@ -4,6 +4,9 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <optional>
+
+#include "app/shell/glyphs.h"
 #include "app/shell/shell_controls.h"
 
 class QMenu;
@@ -36,6 +39,7 @@ public:
 private:
     LayoutState& layout_;
     QMenu* menu_;
+    std::optional<Glyph> glyph_;  // the icon's, set again only when it changes
 };
 
 // The three status chips, full while they fit and compact (symbols only) when the bar is narrow.

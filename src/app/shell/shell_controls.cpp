@@ -168,8 +168,18 @@ QColor MasterMeter::segmentColour(int segment, bool on) {
 
 void MasterMeter::setLevel(float level) {
     if (level == level_) return;
+    // Only the segments that light or go out repaint.
+    int first = -1, last = -1;
+    for (int i = 0; i < 16; ++i)
+        if (lit(i, level) != lit(i, level_)) {
+            if (first < 0) first = i;
+            last = i;
+        }
     level_ = level;
-    update();
+    if (first < 0) return;
+    // Segment i stands 5.5 * i from the left, 4 wide; a pixel more each side for the rounding.
+    const int left = int(std::floor(first * 5.5)) - 1, right = int(std::ceil(last * 5.5 + 4)) + 1;
+    update(QRect(left, 0, right - left, height()));
 }
 
 QSize MasterMeter::sizeHint() const { return {int(std::ceil(16 * 4 + 15 * 1.5)), 10}; }
