@@ -295,6 +295,12 @@ SettingsBytes MySettingsFiles::kmxMySettingFile(const DJSystemSettings& s) {
     return f;
 }
 
+SettingsBytes MySettingsFiles::devSettingFile(int64_t waveformColor) {
+    DevSettings settings;
+    settings.waveformColor = waveformColor;
+    return devSettingFile(settings);
+}
+
 SettingsBytes MySettingsFiles::devSettingFile(const DevSettings& settings) {
     const DevSettings d = settings.clamped();
     SettingsBytes f = header("HALVORN DJ", "crateline", "7.2.19");

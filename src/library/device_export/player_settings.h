@@ -90,6 +90,8 @@ struct MySettingsFiles {
     static Bytes kmxSlots(const DJSystemSettings& settings);
     static Bytes kmxMySettingFile(const DJSystemSettings& settings);
     static Bytes devSettingFile(const DevSettings& settings);
+    // Every display field 1 but the waveform colour.
+    static Bytes devSettingFile(int64_t waveformColor);
 
     static Origin origin(View data, std::string_view name);
     static std::optional<Bytes> mergedMySetting(View drive, const DJSystemSettings& settings);

@@ -58,6 +58,15 @@ TEST(PlayerSettingsFiles, KnownBodiesFromTheDefaults) {
     EXPECT_NE(M::get32(M::devSettingFile(changed), 136), M::get32(dev, 136));
 }
 
+TEST(PlayerSettingsFiles, DisplayFileOfAWaveformColourAlone) {
+    const Bytes rgb = M::devSettingFile(int64_t(3));
+    EXPECT_EQ(rgb[114], 3);
+    EXPECT_EQ(body(rgb, 104, 136), withZeros({0x78, 0x56, 0x34, 0x12, 1, 0, 0, 0, 1, 1, 3, 1, 1, 1, 1, 1, 1}, 15));
+    EXPECT_EQ(M::get32(rgb, 136), M::crc16(body(rgb, 104, 136)));
+    // A colour the players do not have is clamped like any other field.
+    EXPECT_EQ(M::devSettingFile(int64_t(2)), M::devSettingFile(DevSettings()));
+}
+
 TEST(PlayerSettingsFiles, OriginTests) {
     const DJSystemSettings d;
     Bytes my = M::mySettingFile(d);
