@@ -79,8 +79,13 @@ TEST(SharedMapTest, ACopyChangesWithoutTouchingTheMapItCameFrom) {
 }
 
 TEST(SharedMapTest, AStoreCopyEditsOneTrackAndComparesByEntries) {
+    StoredTrack a, b;
+    a.id = "A";
+    a.path = "/m/a.mp3";
+    b.id = "B";
+    b.path = "/m/b.mp3";
     LibraryStore store;
-    store.tracks = {{"A", StoredTrack{.id = "A", .path = "/m/a.mp3"}}, {"B", StoredTrack{.id = "B", .path = "/m/b.mp3"}}};
+    store.tracks = {{"A", a}, {"B", b}};
     LibraryStore copy = store;
     EXPECT_EQ(copy, store);
     copy.tracks.at("B").edit.rating = 3;
