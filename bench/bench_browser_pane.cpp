@@ -75,7 +75,7 @@ void BM_PaneRebuild100k(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();  // a new snapshot, as the application publishes after an edit
         BrowserRowInputs next = in;
-        next.tracks = std::make_shared<const std::vector<LibraryTrack>>(*in.tracks);
+        next.tracks = std::make_shared<const SharedTrackList>(in.tracks->toVector());  // every record new
         next.store = std::make_shared<const LibraryStore>(*in.store);
         next.missing = std::make_shared<const std::set<std::string>>(*in.missing);
         std::optional<BrowserRowInputs> held = next;  // the pane keeps its snapshot
@@ -102,7 +102,7 @@ void rebuildAfter(benchmark::State& state, Change change, const BrowserQuery& qu
     BrowserRowBuilder builder;
     BrowserRowInputs last = in;
     last.query = query;
-    last.tracks = std::make_shared<const std::vector<LibraryTrack>>(*in.tracks);
+    last.tracks = std::make_shared<const SharedTrackList>(in.tracks->toVector());
     last.store = std::make_shared<const LibraryStore>(*in.store);
     BrowserRowBuilder::Rows shown = builder.build(last);
     bool republished = false;
@@ -127,9 +127,11 @@ void rebuildAfter(benchmark::State& state, Change change, const BrowserQuery& qu
 void BM_PaneRebuildCold100k(benchmark::State& state) {
     rebuildAfter(state, [](BrowserRowInputs& next, int turn) {
         // The application publishes a new track list after an edit.
-        auto tracks = *next.tracks;
-        tracks[50000].tagTitle = "Edited " + std::to_string(turn);
-        next.tracks = std::make_shared<const std::vector<LibraryTrack>>(std::move(tracks));
+        SharedTrackList tracks = *next.tracks;
+        LibraryTrack edited = tracks[50000];
+        edited.tagTitle = "Edited " + std::to_string(turn);
+        tracks.set(50000, std::move(edited));
+        next.tracks = std::make_shared<const SharedTrackList>(std::move(tracks));
     });
 }
 BENCHMARK(BM_PaneRebuildCold100k)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -140,9 +142,11 @@ void BM_PaneRebuildSearchEdit100k(benchmark::State& state) {
     rebuildAfter(
         state,
         [](BrowserRowInputs& next, int turn) {
-            auto tracks = *next.tracks;
-            tracks[50000].tagTitle = "Edited " + std::to_string(turn);
-            next.tracks = std::make_shared<const std::vector<LibraryTrack>>(std::move(tracks));
+            SharedTrackList tracks = *next.tracks;
+            LibraryTrack edited = tracks[50000];
+            edited.tagTitle = "Edited " + std::to_string(turn);
+            tracks.set(50000, std::move(edited));
+            next.tracks = std::make_shared<const SharedTrackList>(std::move(tracks));
         },
         search);
 }

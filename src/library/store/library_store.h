@@ -20,6 +20,7 @@
 #include "library/store/playlist_node.h"
 #include "library/rules/related_condition.h"
 #include "library/store/sampler_track_info.h"
+#include "library/store/shared_map.h"
 #include "library/store/stored_track.h"
 #include "library/store/track_info_draft.h"
 
@@ -34,7 +35,9 @@ struct LibraryStore {
     static constexpr int64_t currentVersion = 1;
 
     int64_t version = currentVersion;
-    std::map<std::string, StoredTrack> tracks;
+    // By identifier; copies of the store share the entries, so an edit of one track of a copy
+    // costs what one track costs.
+    SharedMap<std::string, StoredTrack> tracks;
     std::vector<PlaylistNode> playlists;
     std::vector<History> histories;
     std::vector<MyTagCategory> myTagCategories = MyTagCategory::defaults();

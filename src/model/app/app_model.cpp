@@ -225,11 +225,55 @@ void AppModel::setNotice(std::optional<QString> notice) {
     emit noticeChanged();
 }
 
-void AppModel::setTracks(std::vector<LibraryTrack> tracks) {
+void AppModel::setTracks(std::vector<LibraryTrack> tracks) { publishTracks(SharedTrackList(std::move(tracks))); }
+
+void AppModel::publishTracks(SharedTrackList tracks) {
     replacedTracks_.keep(std::move(tracks_));
-    tracks_ = std::make_shared<const std::vector<LibraryTrack>>(std::move(tracks));
+    tracks_ = std::make_shared<const SharedTrackList>(std::move(tracks));
+    ++tracksGeneration_;
+    indexTrackPlaces();  // a whole list costs its length anyway; the edits after it then do not
     emit tracksChanged();
     syncDeckTags();
+}
+
+void AppModel::changeTracks(std::vector<std::pair<size_t, LibraryTrack>> changes) {
+    SharedTrackList next = *tracks_;  // shares every chunk until one is changed
+    bool placesKept = true;
+    bool any = false;
+    for (auto& [k, track] : changes) {
+        if (k >= next.size()) continue;
+        placesKept = placesKept && track.url.native() == next[k].url.native();
+        next.set(k, std::move(track));
+        any = true;
+    }
+    if (!any) return;
+    replacedTracks_.keep(std::move(tracks_));
+    tracks_ = std::make_shared<const SharedTrackList>(std::move(next));
+    if (!placesKept) {
+        ++tracksGeneration_;
+        indexTrackPlaces();
+    }
+    emit tracksChanged();
+    syncDeckTags();
+}
+
+void AppModel::indexTrackPlaces() const {
+    const std::hash<std::string> hash;
+    trackPlaces_.clear();
+    trackPlaces_.reserve(tracks().size());
+    for (size_t k = 0; k < tracks().size(); ++k) trackPlaces_.emplace_back(hash(tracks()[k].url.native()), k);
+    std::sort(trackPlaces_.begin(), trackPlaces_.end());
+    placesGeneration_ = tracksGeneration_;
+}
+
+std::vector<size_t> AppModel::trackPlaces(const std::filesystem::path& url) const {
+    if (placesGeneration_ != tracksGeneration_) indexTrackPlaces();
+    const size_t h = std::hash<std::string>{}(url.native());
+    std::vector<size_t> out;
+    auto it = std::lower_bound(trackPlaces_.begin(), trackPlaces_.end(), std::pair<size_t, size_t>(h, 0));
+    for (; it != trackPlaces_.end() && it->first == h; ++it)
+        if (it->second < tracks().size() && tracks()[it->second].url.native() == url.native()) out.push_back(it->second);
+    return out;
 }
 
 double AppModel::tempo(int deck) const { return validDeck(deck) ? tempo_[size_t(deck - 1)] : 0; }
@@ -256,12 +300,9 @@ void AppModel::syncDeckTags() {
         if (auto cached = deckTrackIndex_[i]; cached && *cached < tracks().size() && tracks()[*cached].url == d.track->url)
             found = cached;
         if (!found) {
-            for (size_t k = 0; k < tracks().size(); ++k)
-                if (tracks()[k].url == d.track->url) {
-                    found = k;
-                    break;
-                }
-            if (!found) continue;
+            const auto places = trackPlaces(d.track->url);
+            if (places.empty()) continue;
+            found = places.front();
             deckTrackIndex_[i] = found;
         }
         const LibraryTrack& e = tracks()[*found];
@@ -277,22 +318,24 @@ void AppModel::syncDeckTags() {
     }
 }
 
-std::vector<std::filesystem::path> AppModel::onScreenList() const {
+std::vector<std::filesystem::path> AppModel::onScreenList() const { return *onScreenOrder(); }
+
+std::shared_ptr<const std::vector<std::filesystem::path>> AppModel::onScreenOrder() const {
     std::vector<std::filesystem::path> out;
     if (relatedShown_) {
         for (const auto& s : suggestions_) out.push_back(s.track.url);
-        return out;
+        return std::make_shared<const std::vector<std::filesystem::path>>(std::move(out));
     }
     // The browser's order is empty until its first listing.
-    const auto& order = browser_.browseOrder();
-    if (!order.empty()) return order;
+    if (const auto& order = browser_.browseOrderShared(); order && !order->empty()) return order;
     out.reserve(tracks().size());
     for (const auto& t : tracks()) out.push_back(t.url);
-    return out;
+    return std::make_shared<const std::vector<std::filesystem::path>>(std::move(out));
 }
 
 LibraryTrack AppModel::libraryTrack(const std::filesystem::path& file) const {
-    for (const auto& t : tracks())
+    if (const auto places = trackPlaces(file); !places.empty()) return tracks()[places.front()];
+    for (const auto& t : tracks())  // a file written differently from its track's
         if (t.url == file) return t;
     LibraryTrack t;
     t.url = file;
@@ -449,10 +492,11 @@ void AppModel::playNext(int deck) {
     const size_t i = size_t(deck - 1);
     const auto& track = decks()[i].track;
     if (!track) return;
-    const auto& list = deckLists_[i];
-    auto it = std::find(list.begin(), list.end(), track->url);
-    if (it == list.end() || std::next(it) == list.end()) return;
-    load(libraryTrack(*std::next(it)), deck, true, list);
+    const auto list = deckLists_[i];
+    if (!list) return;
+    auto it = std::find(list->begin(), list->end(), track->url);
+    if (it == list->end() || std::next(it) == list->end()) return;
+    loadListed(libraryTrack(*std::next(it)), deck, true, list, {});
 }
 
 void AppModel::instantDoubles(int to, std::optional<int> from) {
@@ -475,8 +519,8 @@ void AppModel::instantDoubles(int to, std::optional<int> from) {
     }
     const int source = *from;
     const std::string padMode = decks()[size_t(source - 1)].padMode;
-    load(*decks()[size_t(source - 1)].track, to, false, deckLists_[size_t(source - 1)],
-         [source, to](EnginePort& engine) { engine.send(EngineCommand::copyDeck(source, to)); });
+    loadListed(*decks()[size_t(source - 1)].track, to, false, deckLists_[size_t(source - 1)],
+               [source, to](EnginePort& engine) { engine.send(EngineCommand::copyDeck(source, to)); });
     changeDeck(to, [&](DeckDisplay& d) { d.padMode = padMode; });
 }
 

@@ -36,6 +36,7 @@
 #include "model/app/app_mode.h"
 #include "model/browser/browser_links.h"
 #include "model/decks/played_tracks_state.h"
+#include "model/library/shared_track_list.h"
 #include "model/decks/deck_display.h"
 #include "model/browser/browser_preview.h"
 #include "model/decks/sampler_loads.h"
@@ -182,10 +183,17 @@ public:
     void setPrompter(Prompter* prompter) { prompter_ = prompter ? prompter : ownPrompter_.get(); }
 
     // ---- Published state ----
-    const std::vector<LibraryTrack>& tracks() const { return *tracks_; }
+    const SharedTrackList& tracks() const { return *tracks_; }
     // The list as published: never changed once out, so panes and workers hold it without a copy.
-    const std::shared_ptr<const std::vector<LibraryTrack>>& tracksSnapshot() const { return tracks_; }
+    // An edit makes a new list sharing every unchanged track's record with the one before.
+    const std::shared_ptr<const SharedTrackList>& tracksSnapshot() const { return tracks_; }
     void setTracks(std::vector<LibraryTrack> tracks);  // then syncs the decks' tags
+    void publishTracks(SharedTrackList tracks);        // the same for a list built from shared records
+    // Replaces tracks at their places and publishes the list once; the other tracks keep their
+    // records. Costs what the changed tracks cost, in a library of any size.
+    void changeTracks(std::vector<std::pair<size_t, LibraryTrack>> changes);
+    // The places of a file's tracks in the list, in list order (a file may be listed twice).
+    std::vector<size_t> trackPlaces(const std::filesystem::path& url) const;
     const std::optional<QString>& notice() const { return notice_; }
     void setNotice(std::optional<QString> notice);
     const QString& audioStatus() const { return audioStatus_; }
@@ -228,6 +236,8 @@ public:
     // The files of the list on screen, in screen order: the related list while it is shown (also
     // when empty), else the main browser's rows once it has listed some, else the track list.
     std::vector<std::filesystem::path> onScreenList() const;
+    // The same list as shared: the browser's own order is handed out without a copy.
+    std::shared_ptr<const std::vector<std::filesystem::path>> onScreenOrder() const;
 
     // ---- Deck and mixer actions ----
     // Keyboard handlers: true when the function is theirs.
@@ -755,8 +765,14 @@ private:
         std::make_shared<std::array<std::filesystem::path, kDeckCount>>();
 
     // Published.
-    std::shared_ptr<const std::vector<LibraryTrack>> tracks_ = std::make_shared<const std::vector<LibraryTrack>>();
+    std::shared_ptr<const SharedTrackList> tracks_ = std::make_shared<const SharedTrackList>();
     ReplacedValues replacedTracks_{this};
+    // Each track's file by hash (hash, place), sorted: made when first asked after the list was
+    // replaced as a whole, kept while changes leave every file at its place.
+    mutable std::vector<std::pair<size_t, size_t>> trackPlaces_;
+    uint64_t tracksGeneration_ = 1;
+    mutable uint64_t placesGeneration_ = 0;
+    void indexTrackPlaces() const;
     std::optional<QString> notice_;
     QString audioStatus_, controllerStatus_, gridStatus_, gridStatusDetail_;
     bool audioRunning_ = false;
@@ -837,7 +853,10 @@ private:
     std::array<std::optional<MusicalKey>, kDeckCount> sentKeys_;
     std::array<std::optional<int64_t>, kDeckCount> refusalSerials_{};
     std::array<std::optional<size_t>, kDeckCount> deckTrackIndex_;
-    std::array<std::vector<std::filesystem::path>, kDeckCount> deckLists_;
+    // The list each deck's track came from (shared with the browser that listed it).
+    std::array<std::shared_ptr<const std::vector<std::filesystem::path>>, kDeckCount> deckLists_;
+    void loadListed(const LibraryTrack& track, int deck, bool play,
+                    std::shared_ptr<const std::vector<std::filesystem::path>> list, AfterLoad afterLoad);
     std::array<bool, kDeckCount> endedSeen_{};
     uint64_t scanGeneration_ = 0;
     // Tag readings are numbered; per file, a reading asked for earlier never merges over a later one.

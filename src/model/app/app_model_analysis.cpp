@@ -225,12 +225,10 @@ void AppModel::analysisFinished(const AnalysisJob& job, AnalysisOutcome outcome,
     analysisQueue_.finish(job);
     // A new analysis asked for again reaches the list through its caller, not here.
     if (job.kind != Kind::again && outcome.analysis) {
-        for (size_t k = 0; k < tracks().size(); ++k) {
-            if (tracks()[k].url != job.url) continue;
-            std::vector<LibraryTrack> list = tracks();
-            list[k].analysis = outcome.analysis;
-            setTracks(std::move(list));  // and the decks' tags follow
-            break;
+        if (const auto places = trackPlaces(job.url); !places.empty()) {
+            LibraryTrack t = tracks()[places.front()];
+            t.analysis = outcome.analysis;
+            changeTracks({{places.front(), std::move(t)}});  // and the decks' tags follow
         }
     }
     std::vector<OutcomeDone> resume;

@@ -589,7 +589,7 @@ void AppModel::appCommand(const ControlRouter::AppAction& a) {
         const std::filesystem::path path = decks()[size_t(source - 1)].track->url;
         QPointer<AppModel> self(this);
         const std::string padMode = decks()[size_t(source - 1)].padMode;
-        load(*decks()[size_t(source - 1)].track, target, false, deckLists_[size_t(source - 1)],
+        loadListed(*decks()[size_t(source - 1)].track, target, false, deckLists_[size_t(source - 1)],
              [source, target, self, path](EnginePort& engine) {
                  engine.send(EngineCommand::copyDeck(source, target));
                  onMainThread(self, [source, path](AppModel& m) {
@@ -613,7 +613,8 @@ void AppModel::browse(int steps) {
         emit treeMove(steps);
         return;
     }
-    const std::vector<std::filesystem::path> order = onScreenList();
+    const auto shared = onScreenOrder();
+    const std::vector<std::filesystem::path>& order = *shared;
     if (order.empty() || steps == 0) return;
     const long n = long(order.size());
     long at = -1;

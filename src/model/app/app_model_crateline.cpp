@@ -157,7 +157,7 @@ void AppModel::mergeCrateline() {
     for (const auto& k : sortKeys) sorted.push_back(std::move(work[k.second]));
     setTracks(library_->apply(std::move(sorted)));
     syncDeckTags();
-    library_->refreshCategories(tracks());
+    library_->refreshCategories(tracksSnapshot());
     for (int d = 1; d <= kDeckCount; ++d) {
         const DeckDisplay& shown = decks()[size_t(d - 1)];
         if (!shown.snapshot || !shown.snapshot->playing) applyDeckKey(d, true);  // playing decks keep their key

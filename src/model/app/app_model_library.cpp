@@ -27,7 +27,7 @@ void AppModel::libraryChanged(const std::vector<fs::path>& newFiles) {
         if (!read.empty()) readTags(read, false);
     }
     analyzeMissing();
-    library_->refreshCategories(tracks());
+    library_->refreshCategories(tracksSnapshot());
     refreshDeckArtwork();
 }
 
@@ -35,16 +35,17 @@ void AppModel::refreshEdited(const std::vector<fs::path>& files) {
     // URLs as values, not path keys: a differently written path is another track here.
     std::set<std::string> set;
     for (const auto& f : files) set.insert(f.native());
-    std::vector<LibraryTrack> list = tracks();
-    bool changed = false;
-    for (auto& t : list) {
-        if (!set.count(t.url.native())) continue;
-        const LibraryTrack before = t;
-        library_->applyEdit(t);
-        if (!(t == before) || t.album != before.album || t.genre != before.genre) changed = true;
+    std::vector<std::pair<size_t, LibraryTrack>> changes;
+    for (const auto& url : set) {
+        for (size_t k : trackPlaces(url)) {
+            const LibraryTrack& before = tracks()[k];
+            LibraryTrack t = before;
+            library_->applyEdit(t);
+            if (!(t == before) || t.album != before.album || t.genre != before.genre) changes.emplace_back(k, std::move(t));
+        }
     }
-    if (changed) {
-        setTracks(std::move(list));
+    if (!changes.empty()) {
+        changeTracks(std::move(changes));
         syncDeckTags();
     }
     for (int d = 1; d <= kDeckCount; ++d) {
@@ -101,7 +102,7 @@ void AppModel::readTags(const std::vector<fs::path>& urls, bool force) {
                     if (to < total) {
                         (*step)(to);
                     } else {
-                        self->library_->refreshCategories(self->tracks());
+                        self->library_->refreshCategories(self->tracksSnapshot());
                         *step = nullptr;  // the chain ends; nothing keeps itself alive
                     }
                 },
@@ -113,18 +114,20 @@ void AppModel::readTags(const std::vector<fs::path>& urls, bool force) {
 
 void AppModel::mergeTags(const std::vector<std::pair<fs::path, TrackReaders::All>>& batch, bool force,
                          uint64_t generation) {
-    std::vector<LibraryTrack> list = tracks();
-    std::unordered_map<std::string, size_t> at;
-    for (size_t i = 0; i < list.size(); ++i) at[list[i].url.native()] = i;  // the last occurrence wins
+    // Only the read files' tracks change; the batch is published once.
+    std::unordered_map<size_t, LibraryTrack> changed;
     for (const auto& [url, read] : batch) {
-        auto it = at.find(url.native());
-        if (it == at.end()) continue;
+        const auto places = trackPlaces(url);
+        if (places.empty()) continue;
+        const size_t place = places.back();  // the last occurrence wins
         uint64_t& merged = tagMerged_[url.native()];
         if (merged > generation) continue;  // a later reading of this file has landed already
         merged = generation;
         // A file that could not be read (an offline drive) keeps what the track had.
         if (!read.readable) continue;
-        LibraryTrack& t = list[it->second];
+        auto at = changed.find(place);
+        if (at == changed.end()) at = changed.emplace(place, tracks()[place]).first;
+        LibraryTrack& t = at->second;
         const bool protectedTrack = !force && t.cratelineID.has_value();
         TrackFileInfo info = read.info;
         info.grouping = t.info.grouping;
@@ -144,7 +147,9 @@ void AppModel::mergeTags(const std::vector<std::pair<fs::path, TrackReaders::All
             if (s->edit.genre) t.genre = s->edit.genre;
         }
     }
-    setTracks(std::move(list));
+    std::vector<std::pair<size_t, LibraryTrack>> changes(std::make_move_iterator(changed.begin()),
+                                                         std::make_move_iterator(changed.end()));
+    changeTracks(std::move(changes));
     syncDeckTags();
 }
 

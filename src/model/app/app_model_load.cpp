@@ -84,6 +84,13 @@ DeckLoading::Settings AppModel::loadSettings() const {
 
 void AppModel::load(const LibraryTrack& track, int deck, bool play, std::optional<std::vector<std::filesystem::path>> from,
                     AfterLoad afterLoad) {
+    loadListed(track, deck, play,
+               from ? std::make_shared<const std::vector<std::filesystem::path>>(std::move(*from)) : nullptr,
+               std::move(afterLoad));
+}
+
+void AppModel::loadListed(const LibraryTrack& track, int deck, bool play,
+                          std::shared_ptr<const std::vector<std::filesystem::path>> from, AfterLoad afterLoad) {
     if (!validDeck(deck) || deck > engine_->deckCount()) return;
     auto snapshot = [this](int d) { return engine_->snapshot(d); };
     if (!DeckLoading::mayLoad(deck, engine_->deckCount(), snapshot, loadSettings())) {
@@ -97,7 +104,7 @@ void AppModel::load(const LibraryTrack& track, int deck, bool play, std::optiona
     saveCuesIfChanged(deck);
     cueSaveArmed_[i].reset();
     // Continuous playing follows the list the track came from, else the one on screen.
-    deckLists_[i] = from ? *from : onScreenList();
+    deckLists_[i] = from ? std::move(from) : onScreenOrder();
 
     auto job = std::make_shared<LoadJob>();
     job->model = this;
@@ -388,18 +395,17 @@ void AppModel::finalDisplay(std::shared_ptr<LoadJob> job) {
     const int deck = job->deck;
     if (job->djLoad && vovi7_.automix) vovi7_.automix->djLoaded(deck);
     LibraryTrack final = job->working;
-    for (size_t k = 0; k < tracks().size(); ++k) {
-        if (tracks()[k].url != final.url) continue;
-        std::vector<LibraryTrack> list = tracks();
-        list[k].analysis = final.analysis;
-        list[k].gridSource = final.gridSource;
-        if (list[k].cratelineKeyText != final.cratelineKeyText) {
-            list[k].cratelineKeyText = final.cratelineKeyText;
-            list[k].databaseKey = displayChoices_.keyDisplay().databaseKey(final.cratelineKeyText);
+    if (const auto places = trackPlaces(final.url); !places.empty()) {
+        const size_t k = places.front();
+        LibraryTrack t = tracks()[k];
+        t.analysis = final.analysis;
+        t.gridSource = final.gridSource;
+        if (t.cratelineKeyText != final.cratelineKeyText) {
+            t.cratelineKeyText = final.cratelineKeyText;
+            t.databaseKey = displayChoices_.keyDisplay().databaseKey(final.cratelineKeyText);
         }
-        final = list[k];
-        setTracks(std::move(list));
-        break;
+        final = t;
+        changeTracks({{k, std::move(t)}});
     }
     changeDeck(deck, [&](DeckDisplay& d) {
         d.track = final;
@@ -443,7 +449,7 @@ void AppModel::unload(int deck) {
     cueSaveArmed_[i].reset();
     lastSavedCues_[i].reset();
     sentKeys_[i].reset();
-    deckLists_[i].clear();
+    deckLists_[i].reset();
     changeDeck(deck, [](DeckDisplay& d) {
         DeckDisplay fresh;
         fresh.snapshot = d.snapshot;

@@ -109,7 +109,7 @@ void AppModel::scanLibrary() {
                     self.data(),
                     [self, generation] {
                         if (!self || generation != self->scanGeneration_) return;
-                        self->library_->refreshCategories(self->tracks());
+                        self->library_->refreshCategories(self->tracksSnapshot());
                         if (self->tracks().empty()) return;
                         std::vector<fs::path> urls;
                         urls.reserve(self->tracks().size());

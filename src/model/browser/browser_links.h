@@ -31,6 +31,8 @@ public:
     // The files of the main list's rows, in row order; shared with the pane that listed them.
     const std::vector<std::filesystem::path>& browseOrder() const;
     void setBrowseOrder(std::shared_ptr<const std::vector<std::filesystem::path>> order);
+    // The same order as shared (none before the first listing): held without a copy.
+    const std::shared_ptr<const std::vector<std::filesystem::path>>& browseOrderShared() const { return browseOrder_; }
     // The files of the main list's selected rows, in row order.
     const std::vector<std::filesystem::path>& selectedURLs() const { return selectedURLs_; }
     void setSelectedURLs(std::vector<std::filesystem::path> files) { selectedURLs_ = std::move(files); }

@@ -143,7 +143,7 @@ private:
     uint64_t generation_ = 0;
     uint64_t debounceTurn_ = 0;
     // Snapshots shared with the builds; made again only when their source changed.
-    std::shared_ptr<const std::vector<LibraryTrack>> tracks_;
+    std::shared_ptr<const SharedTrackList> tracks_;
     std::shared_ptr<const LibraryStore> store_;
     std::shared_ptr<const std::set<std::string>> missing_;
 };

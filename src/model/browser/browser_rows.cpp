@@ -49,13 +49,13 @@ TrackRecord BrowserRows::record(const LibraryTrack& track, const StoredTrack* st
 BrowserRowInputs BrowserRowInputs::of(std::vector<LibraryTrack> tracks, LibraryStore store,
                                       std::set<std::string> missing) {
     BrowserRowInputs in;
-    in.tracks = std::make_shared<const std::vector<LibraryTrack>>(std::move(tracks));
+    in.tracks = std::make_shared<const SharedTrackList>(std::move(tracks));
     in.store = std::make_shared<const LibraryStore>(std::move(store));
     in.missing = std::make_shared<const std::set<std::string>>(std::move(missing));
     return in;
 }
 
-BrowserRowInputs BrowserRowInputs::of(std::shared_ptr<const std::vector<LibraryTrack>> tracks,
+BrowserRowInputs BrowserRowInputs::of(std::shared_ptr<const SharedTrackList> tracks,
                                       std::shared_ptr<const LibraryStore> store,
                                       std::shared_ptr<const std::set<std::string>> missing) {
     BrowserRowInputs in;
@@ -72,7 +72,7 @@ std::string_view BrowserRowIndex::keyOf(const std::string& path, OwnKeys& own) {
 }
 
 BrowserRowIndex::BrowserRowIndex(const BrowserRowInputs& in, std::unique_ptr<BrowserRowIndex> previous)
-    : tracks_(in.tracks ? in.tracks : std::make_shared<const std::vector<LibraryTrack>>()),
+    : tracks_(in.tracks ? in.tracks : std::make_shared<const SharedTrackList>()),
       store_(in.store ? in.store : std::make_shared<const LibraryStore>()),
       missing_(in.missing ? in.missing : std::make_shared<const std::set<std::string>>()) {
     // The tables of an unchanged part of the snapshot view the same strings: copied, not made again.
@@ -144,7 +144,8 @@ std::shared_ptr<const TrackRecord> BrowserRowIndex::earlierRecord(size_t i, size
     const StoredTrack* before = p.storedOf_[j];
     if (before != stored && (before == nullptr || stored == nullptr || !sameRecordFields(*before, *stored)))
         return nullptr;
-    if (!sameTracks_ && !sameRecordFields(p.track(j), track(i))) return nullptr;
+    // A track that did not change keeps its shared record: the same address needs no comparison.
+    if (!sameTracks_ && &p.track(j) != &track(i) && !sameRecordFields(p.track(j), track(i))) return nullptr;
     return r;
 }
 
@@ -484,7 +485,9 @@ void BrowserRowBuilder::adopt(BrowserRowInputs& in) {
         given = indexed;
     };
     take(in.tracks, x.tracks_, sameTracks_, [](const auto& a, const auto& b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), identical);
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const LibraryTrack& x, const LibraryTrack& y) {
+                   return &x == &y || identical(x, y);
+               });
     });
     take(in.store, x.store_, sameStore_, [](const auto& a, const auto& b) { return a == b; });
     take(in.missing, x.missing_, sameMissing_, [](const auto& a, const auto& b) { return a == b; });

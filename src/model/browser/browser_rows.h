@@ -22,6 +22,7 @@
 #include "library/browse/view_table.h"
 #include "library/store/library_store.h"
 #include "model/library/library_track.h"
+#include "model/library/shared_track_list.h"
 
 namespace sorvane {
 
@@ -56,7 +57,7 @@ struct BrowserRowInputs {
     BrowserSource source;
     BrowserQuery query;
     bool reversed = false;
-    std::shared_ptr<const std::vector<LibraryTrack>> tracks;
+    std::shared_ptr<const SharedTrackList> tracks;
     std::shared_ptr<const LibraryStore> store;
     std::shared_ptr<const std::set<std::string>> missing;  // path keys
     std::optional<std::vector<std::filesystem::path>> cratelineURLs;
@@ -69,7 +70,7 @@ struct BrowserRowInputs {
     static BrowserRowInputs of(std::vector<LibraryTrack> tracks, LibraryStore store,
                                std::set<std::string> missing = {});
     // Over published snapshots, without copying them.
-    static BrowserRowInputs of(std::shared_ptr<const std::vector<LibraryTrack>> tracks,
+    static BrowserRowInputs of(std::shared_ptr<const SharedTrackList> tracks,
                                std::shared_ptr<const LibraryStore> store,
                                std::shared_ptr<const std::set<std::string>> missing = nullptr);
 };
@@ -90,7 +91,7 @@ public:
     }
     const LibraryTrack& track(size_t i) const { return (*tracks_)[i]; }
     // Shared handles on a track of the snapshot and on its record.
-    std::shared_ptr<const LibraryTrack> trackRef(size_t i) const { return {tracks_, &(*tracks_)[i]}; }
+    const std::shared_ptr<const LibraryTrack>& trackRef(size_t i) const { return tracks_->record(i); }
     const std::shared_ptr<const TrackRecord>& recordRef(size_t i);
     size_t trackCount() const { return tracks_->size(); }
     const LibraryStore& store() const { return *store_; }
@@ -127,7 +128,7 @@ private:
     std::shared_ptr<const TrackRecord> earlierRecord(size_t i, size_t j, const StoredTrack* stored,
                                                      bool missing) const;
 
-    std::shared_ptr<const std::vector<LibraryTrack>> tracks_;
+    std::shared_ptr<const SharedTrackList> tracks_;
     std::shared_ptr<const LibraryStore> store_;
     std::shared_ptr<const std::set<std::string>> missing_;
     // The keys of paths that are not their own keys, of the tracks and of the store; shared with
@@ -175,7 +176,7 @@ private:
     // comparing. The given one is not kept alive here.
     template <class T>
     using Same = std::pair<std::weak_ptr<const T>, std::shared_ptr<const T>>;
-    Same<std::vector<LibraryTrack>> sameTracks_;
+    Same<SharedTrackList> sameTracks_;
     Same<LibraryStore> sameStore_;
     Same<std::set<std::string>> sameMissing_;
     std::string lastZone_;

@@ -134,12 +134,8 @@ namespace {
 
 // Whether two track tables name the same files under the same identifiers: the path index
 // depends on nothing else.
-bool samePaths(const std::map<std::string, StoredTrack>& a, const std::map<std::string, StoredTrack>& b) {
-    if (a.size() != b.size()) return false;
-    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
-        if (i->first != j->first || i->second.path != j->second.path) return false;
-    }
-    return true;
+bool samePaths(const SharedMap<std::string, StoredTrack>& a, const SharedMap<std::string, StoredTrack>& b) {
+    return a.equalBy(b, [](const auto& x, const auto& y) { return x.first == y.first && x.second.path == y.second.path; });
 }
 
 }  // namespace
@@ -385,6 +381,10 @@ std::vector<PlaylistNode> LibraryController::playlistsShown() const {
 }
 
 void LibraryController::refreshCategories(const std::vector<LibraryTrack>& tracks) {
+    refreshCategories(std::make_shared<const SharedTrackList>(tracks));
+}
+
+void LibraryController::refreshCategories(std::shared_ptr<const SharedTrackList> tracks) {
     // A newer call overtakes this one both in its wait and after it: only the newest publishes.
     const uint64_t generation = ++categoryGeneration_;
     QPointer<LibraryController> self(this);
@@ -392,8 +392,8 @@ void LibraryController::refreshCategories(const std::vector<LibraryTrack>& track
         if (generation != categoryGeneration_) return;
         seams_.worker->post([self, generation, tracks] {
             std::vector<TrackRecord> records;
-            records.reserve(tracks.size());
-            for (const auto& t : tracks) records.push_back(sorvane::makeRecord(t, nullptr, false));
+            records.reserve(tracks->size());
+            for (const auto& t : *tracks) records.push_back(sorvane::makeRecord(t, nullptr, false));
             CategoryValues values = CategoryFilter::values(records, std::nullopt, std::nullopt);
             QMetaObject::invokeMethod(
                 self.data(),

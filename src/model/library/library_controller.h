@@ -34,6 +34,7 @@
 #include "library/store/history_recorder.h"
 #include "library/store/library_store.h"
 #include "library/backup/relocator.h"
+#include "model/library/shared_track_list.h"
 #include "model/app/model_seams.h"
 
 namespace sorvane {
@@ -148,6 +149,8 @@ public:
     // Recomputes the category values 0.3 s after the last call, in the background; only the
     // newest computation publishes.
     void refreshCategories(const std::vector<LibraryTrack>& tracks);
+    // The same over a published track list, held without a copy.
+    void refreshCategories(std::shared_ptr<const SharedTrackList> tracks);
 
     // ---- Records and identifiers ----
     static TrackRecord makeRecord(const LibraryTrack& track, const StoredTrack* stored, bool missing) {

@@ -34,7 +34,7 @@ std::optional<LibraryController::CratelineXMLJob> LibraryController::cratelineXM
     if (!model_) return std::nullopt;
     CratelineXMLJob job;
     const auto snapshot = model_->tracksSnapshot();
-    const std::vector<LibraryTrack>& tracks = *snapshot;
+    const SharedTrackList& tracks = *snapshot;
     std::unordered_map<std::string, int64_t> position;
     position.reserve(tracks.size());
     for (size_t i = 0; i < tracks.size(); ++i) position[LibraryStore::pathKey(tracks[i].url)] = int64_t(i);  // the later wins
