@@ -187,7 +187,11 @@ public:
     const std::shared_ptr<const std::vector<LibraryTrack>>& tracksSnapshot() const { return tracks_; }
     void setTracks(std::vector<LibraryTrack> tracks);  // then syncs the decks' tags
     const std::optional<QString>& notice() const { return notice_; }
-    void setNotice(std::optional<QString> notice);
+    // A notice reports a problem (the warning look) or news the user waits for (done, added,
+    // running); the strip shows the two apart.
+    enum class NoticeTone { warning, info };
+    void setNotice(std::optional<QString> notice, NoticeTone tone = NoticeTone::warning);
+    NoticeTone noticeTone() const { return noticeTone_; }
     const QString& audioStatus() const { return audioStatus_; }
     const QString& controllerStatus() const { return controllerStatus_; }
     // A short beat-grid status (empty when there is nothing to report) and its explanation.
@@ -758,6 +762,8 @@ private:
     std::shared_ptr<const std::vector<LibraryTrack>> tracks_ = std::make_shared<const std::vector<LibraryTrack>>();
     ReplacedValues replacedTracks_{this};
     std::optional<QString> notice_;
+    NoticeTone noticeTone_ = NoticeTone::warning;
+    QString startAudioNotice_;  // what the start said about a missing output, if it had to
     QString audioStatus_, controllerStatus_, gridStatus_, gridStatusDetail_;
     bool audioRunning_ = false;
     std::vector<AudioDeviceInfo> audioDevices_;
