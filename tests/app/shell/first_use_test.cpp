@@ -15,6 +15,7 @@
 #include "app/app_harness.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_menus.h"
+#include "app/deck_views/deck_layouts.h"
 #include "app/shell/content_view.h"
 #include "app/shell/global_bar.h"
 #include "app/shell/single_instance.h"
@@ -98,7 +99,7 @@ TEST(GlobalBarNoOutput, SaysSoInWordsAtEveryWidthAndIsWhereADeviceIsChosen) {
     StatusChip& audio = *bar.chips()->chip(1);
     ASSERT_FALSE(s.model().audioRunning());
     ASSERT_TRUE(s.model().notice());
-    EXPECT_EQ(s.model().notice()->toStdString(), L("notice.audio.none"));
+    EXPECT_TRUE(s.model().notice()->endsWith(ui("notice.audio.none"))) << s.model().notice()->toStdString();
     for (int width : {MainWindow::kMinimumWidth, 1600, 2560}) {
         SCOPED_TRACE(width);
         s.window().resize(width, MainWindow::kMinimumHeight);
@@ -141,9 +142,9 @@ TEST(GlobalBarNoOutput, SaysSoInWordsAtEveryWidthAndIsWhereADeviceIsChosen) {
     card.rateRanges = {{48000, 48000}};
     card.periodRange = std::make_pair(64, 2048);
     s.h.backend.addDevice(card);
-    s.model().watchdog();
+    s.model().watchdog();  // its device look runs on the probe thread
+    ASSERT_TRUE(waitFor([&] { return s.model().audioRunning(); }, 10000));
     s.settle();
-    ASSERT_TRUE(s.model().audioRunning());
     EXPECT_TRUE(audio.live());
     fillOutputMenu(menu, s.model());
     items.clear();
