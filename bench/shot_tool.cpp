@@ -1,7 +1,9 @@
-// sorvane-shot OUTDIR [--size WxH]: runs the real application offscreen on a temporary profile
-// (its own home, settings and music folder, so no real settings or library are touched), imports
-// a few generated tracks, loads and plays them, and writes one PNG per deck layout, per open menu
-// and for the quit question into OUTDIR.
+// sorvane-shot OUTDIR [--size WxH] [--first-start]: runs the real application offscreen on a
+// temporary profile (its own home, settings and music folder, so no real settings or library are
+// touched), imports a few generated tracks, loads and plays them, and writes one PNG per deck
+// layout, per open menu and for the quit question into OUTDIR. With --first-start the home is
+// empty (no music folder, no library) and it writes the window as a new user first sees it, and
+// the global bar enlarged, then ends.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -248,16 +250,20 @@ void makeLibrary(AppModel& model, const std::filesystem::path& folder, int count
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: sorvane-shot OUTDIR [--size WxH]\n");
+        std::fprintf(stderr, "usage: sorvane-shot OUTDIR [--size WxH] [--first-start]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     int width = MainWindow::kMinimumWidth, height = MainWindow::kMinimumHeight;
-    for (int i = 2; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--size" && std::sscanf(argv[i + 1], "%dx%d", &width, &height) != 2) {
+    bool firstStart = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "--first-start") firstStart = true;
+        if (std::string(argv[i]) == "--size" &&
+            (i + 1 >= argc || std::sscanf(argv[i + 1], "%dx%d", &width, &height) != 2)) {
             std::fprintf(stderr, "--size takes WxH\n");
             return 2;
         }
+    }
 
     // The isolated profile: a temporary home with its own settings, data and music folders, a
     // fixed scale and no self-check or store redirections from outside.
@@ -274,7 +280,7 @@ int main(int argc, char** argv) {
     for (const char* v : {"SORVANE_LIBRARY_STORE", "SORVANE_ANALYSIS_CACHE", "SORVANE_CUE_STORE", "SORVANE_TRACK_EDITS",
                           "SV_LAYOUT_CHECK", "SV_LAYOUT_ONLY", "SV_PERF_DEMO", "XDG_MUSIC_DIR"})
         unsetenv(v);
-    writeTracks(std::filesystem::path(home) / "Music");
+    if (!firstStart) writeTracks(std::filesystem::path(home) / "Music");
     QDir().mkpath(out);
 
     QApplication app(argc, argv);
@@ -285,6 +291,20 @@ int main(int argc, char** argv) {
     window.resize(width, height);
     window.show();
     AppModel& model = shell.model();
+
+    if (firstStart) {
+        // A new user's first look: the scan of a music folder that is not there, then the window.
+        if (!waitFor([&] { return !model.scanning(); }, 30000)) std::fprintf(stderr, "the scan did not end\n");
+        const QImage image = grabWindow(window);
+        bool ok = save(image, out, "first-start");
+        GlobalBar& bar = *window.content()->globalBar();
+        const QImage strip = window.grab(QRect(bar.mapTo(&window, QPoint(0, 0)), bar.size())).toImage();
+        ok = save(strip.scaled(strip.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), out,
+                  "global-bar-no-output") && ok;
+        std::printf("notice: %s\n", model.notice().value_or(QString()).toUtf8().constData());
+        std::printf("audio: %s\n", model.audioStatus().toUtf8().constData());
+        return ok ? 0 : 1;
+    }
 
     // The folder scan finds the generated tracks; two decks load and play.
     if (!waitFor([&] { return model.tracks().size() >= 4; }, 30000)) {

@@ -63,6 +63,9 @@ AppShell::AppShell(Options options) {
         updater_->setModel(model_.get());
     };
     window_->closeRequested = [this] { return requestQuit(); };
+    // Closing the main window quits even with an automix, MIDI or export window still open.
+    window_->closed = [this] { quitAll(); };
+    exit_ = options.exit ? std::move(options.exit) : [] { QCoreApplication::exit(0); };
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { terminate(); });
 }
 
@@ -90,5 +93,13 @@ bool AppShell::requestQuit() {
 }
 
 void AppShell::terminate() { delegate_->willTerminate(); }
+
+void AppShell::quitAll() {
+    terminate();
+    if (deviceExport_) deviceExport_->close();
+    for (auto& [id, w] : extraWindows_)
+        if (w) w->close();
+    exit_();
+}
 
 }  // namespace sorvane

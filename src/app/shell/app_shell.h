@@ -27,6 +27,7 @@ public:
         Prompter* prompter = nullptr;          // none: dialogs over the main window
         BatteryMonitor* battery = nullptr;     // none: the system's battery
         std::function<bool(const char*)> environment;  // none: the process's
+        std::function<void()> exit;                    // none: the event loop's exit
     };
     explicit AppShell(Options options);
     ~AppShell() override;
@@ -46,6 +47,9 @@ public:
     bool requestQuit();
     // The shutdown order, once (the application's about-to-quit runs it).
     void terminate();
+    // An approved quit: the shutdown order, every other window closed, the event loop left,
+    // whatever windows were open.
+    void quitAll();
 
 private:
     std::unique_ptr<AppModel> model_;
@@ -56,6 +60,7 @@ private:
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<DeviceExportWindow> deviceExport_;
     std::map<std::string, std::unique_ptr<QWidget>> extraWindows_;
+    std::function<void()> exit_;
     bool approved_ = false;
 };
 

@@ -27,8 +27,17 @@ ContentView::ContentView(AppModel& model, BatteryMonitor& battery, QWidget* pare
     col->setSpacing(6);
     bar_ = new GlobalBar(model, battery, this);
     col->addWidget(bar_);
-    notice_ = new NoticeStrip(model, this);
-    col->addWidget(notice_);
+    // The notice line keeps its place whether a notice shows or not: a notice that comes and goes
+    // (a refused deck action, an import done) never moves the decks and the browser.
+    noticeSlot_ = new QWidget(this);
+    auto* slot = new QVBoxLayout(noticeSlot_);
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->setSpacing(0);
+    notice_ = new NoticeStrip(model, noticeSlot_);
+    slot->addWidget(notice_);
+    slot->addStretch(1);
+    noticeSlot_->setFixedHeight(notice_->tallest());
+    col->addWidget(noticeSlot_);
 
     tools_ = new QScrollArea(this);
     tools_->setFrameShape(QFrame::NoFrame);
@@ -95,7 +104,8 @@ void ContentView::reportBrowserFrame() {
 
 void ContentView::showScreen() {
     const bool exporting = model_.modeState().mode() == AppMode::exportMode;
-    for (QWidget* w : {static_cast<QWidget*>(bar_), static_cast<QWidget*>(browser_), static_cast<QWidget*>(deckArea_)})
+    for (QWidget* w : {static_cast<QWidget*>(bar_), static_cast<QWidget*>(browser_), static_cast<QWidget*>(deckArea_),
+                       noticeSlot_})
         w->setVisible(!exporting);
     // The notice line and the tools area show only with something in them.
     notice_->setVisible(!exporting && model_.notice().has_value());

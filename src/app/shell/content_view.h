@@ -48,6 +48,7 @@ private:
     AppModel& model_;
     GlobalBar* bar_;
     NoticeStrip* notice_;
+    QWidget* noticeSlot_;  // the notice line's place, kept while no notice shows
     QScrollArea* tools_;
     QWidget* toolsContent_;
     DeckArea* deckArea_ = nullptr;

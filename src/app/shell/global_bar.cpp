@@ -1,6 +1,7 @@
 #include "app/shell/global_bar.h"
 
 #include <QActionGroup>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -44,6 +45,22 @@ void fillLayoutMenu(QMenu& menu, LayoutState& layout) {
     pads->setChecked(layout.padsShown());
     pads->setEnabled(isHorizontal(layout.layout()));
     QObject::connect(pads, &QAction::toggled, &menu, [&layout](bool on) { layout.setPadsShown(on); });
+}
+
+void fillOutputMenu(QMenu& menu, AppModel& model) {
+    menu.clear();
+    menu.addSection(ui("status.audio.choose"));
+    if (model.audioDevices().empty()) {
+        menu.addAction(ui("status.audio.noDevices"))->setEnabled(false);
+        return;
+    }
+    const auto& current = model.currentOutput();
+    for (const AudioDeviceInfo& d : model.audioDevices()) {
+        QAction* a = menu.addAction(QString::fromStdString(d.name));
+        a->setCheckable(true);
+        a->setChecked(model.audioRunning() && current && current->id == d.id);
+        QObject::connect(a, &QAction::triggered, &menu, [&model, d] { model.selectOutput(d); });
+    }
 }
 
 // ---- LayoutMenuButton ----
@@ -174,6 +191,13 @@ GlobalBar::GlobalBar(AppModel& model, BatteryMonitor& battery, QWidget* parent) 
 
     chips_ = new StatusChips(this);
     row->addWidget(chips_, 1);
+    // No sound is said in words at every width, and the audio chip is where a device is chosen.
+    StatusChip* audio = chips_->chip(1);
+    audio->setWordsWhenDown(true);
+    audio->setCursor(Qt::PointingHandCursor);
+    audio->installEventFilter(this);
+    outputMenu_ = new QMenu(this);
+    connect(outputMenu_, &QMenu::aboutToShow, this, [this] { fillOutputMenu(*outputMenu_, model_); });
     row->addSpacing(4);
 
     auto* settings = new QToolButton(this);
@@ -208,6 +232,15 @@ GlobalBar::GlobalBar(AppModel& model, BatteryMonitor& battery, QWidget* parent) 
     refresh();
 }
 
+bool GlobalBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == chips_->chip(1) && event->type() == QEvent::MouseButtonRelease) {
+        const auto* chip = chips_->chip(1);
+        outputMenu_->popup(chip->mapToGlobal(QPoint(0, chip->height())));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void GlobalBar::refresh() {
     modeMenu_->refresh();
     layoutButton_->refresh();
@@ -231,21 +264,31 @@ NoticeStrip::NoticeStrip(AppModel& model, QWidget* parent) : QWidget(parent), mo
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 4, 10, 4);
     row->setSpacing(6);
-    auto* icon = new GlyphView(Glyph::warning, 14, Theme::cue(), this);
-    row->addWidget(icon, 0, Qt::AlignTop);
+    icon_ = new GlyphView(Glyph::warning, 14, Theme::cue(), this);
+    row->addWidget(icon_, 0, Qt::AlignTop);
     text_ = makeLabel(QString(), 12, QFont::DemiBold, Theme::cue(), this);
     text_->setWordWrap(true);
     text_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     // Two lines at most; the help holds the whole notice.
     text_->setMaximumHeight(2 * QFontMetrics(text_->font()).lineSpacing());
-    row->addWidget(text_, 1);
+    row->addWidget(text_, 1, Qt::AlignTop);
     ProbeRegistry::shared().layoutProbe(QStringLiteral("notice"), this);
     refresh();
 }
 
+int NoticeStrip::tallest() const { return 4 + 2 * QFontMetrics(text_->font()).lineSpacing() + 4; }
+
 void NoticeStrip::refresh() {
     const auto& notice = model_.notice();
     setVisible(notice.has_value());
+    const bool warning = model_.noticeTone() == AppModel::NoticeTone::warning;
+    if (warning != warning_) {
+        warning_ = warning;
+        const QColor ink = warning ? Theme::cue() : Theme::text();
+        icon_->setGlyph(warning ? Glyph::warning : Glyph::info);
+        icon_->setColour(warning ? Theme::cue() : Theme::muted());
+        setTextColour(*text_, ink);
+    }
     const QString t = notice.value_or(QString());
     if (text_->text() == t) return;
     text_->setText(t);

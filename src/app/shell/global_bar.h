@@ -28,6 +28,8 @@ class GrooveGlobalButton;
 
 // Fills a menu with the layout choice and the pads and platter switch.
 void fillLayoutMenu(QMenu& menu, LayoutState& layout);
+// Fills a menu with the audio output devices; choosing one makes it the output.
+void fillOutputMenu(QMenu& menu, AppModel& model);
 
 // The layout menu button: the current layout's symbol and short name.
 class LayoutMenuButton : public QToolButton {
@@ -80,9 +82,15 @@ public:
     Wave4GlobalButton* samplerButton() const { return sampler_; }
     MixPointLinkGlobalButton* mplButton() const { return mpl_; }
     GrooveGlobalButton* grooveButton() const { return groove_; }
+    // The output device menu that a click on the audio chip opens.
+    QMenu* outputMenu() const { return outputMenu_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     AppModel& model_;
+    QMenu* outputMenu_;
     LayoutMenuButton* layoutButton_;
     TintButton* fx_;
     StatusChips* chips_;
@@ -100,16 +108,23 @@ private:
     GrooveGlobalButton* groove_;
 };
 
-// The notice line: hidden without a notice; at most two lines, the whole text as help.
+// The notice line: hidden without a notice; at most two lines, the whole text as help. A
+// problem shows in the warning look, news (done, added) in the plain one.
 class NoticeStrip : public QWidget {
 public:
     explicit NoticeStrip(AppModel& model, QWidget* parent = nullptr);
     void refresh();
     QString text() const { return text_->text(); }
+    bool warning() const { return warning_; }
+    // The height of a two-line notice: the place the screen keeps for the strip, so a notice
+    // coming or going never moves what lies below.
+    int tallest() const;
 
 private:
     AppModel& model_;
+    GlyphView* icon_;
     QLabel* text_;
+    bool warning_ = true;
 };
 
 }  // namespace sorvane

@@ -66,6 +66,15 @@ void paintGlyph(QPainter& p, const QRectF& box, Glyph glyph, const QColor& c) {
         p.drawPoint(at(0.5, 0.76));
         break;
     }
+    case Glyph::info: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawEllipse(b.center(), s * 0.44, s * 0.44);
+        p.setPen(QPen(QColor(0, 0, 0, 220), s * 0.11, Qt::SolidLine, Qt::RoundCap));
+        p.drawPoint(at(0.5, 0.28));
+        p.drawLine(at(0.5, 0.44), at(0.5, 0.74));
+        break;
+    }
     case Glyph::dial: {
         p.setPen(QPen(c, s * 0.1));
         p.setBrush(Qt::NoBrush);

@@ -11,7 +11,7 @@ namespace sorvane {
 enum class Glyph {
     play, pause, gear, warning, dial, speaker, metronome, layoutRows, layoutColumns, layoutList,
     battery0, battery25, battery50, battery75, battery100, zoomIn, zoomOut, headphones, eject, musicNote, repeat, xmark,
-    stop, forward30
+    stop, forward30, info
 };
 
 void paintGlyph(QPainter& p, const QRectF& box, Glyph glyph, const QColor& colour);

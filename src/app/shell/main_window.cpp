@@ -50,6 +50,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         return;
     }
     e->accept();
+    if (closed) closed();
 }
 
 }  // namespace sorvane

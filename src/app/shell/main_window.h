@@ -25,6 +25,8 @@ public:
 
     // What a close asks: true lets the window close. Set by the shell.
     std::function<bool()> closeRequested;
+    // After a close went ahead: the main window closing is the application quitting.
+    std::function<void()> closed;
     // Called once when the content is first shown.
     std::function<void()> firstShown;
 

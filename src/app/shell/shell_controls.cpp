@@ -216,6 +216,7 @@ void StatusChip::set(const QString& text, const std::optional<QString>& detail, 
     setToolTip(detail ? *detail : text);
     if (live_ != live) {
         live_ = live;
+        showState();
         update();
     }
 }
@@ -223,12 +224,22 @@ void StatusChip::set(const QString& text, const std::optional<QString>& detail, 
 void StatusChip::setCompact(bool compact) {
     if (compact_ == compact) return;
     compact_ = compact;
-    text_->setVisible(!compact);
+    showState();
+}
+
+void StatusChip::setWordsWhenDown(bool on) {
+    wordsWhenDown_ = on;
+    showState();
+}
+
+void StatusChip::showState() {
+    text_->setVisible(!hidesText(compact_));
+    setTextColour(*text_, wordsWhenDown_ && !live_ ? Theme::cue() : Theme::muted());
     updateGeometry();
 }
 
 int StatusChip::widthFor(bool compact) const {
-    const int textWidth = compact ? 0 : 5 + QFontMetrics(text_->font()).horizontalAdvance(text_->text());
+    const int textWidth = hidesText(compact) ? 0 : 5 + QFontMetrics(text_->font()).horizontalAdvance(text_->text());
     return 11 + 13 + textWidth;
 }
 

@@ -105,6 +105,11 @@ public:
     bool compact() const { return compact_; }
     bool live() const { return live_; }
     QString text() const { return text_->text(); }
+    // Whether the text is on screen: a chip that keeps its words while down shows them compact too.
+    bool wordsShown() const { return !text_->isHidden(); }
+    // A chip whose thing is down says so in words at every width, in the warning colour (the
+    // audio chip: no sound is not something a grey dot may hide).
+    void setWordsWhenDown(bool on);
     int widthFor(bool compact) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -115,8 +120,11 @@ protected:
 private:
     GlyphView* icon_;
     QLabel* text_;
+    bool hidesText(bool compact) const { return compact && !(wordsWhenDown_ && !live_); }
+    void showState();
     bool compact_ = false;
     bool live_ = false;
+    bool wordsWhenDown_ = false;
 };
 
 // The wall clock: hour and minute in the user's locale, once a second.

@@ -140,6 +140,12 @@ AppModel::AppModel(Seams seams)
         if (auto e = engine.lock()) e->send(c);
     });
     if (!device || !startAudio(*device)) runOnNullDevice();
+    // Playback goes on without a device (the clock, waveforms and meters move): say once that
+    // nothing is heard, and where a device is chosen.
+    if (!audioRunning_) {
+        startAudioNotice_ = notice_ ? *notice_ + QStringLiteral(" ") + ui("notice.audio.choose") : ui("notice.audio.none");
+        setNotice(startAudioNotice_);
+    }
     browserPreview_ = std::make_unique<BrowserPreview>(engine_->mixEngine(), *loadPool_, *clock_,
                                                        [this](const std::string& text) { setNotice(QString::fromStdString(text)); });
 
@@ -218,10 +224,14 @@ AppModel::~AppModel() {
 // ---------------------------------------------------------------------------------------------
 // Published state
 
-void AppModel::setNotice(std::optional<QString> notice) {
+void AppModel::setNotice(std::optional<QString> notice, NoticeTone tone) {
     // A read-only library says so for the whole run: clearing the notice line shows it again.
-    if (!notice && library_ && library_->readOnly()) notice = ui("library.store.unreadable");
+    if (!notice && library_ && library_->readOnly()) {
+        notice = ui("library.store.unreadable");
+        tone = NoticeTone::warning;
+    }
     notice_ = std::move(notice);
+    noticeTone_ = tone;
     emit noticeChanged();
 }
 

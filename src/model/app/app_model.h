@@ -195,7 +195,11 @@ public:
     // The places of a file's tracks in the list, in list order (a file may be listed twice).
     std::vector<size_t> trackPlaces(const std::filesystem::path& url) const;
     const std::optional<QString>& notice() const { return notice_; }
-    void setNotice(std::optional<QString> notice);
+    // A notice reports a problem (the warning look) or news the user waits for (done, added,
+    // running); the strip shows the two apart.
+    enum class NoticeTone { warning, info };
+    void setNotice(std::optional<QString> notice, NoticeTone tone = NoticeTone::warning);
+    NoticeTone noticeTone() const { return noticeTone_; }
     const QString& audioStatus() const { return audioStatus_; }
     const QString& controllerStatus() const { return controllerStatus_; }
     // A short beat-grid status (empty when there is nothing to report) and its explanation.
@@ -774,6 +778,8 @@ private:
     mutable uint64_t placesGeneration_ = 0;
     void indexTrackPlaces() const;
     std::optional<QString> notice_;
+    NoticeTone noticeTone_ = NoticeTone::warning;
+    QString startAudioNotice_;  // what the start said about a missing output, if it had to
     QString audioStatus_, controllerStatus_, gridStatus_, gridStatusDetail_;
     bool audioRunning_ = false;
     std::vector<AudioDeviceInfo> audioDevices_;

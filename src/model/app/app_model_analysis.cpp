@@ -391,7 +391,7 @@ void AppModel::analyzeKeys(const std::vector<LibraryTrack>& tracks) {
             self->setNotice(ui("analysis.key.none"));
             return;
         }
-        self->setNotice(ui("analysis.key.running", {int64_t(taken.size())}));
+        self->setNotice(ui("analysis.key.running", {int64_t(taken.size())}), NoticeTone::info);
         const bool vocal = self->displayChoices_.analyseVocal();
         for (const fs::path& url : taken)
             self->analysis(url, AnalysisLane::now, false, vocal, nullptr, Kind::keyOnly, [self, url](AnalysisOutcome o) {
@@ -419,10 +419,10 @@ void AppModel::analyzeMissingData(const std::vector<LibraryTrack>& tracks) {
     for (const LibraryTrack& t : tracks)
         if (AnalysisMissingData::needsAnalysis(t.analysis, parts, vocal)) kept.push_back(t.url);
     if (kept.empty()) {
-        setNotice(ui("analysis.missing.none"));
+        setNotice(ui("analysis.missing.none"), NoticeTone::info);
         return;
     }
-    setNotice(ui("analysis.missing.running", {int64_t(kept.size())}));
+    setNotice(ui("analysis.missing.running", {int64_t(kept.size())}), NoticeTone::info);
     QPointer<AppModel> self(this);
     for (const fs::path& url : kept)
         analysis(url, AnalysisLane::now, false, vocal, nullptr, Kind::missing, [self, url](AnalysisOutcome o) {

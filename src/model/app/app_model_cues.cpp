@@ -211,7 +211,7 @@ void AppModel::autoCue(int deck) {
         }
         changeDeck(deck, [&](DeckDisplay& r) { r.hotCueColors = colors; });
         changeDeck(deck, [&](DeckDisplay& r) { r.hotCueComments = comments; });
-        setNotice(ui("autocue.done", {int64_t(hot), track.title()}));
+        setNotice(ui("autocue.done", {int64_t(hot), track.title()}), NoticeTone::info);
     };
     const CueStore::TrackCues existing = currentCues(deck);
     const size_t count = existing.hotCues.size() + existing.memoryCues.size();
@@ -257,7 +257,7 @@ void AppModel::rearrangeCues(const LibraryTrack& track, const std::string& doneK
             return;
         }
         show(*changed, deck);
-        setNotice(ui(doneKey, {track.title()}));
+        setNotice(ui(doneKey, {track.title()}), NoticeTone::info);
         return;
     }
     const CueStore store(dirs_.cues);
@@ -276,7 +276,7 @@ void AppModel::rearrangeCues(const LibraryTrack& track, const std::string& doneK
         setNotice(ui("cues.saveFailed", {track.title()}));
         return;
     }
-    setNotice(ui(doneKey, {track.title()}));
+    setNotice(ui(doneKey, {track.title()}), NoticeTone::info);
 }
 
 std::vector<double> AppModel::previewCuePoints(const LibraryTrack& track) const {

@@ -21,6 +21,7 @@
 #include "model/app/app_model.h"
 #include "model/app/analysis_progress_state.h"
 #include "model/app/ui_text.h"
+#include "model/decks/load_failure.h"
 #include "platform/log.h"
 #include "platform/strings.h"
 
@@ -28,6 +29,7 @@ namespace sorvane {
 
 struct AppModel::LoadJob {
     AppModel* model = nullptr;
+    LoadFailure failure;  // why the decode failed, worked out on the pool
     LibraryTrack track;  // as asked; what the pipeline analyses
     LibraryTrack keyed;  // what the deck shows first
     int deck = 0;
@@ -140,6 +142,7 @@ void AppModel::decodeStage(std::shared_ptr<LoadJob> job) {
     auto decoded = job->decode(job->track.url, job->engine->sampleRate());
     if (!decoded) {
         log::notice("library", "load failed: " + decoded.error().description());
+        job->failure = LoadFailure::of(job->track.url, decoded.error());
         onMain([this, job] { decodeFailed(job); });
         return;
     }
@@ -159,7 +162,7 @@ void AppModel::decodeStage(std::shared_ptr<LoadJob> job) {
 
 // Main.
 void AppModel::decodeFailed(std::shared_ptr<LoadJob> job) {
-    setNotice(ui("load.failed", {job->track.title()}));
+    setNotice(job->failure.notice(job->track.title()));
     const int deck = job->deck;
     const size_t i = size_t(deck - 1);
     // A failed load leaves one defined state: the engine and the display hold the same track. When

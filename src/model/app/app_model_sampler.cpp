@@ -17,8 +17,8 @@ SamplerSlotLoads& AppModel::samplerLoads() {
         samplerLoads_ = std::make_unique<SamplerSlotLoads>(*engine_, *loadPool_, decode_,
                                                            [this](std::function<void()> w) { onMain(std::move(w)); });
         samplerLoads_->onKept = [this](int slot) { keepSlot(slot); };
-        samplerLoads_->onFailed = [this](int, const std::string& title) {
-            setNotice(QString::fromStdString(L("load.failed", {title})));
+        samplerLoads_->onFailed = [this](int, const std::string& title, const LoadFailure& why) {
+            setNotice(why.notice(title));
         };
     }
     return *samplerLoads_;

@@ -26,7 +26,9 @@ bool hiddenName(const fs::path& p) {
 }
 
 struct Walk {
-    bool readable = false;
+    enum class Folder { readable, missing, unreadable };
+    Folder folder = Folder::readable;
+    std::string why;  // the system's reason when the folder cannot be read
     std::vector<LibraryTrack> tracks;
 };
 
@@ -37,8 +39,14 @@ Walk walkFolder(const fs::path& folder, const fs::path& cacheDir, ModelClock* cl
     Walk walk;
     std::error_code ec;
     fs::directory_iterator access(folder, ec);
-    if (ec) return walk;
-    walk.readable = true;
+    if (ec) {
+        std::error_code sec;
+        const bool missing = ec == std::errc::no_such_file_or_directory || !fs::exists(folder, sec);
+        walk.folder = missing ? Walk::Folder::missing : Walk::Folder::unreadable;
+        walk.why = ec == std::errc::not_a_directory ? std::string("not a folder") : ec.message();
+        log::notice("library", "scan: " + folder.string() + (missing ? " does not exist" : " cannot be read: " + walk.why));
+        return walk;
+    }
     std::vector<fs::path> kept;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
     if (!ec) {
@@ -92,15 +100,28 @@ void AppModel::scanLibrary() {
             [self, walk, generation, folder, start, clock] {
                 if (!self || generation != self->scanGeneration_) return;
                 self->scanning_ = false;
-                if (!walk->readable) {
-                    self->setTracks({});
-                    self->setNotice(ui("library.noAccess", {folder.filename().string()}));
-                    emit self->changed();
-                    return;
-                }
+                // The collection is the library file's whatever the folder gives: a folder that
+                // does not exist (a first start without ~/Music) or cannot be read adds no files,
+                // and the stored tracks are still laid out and read.
                 log::notice("library", formatString("scan on screen at %.2f s", {clock->now() - start}));
                 self->setTracks(self->library_->apply(walk->tracks));  // and the decks' tags follow
+                // An unreadable folder is a problem; a missing or empty one only needs saying while
+                // there is no music at all, with the way to add some. The start's word on a missing
+                // audio output stays beside it.
+                const bool audioSaid = self->notice() && !self->startAudioNotice_.isEmpty() &&
+                                       *self->notice() == self->startAudioNotice_;
+                auto beside = [&](const QString& text) {
+                    return audioSaid ? text + QStringLiteral(" ") + self->startAudioNotice_ : text;
+                };
+                if (walk->folder == Walk::Folder::unreadable) {
+                    self->setNotice(beside(ui("library.noAccess", {folder.string(), walk->why})));
+                } else if (self->tracks().empty() && (!self->notice() || audioSaid)) {
+                    const char* key = walk->folder == Walk::Folder::missing ? "library.folderMissing" : "library.folderEmpty";
+                    self->setNotice(beside(ui(key, {folder.string()})),
+                                    audioSaid ? NoticeTone::warning : NoticeTone::info);
+                }
                 if (!self->selection_ && !walk->tracks.empty()) self->setSelection(walk->tracks.front().url);
+                else if (!self->selection_ && !self->tracks().empty()) self->setSelection(self->tracks().front().url);
                 self->mergeCrateline();  // the outside library's data survives a rescan
                 emit self->changed();
                 self->analyzeMissing();

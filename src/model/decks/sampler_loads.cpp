@@ -26,7 +26,7 @@ void SamplerSlotLoads::load(const std::filesystem::path& file, int slot, Sampler
     }
     const double rate = engine_.sampleRate();
     pool_.post([this, file, slot, t, info = std::move(info), rate, decode = decode_] {
-        finish(slot, t, info, decode(file, rate));
+        finish(slot, t, info, file, decode(file, rate));
     });
 }
 
@@ -40,7 +40,7 @@ void SamplerSlotLoads::unload(int slot) {
     if (onKept) onKept(slot);
 }
 
-void SamplerSlotLoads::finish(int slot, uint64_t t, const SamplerSlotInfo& info,
+void SamplerSlotLoads::finish(int slot, uint64_t t, const SamplerSlotInfo& info, const std::filesystem::path& file,
                               Result<Ref<TrackBuffer>, TrackLoadError> decoded) {
     {
         // Held while the load goes to the engine, so a newer choice cannot slip in between the
@@ -54,8 +54,9 @@ void SamplerSlotLoads::finish(int slot, uint64_t t, const SamplerSlotInfo& info,
             if (onKept) onKept(slot);
         });
     } else {
-        toMain_([this, slot, title = info.title] {
-            if (onFailed) onFailed(slot, title);
+        auto why = std::make_shared<const LoadFailure>(LoadFailure::of(file, decoded.error()));
+        toMain_([this, slot, title = info.title, why] {
+            if (onFailed) onFailed(slot, title, *why);
         });
     }
 }

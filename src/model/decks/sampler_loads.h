@@ -13,6 +13,7 @@
 
 #include "audio/sampler/sampler_types.h"
 #include "model/app/model_seams.h"
+#include "model/decks/load_failure.h"
 
 namespace sorvane {
 
@@ -31,10 +32,11 @@ public:
     // Main thread: a slot the engine now holds (loaded or emptied), and a load of a current
     // choice that could not be decoded (with the slot's title).
     std::function<void(int slot)> onKept;
-    std::function<void(int slot, const std::string& title)> onFailed;
+    std::function<void(int slot, const std::string& title, const LoadFailure& why)> onFailed;
 
 private:
-    void finish(int slot, uint64_t ticket, const SamplerSlotInfo& info, Result<Ref<TrackBuffer>, TrackLoadError> decoded);
+    void finish(int slot, uint64_t ticket, const SamplerSlotInfo& info, const std::filesystem::path& file,
+                Result<Ref<TrackBuffer>, TrackLoadError> decoded);
 
     EnginePort& engine_;
     Executor& pool_;

@@ -118,6 +118,11 @@ void LibraryController::notice(const std::string& text) {
     if (model_) model_->setNotice(QString::fromStdString(text));
 }
 
+void LibraryController::news(const std::string& text) {
+    emit noticed(QString::fromStdString(text));
+    if (model_) model_->setNotice(QString::fromStdString(text), AppModel::NoticeTone::info);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Edit path
 
@@ -236,7 +241,7 @@ void LibraryController::startSave(uint64_t generation) {
 void LibraryController::saveFinished(uint64_t generation, bool ok, const std::string& error) {
     if (ok) {
         savedThisRun_ = true;
-        if (saveFailures_ > 0 && generation == saveGeneration_) notice(L("library.save.recovered"));
+        if (saveFailures_ > 0 && generation == saveGeneration_) news(L("library.save.recovered"));
         if (generation == saveGeneration_) {
             pending_ = false;
             saveFailures_ = 0;

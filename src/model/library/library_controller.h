@@ -350,6 +350,8 @@ private:
     void startSave(uint64_t generation);
     void saveFinished(uint64_t generation, bool ok, const std::string& error);
     void notice(const std::string& text);
+    // A notice of news (done, added, running), not of a problem.
+    void news(const std::string& text);
     void alert(const std::string& message, const std::string& informative, std::vector<std::string> buttons,
                std::function<void(bool first)> done);
     double nowSince2001() const;

@@ -71,7 +71,7 @@ void LibraryController::backup(const std::vector<LibraryTrack>& tracks) {
             LibraryBackup::DataFolders data;
             data.folders = {{"Library", directory_}, {"Cues", cueDirectory()}, {"Analysis", analysisDirectory()}};
             const std::vector<fs::path> music = withMusic ? files : std::vector<fs::path>{};
-            notice(L("backup.running"));
+            news(L("backup.running"));
             QPointer<LibraryController> self(this);
             seams_.worker->post([self, target, data, music, now = nowSince2001()] {
                 auto r = LibraryBackup::create(target, data, music, now);
@@ -80,7 +80,8 @@ void LibraryController::backup(const std::vector<LibraryTrack>& tracks) {
                     [self, ok = bool(r), files = r ? r->musicFiles : 0,
                      error = r ? std::string() : r.error().description()] {
                         if (!self) return;
-                        self->notice(ok ? L("backup.done", {files}) : L("backup.failed", {error}));
+                        if (ok) self->news(L("backup.done", {files}));
+                        else self->notice(L("backup.failed", {error}));
                     },
                     Qt::QueuedConnection);
             });
@@ -133,7 +134,7 @@ void LibraryController::startRestore(const fs::path& archive, const std::vector<
     const int64_t seconds = std::isfinite(unix) && std::fabs(unix) < 9e15 ? int64_t(std::floor(unix)) : 0;
     const fs::path keepOld = directory_.parent_path() / ("Before restore " + History::dayString(now, TimeZone::current()) +
                                                          " " + std::to_string(seconds));
-    notice(L("restore.running"));
+    news(L("restore.running"));
     QPointer<LibraryController> self(this);
     seams_.worker->post([self, shared = saveShared_, generation, archive, data, keepOld, musicFolders] {
         Result<LibraryBackup::Summary, LibraryBackup::Failure> r = LibraryBackup::Summary{};
@@ -168,7 +169,7 @@ void LibraryController::restored(bool ok, int64_t musicFiles, const std::string&
     emit storeChanged();
     refreshMissing();
     libraryChanged({});
-    notice(L("restore.done", {musicFiles, keepOld.filename().string()}));
+    news(L("restore.done", {musicFiles, keepOld.filename().string()}));
 }
 
 }  // namespace sorvane

@@ -62,7 +62,7 @@ void LibraryController::importFiles(const std::vector<fs::path>& places, ImportT
                 self->mutate([&](LibraryStore& s) { outcome = CollectionImport::add(files, s, now); });
                 const std::string done = then(*self, files, outcome.added);
                 self->libraryChanged(outcome.added);
-                self->notice(done);
+                self->news(done);
             },
             Qt::QueuedConnection);
     });
@@ -425,7 +425,7 @@ void LibraryController::autoRelocate(const std::vector<fs::path>& files) {
         const std::string key = t.pathKey();
         if (!missing_->count(key)) taken.insert(key);
     }
-    notice(L("relocate.searching"));
+    news(L("relocate.searching"));
     const uint64_t generation = ++relocateGeneration_;
     QPointer<LibraryController> self(this);
     seams_.worker->post([self, generation, entries, searchFolders, standard, taken = std::move(taken)] {
@@ -437,7 +437,7 @@ void LibraryController::autoRelocate(const std::vector<fs::path>& files) {
             [self, generation, moves = std::move(moves), count = int64_t(entries.size())] {
                 if (!self || generation != self->relocateGeneration_) return;  // a newer search answers
                 self->apply(moves);
-                self->notice(L("relocate.done", {int64_t(moves.size()), count - int64_t(moves.size())}));
+                self->news(L("relocate.done", {int64_t(moves.size()), count - int64_t(moves.size())}));
             },
             Qt::QueuedConnection);
     });

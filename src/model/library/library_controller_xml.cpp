@@ -169,7 +169,7 @@ void LibraryController::exportCratelineXML() {
         const fs::path target(chosen.front());
         auto job = cratelineXMLJob();
         if (!job) return;
-        notice(L("clxml.export.running"));
+        news(L("clxml.export.running"));
         QPointer<LibraryController> self(this);
         seams_.worker->post([self, target, job = std::move(*job)] {
             auto [bytes, count] = cratelineXMLData(job);
@@ -178,7 +178,8 @@ void LibraryController::exportCratelineXML() {
                 self.data(),
                 [self, ok, count, name = target.filename().string()] {
                     if (!self) return;
-                    self->notice(ok ? L("clxml.export.done", {count, name}) : L("playlist.export.failed", {name}));
+                    if (ok) self->news(L("clxml.export.done", {count, name}));
+                    else self->notice(L("playlist.export.failed", {name}));
                 },
                 Qt::QueuedConnection);
         });

@@ -148,16 +148,20 @@ TEST(AppModelLibrary, AnOlderScanNeverPublishesOverANewerOne) {
     EXPECT_EQ(m.tracks()[0].url.filename(), "b.wav");
 }
 
-TEST(AppModelLibrary, AnUnreadableFolderEmptiesTheListWithANotice) {
-    Harness h;
-    h.defaults().set("libraryFolder", (h.home / "gone").string());
+TEST(AppModelLibrary, AFolderThatIsGoneListsNothingAndTheStartSaysBothWhatIsMissingAndWhatToDo) {
+    Harness h;  // no sound card either
+    const auto gone = h.home / "gone";
+    h.defaults().set("libraryFolder", gone.string());
     AppModel& m = h.start();
     EXPECT_TRUE(m.scanning());
+    ASSERT_TRUE(m.notice());
+    EXPECT_EQ(m.notice()->toStdString(), L("notice.audio.none"));
     h.drain();
     EXPECT_FALSE(m.scanning());
     EXPECT_TRUE(m.tracks().empty());
     ASSERT_TRUE(m.notice());
-    EXPECT_EQ(m.notice()->toStdString(), L("library.noAccess", {std::string("gone")}));
+    EXPECT_EQ(m.notice()->toStdString(), L("library.folderMissing", {gone.string()}) + " " + L("notice.audio.none"));
+    EXPECT_EQ(m.noticeTone(), AppModel::NoticeTone::warning);  // no sound is a problem
 }
 
 TEST(AppModelQuit, ShutdownWritesThePendingLibrarySaveAndTheSettings) {

@@ -150,4 +150,42 @@ TEST(AudioOutput, ASavedDeviceThatFailsAtStartFallsBackToTheDefault) {
     EXPECT_EQ(h.null.pump(256), 0);  // the null device is not running alongside
 }
 
+// A start without any sound card: playback still runs on the null device, and the start says
+// once, as a problem, that nothing is heard and where a device is chosen; the device that turns
+// up later clears it.
+TEST(AudioOutput, WithoutAnOutputTheStartSaysSoOnceWithTheWayToChooseOne) {
+    Harness h;
+    AppModel& m = h.start();
+    EXPECT_FALSE(m.audioRunning());
+    EXPECT_EQ(m.audioStatus().toStdString(), L("status.audio.none"));
+    ASSERT_TRUE(m.notice());
+    EXPECT_EQ(m.notice()->toStdString(), L("notice.audio.none"));
+    EXPECT_EQ(m.noticeTone(), AppModel::NoticeTone::warning);
+    // The scan's word on the empty music folder comes beside it, not over it.
+    h.drain();
+    ASSERT_TRUE(m.notice());
+    EXPECT_EQ(m.notice()->toStdString(),
+              L("library.folderEmpty", {h.musicFolder().string()}) + " " + L("notice.audio.none"));
+    EXPECT_EQ(m.noticeTone(), AppModel::NoticeTone::warning);
+    EXPECT_EQ(h.null.pump(512), 512);  // the clock still advances
+    m.setNotice(std::nullopt);
+    m.watchdog();
+    h.drain();
+    EXPECT_FALSE(m.notice());  // once: the watchdog does not say it again
+
+    h.backend.addDevice(device("USB Card"));
+    m.watchdog();
+    h.drain();
+    ASSERT_EQ(m.audioDevices().size(), 1u);
+    EXPECT_TRUE(m.audioRunning());
+
+    // A saved device that cannot open at start says why, and where to choose another.
+    h.backend.failOpen = true;
+    h.restart();
+    ASSERT_TRUE(h.model->notice());
+    EXPECT_FALSE(h.model->audioRunning());
+    EXPECT_NE(h.model->notice()->toStdString().find(L("notice.audio.choose")), std::string::npos);
+}
+
+
 }  // namespace audio_output_test

@@ -60,6 +60,7 @@ TEST(ControllerDesks, AScriptedStreamGoesThroughTheSharedDesksIntoExactEngineCom
     h.midi.addDestination(kEndpoint);
     AppModel& m = h.start();
     h.drain();
+    m.setNotice(std::nullopt);  // the start's word on the missing sound card
     ASSERT_TRUE(m.controllerConnected());
     ASSERT_EQ(m.router()->gridDesk(), m.gridDesk());
     ASSERT_EQ(m.router()->searchRange(), m.searchRange());

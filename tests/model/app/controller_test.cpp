@@ -312,6 +312,7 @@ TEST(Watchdog, AMachineThatNeverHadMidiGetsNoNotice) {
     h.midi.setServerUp(false);
     AppModel& m = h.start();
     h.drain();
+    m.setNotice(std::nullopt);  // the start's word on the missing sound card
     for (int i = 0; i < 3; ++i) watch(h);
     EXPECT_TRUE(m.midiServerLost());
     EXPECT_FALSE(m.notice());
@@ -399,6 +400,7 @@ TEST(ControllerActions, ALoadOfALocationOutsideTheLibraryDoesNothingAndADoublePr
     const auto a = h.addTrack("a.wav");
     AppModel& m = h.start();
     h.drain();
+    m.setNotice(std::nullopt);  // the start's word on the missing sound card
     m.setSelection(h.musicFolder() / "elsewhere.wav");
     h.midi.inject(source, {0x96, 70, 127});
     h.drain();

@@ -59,6 +59,7 @@ TEST(DeckRefusalNotices, TheFirstSerialSeenIsNoRefusalAndLaterOnesReplaceEachOth
     Harness h;
     AppModel& m = h.start();
     h.drain();
+    m.setNotice(std::nullopt);  // the start's word on the missing sound card
     DeckSnapshot s;
     s.refusal = DeckRefusal::slipWhileSlicer;
     s.refusalSerial = 7;  // recorded before the model first looked

@@ -415,6 +415,7 @@ TEST(BrowserStatusWordsTest, ListKindsAndLocalisedWords) {
 TEST(BrowserProtectionTest, RefusalsShowTheirNoticeAndAGoneModelRefuses) {
     Harness h;
     AppModel& model = h.start();
+    model.setNotice(std::nullopt);  // the start's word on the missing sound card
     EXPECT_FALSE(model.browser().refusal(std::nullopt));
     EXPECT_FALSE(model.notice());
     EXPECT_TRUE(model.browser().refusal(LibraryProtection21BB::Refusal::importTracks));

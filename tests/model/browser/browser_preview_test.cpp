@@ -54,6 +54,7 @@ TEST(BrowserPreviewTest, AFailureOvertakenByANewerChoiceChangesNothing) {
     const auto song = h.addTrack("song.wav");
     AppModel& m = h.start();
     h.drain();
+    m.setNotice(std::nullopt);  // the start's word on the missing sound card
     BrowserPreview& p = m.browserPreview();
     p.perform(p.desk().toggle(broken));
     h.loads.runOne();  // the broken file's decode fails ...

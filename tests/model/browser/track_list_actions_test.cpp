@@ -63,6 +63,7 @@ struct Fixture {
         pane = std::make_unique<BrowserPane>(true, BrowserPane::Seams{&h.clock, &builds});
         pane->attach(model);
         settle();
+        model->setNotice(std::nullopt);  // the start's word on the missing sound card
     }
     void settle() {
         h.clock.advance(BrowserPane::debounceSeconds);

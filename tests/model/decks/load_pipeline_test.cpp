@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
 #include "analysis/analysis_cache.h"
 #include "model/model_harness.h"
 
@@ -149,7 +154,7 @@ TEST(DeckLoad, AFailedDecodeKeepsTheDeckAndSavesAndReArmsItsCues) {
 
     h.drain();
     ASSERT_TRUE(m.notice());
-    EXPECT_EQ(m.notice()->toStdString(), L("load.failed", {std::string("bad")}));
+    EXPECT_EQ(m.notice()->toStdString(), L("load.failed.missing", {std::string("bad"), bad.string()}));
     EXPECT_EQ(m.decks()[0].track->url, p);  // the deck keeps its track
     EXPECT_EQ(h.engine->loads.size(), 1u);  // and so does the engine
     EXPECT_TRUE(h.engine->unloads.empty());
@@ -234,6 +239,54 @@ TEST(DeckAnalysis, AnOlderCachedAnalysisIsUsedAtOnceWhileOneRefreshIsQueued) {
     EXPECT_DOUBLE_EQ(*answers[0]->bpm, 118);
     h.events();
     EXPECT_EQ(h.analyses.pending(), 1u);  // one background job for both
+}
+
+// A track that cannot be loaded says why, through the real decoder: the file is gone, cannot be
+// read, or is not audio the decoder takes; the deck and the sampler slot say the same.
+TEST(DeckLoad, AFailedLoadSaysWhyTheTrackCouldNotBeLoaded) {
+    namespace fs = std::filesystem;
+    Harness h;
+    AppModel& m = h.start();
+    h.drain();
+    const fs::path gone = h.musicFolder() / "Gone.wav";
+    const fs::path text = h.musicFolder() / "Notes.txt";
+    std::ofstream(text) << "these are words, not sound";
+    const fs::path locked = h.addTrack("Locked.wav", 1);
+    fs::permissions(locked, fs::perms::none);
+    const bool rootReads = ::geteuid() == 0;
+    const fs::path folder = h.musicFolder() / "Folder.wav";
+    fs::create_directories(folder);
+
+    struct Case {
+        fs::path file;
+        std::string key;
+        std::string detailPart;  // part of the reason the notice carries
+    } cases[] = {{gone, "load.failed.missing", gone.string()},
+                 {text, "load.failed.unsupported", "Notes.txt"},
+                 {folder, "load.failed.unreadable", "not a regular file"},
+                 {locked, "load.failed.unreadable", std::strerror(EACCES)}};
+    for (const Case& c : cases) {
+        if (c.file == locked && rootReads) continue;  // root opens every file
+        SCOPED_TRACE(c.file.filename().string());
+        m.setNotice(std::nullopt);
+        m.load(trackAt(c.file), 1);
+        h.drain();
+        ASSERT_TRUE(m.notice());
+        const std::string notice = m.notice()->toStdString();
+        const std::string title = c.file.stem().string();
+        const std::string lead = L(c.key, {title, std::string()});
+        // The notice is the key's text: the title, then the reason in its place.
+        EXPECT_EQ(notice.rfind(lead.substr(0, lead.find(title) + title.size()), 0), 0u) << notice;
+        EXPECT_NE(notice.find(c.detailPart), std::string::npos) << notice;
+        EXPECT_NE(notice, L("load.failed", {title}));
+
+        m.setNotice(std::nullopt);
+        m.samplerLoad(trackAt(c.file), 0);
+        h.drain();
+        ASSERT_TRUE(m.notice());
+        EXPECT_EQ(m.notice()->toStdString(), notice);
+    }
+    fs::permissions(locked, fs::perms::owner_all);
 }
 
 }  // namespace load_pipeline_test

@@ -59,6 +59,7 @@ TEST(SamplerSlotLoadsTest, AFailedDecodeOfTheCurrentChoiceIsNoticedAndAStaleOneI
     Harness h;
     AppModel& m = h.start();
     h.drain();
+    m.setNotice(std::nullopt);  // the start's word on the missing sound card
     const auto good = h.addTrack("good.wav", 2);
     const auto bad = h.musicFolder() / "bad.wav";
     h.failing.insert(bad);
@@ -73,7 +74,7 @@ TEST(SamplerSlotLoadsTest, AFailedDecodeOfTheCurrentChoiceIsNoticedAndAStaleOneI
     m.samplerLoad(trackAt(bad), 1);
     h.drain();
     ASSERT_TRUE(m.notice());
-    EXPECT_EQ(m.notice()->toStdString(), L("load.failed", {std::string("bad")}));
+    EXPECT_EQ(m.notice()->toStdString(), L("load.failed.missing", {std::string("bad"), bad.string()}));
     EXPECT_FALSE(h.engine->samplerSlot(1).loaded);  // the slot stays as it was
 }
 

@@ -22,6 +22,17 @@ void touch(const fs::path& path) {
     std::ofstream(path) << "x";
 }
 
+// A sound card, so the start says nothing about audio.
+void withOutput(Harness& h) {
+    AudioDeviceDescription d;
+    d.key = d.name = "Built-in";
+    d.outputChannels = 2;
+    d.nominalRate = 48000;
+    d.rateRanges = {{48000, 48000}};
+    d.periodRange = std::make_pair(64, 2048);
+    h.backend.addDevice(d);
+}
+
 std::vector<std::string> names(const AppModel& m) {
     std::vector<std::string> out;
     for (const auto& t : m.tracks()) out.push_back(t.url.filename().string());
@@ -67,7 +78,7 @@ TEST(LibraryScan, AnEmptyFolderListsNothingAndReadsNoTags) {
     EXPECT_EQ(m.analyzingCount(), 0);
 }
 
-TEST(LibraryScan, AFolderThatCannotBeReadEmptiesTheList) {
+TEST(LibraryScan, AFolderThatIsGoneLeavesTheCollectionOfTheLibraryFile) {
     Harness h;
     touch(h.musicFolder() / "a.wav");
     AppModel& m = h.start();
@@ -77,10 +88,70 @@ TEST(LibraryScan, AFolderThatCannotBeReadEmptiesTheList) {
     fs::remove_all(h.musicFolder());
     m.scanLibrary();
     h.drain();
-    EXPECT_TRUE(m.tracks().empty());
     EXPECT_FALSE(m.scanning());
-    EXPECT_EQ(m.notice(), ui("library.noAccess", {std::string("Music")}));
+    // a.wav was found by the folder, not imported: it leaves with the folder; nothing else happens.
+    EXPECT_TRUE(m.tracks().empty());
     EXPECT_EQ(m.selection(), h.musicFolder() / "a.wav");  // left as it was
+}
+
+// A first start without ~/Music, tracks imported from elsewhere, a restart: the collection comes
+// from the library file whatever the scan folder does, with its tags read, and the first-start
+// notice says what is true (no folder, where it should be, how to add music) as news.
+TEST(LibraryScan, WithoutTheMusicFolderTheCollectionComesFromTheLibraryFileAfterARestart) {
+    Harness h;
+    withOutput(h);
+    fs::remove_all(h.musicFolder());
+    const fs::path elsewhere = h.home.path() / "Downloads";
+    touch(elsewhere / "one.wav");
+    touch(elsewhere / "two.wav");
+    h.readTrack = [](const fs::path& file) {
+        TrackReaders::All all;
+        all.readable = true;
+        all.tags.title = "Title of " + file.stem().string();
+        return all;
+    };
+    AppModel& first = h.start();
+    h.drain();
+    EXPECT_TRUE(first.tracks().empty());
+    ASSERT_TRUE(first.notice());
+    EXPECT_EQ(*first.notice(), ui("library.folderMissing", {h.musicFolder().string()}));
+    EXPECT_EQ(first.noticeTone(), AppModel::NoticeTone::info);
+
+    first.library().importIntoCollection({elsewhere});
+    h.drain();
+    ASSERT_EQ(first.tracks().size(), 2u);
+    EXPECT_EQ(first.noticeTone(), AppModel::NoticeTone::info);  // "2 tracks added" is news
+
+    h.restart();
+    AppModel& m = *h.model;
+    h.drain();
+    ASSERT_EQ(m.tracks().size(), 2u);
+    EXPECT_EQ(m.tracks()[0].title(), "Title of one");
+    EXPECT_EQ(m.tracks()[1].title(), "Title of two");
+    EXPECT_FALSE(m.notice());  // there is music: a missing folder is nothing to report
+}
+
+TEST(LibraryScan, AnUnreadableFolderSaysWhyWithItsPathAndKeepsTheStoredCollection) {
+    Harness h;
+    withOutput(h);
+    const fs::path elsewhere = h.home.path() / "Elsewhere";
+    touch(elsewhere / "kept.wav");
+    AppModel& first = h.start();
+    h.drain();
+    first.library().importIntoCollection({elsewhere});
+    h.drain();
+    ASSERT_EQ(first.tracks().size(), 1u);
+    // A file where the folder should be: it cannot be listed (root could list a locked folder).
+    fs::remove_all(h.musicFolder());
+    touch(h.musicFolder());
+    h.restart();
+    h.drain();
+    AppModel& m = *h.model;
+    ASSERT_EQ(m.tracks().size(), 1u);
+    EXPECT_EQ(m.tracks()[0].url, elsewhere / "kept.wav");
+    ASSERT_TRUE(m.notice());
+    EXPECT_EQ(*m.notice(), ui("library.noAccess", {h.musicFolder().string(), std::string("not a folder")}));
+    EXPECT_EQ(m.noticeTone(), AppModel::NoticeTone::warning);
 }
 
 TEST(LibraryScan, ChoosingAFolderRemembersItAndRescans) {
