@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +13,7 @@
 #include "model/browser/sidebar_actions.h"
 #include "model/browser/track_context_menu.h"
 #include "model/browser/track_list_actions.h"
+#include "model/browser/track_table.h"
 
 namespace sorvane {
 namespace track_list_actions_test {
@@ -345,6 +347,38 @@ TEST(PlaylistExportTest, FilesWithKnownContent) {
     f.choose(SidebarActions::playlistMenu(*f.model, *f.model->library().store().node("p"), f.pane.get()),
              "playlist.export.txt");
     EXPECT_EQ(slurp(out / "p.txt").substr(0, 4), std::string("\xFF\xFE#\0", 4));
+
+    // The text export writes the columns the user shows, not the collection's defaults: a hidden
+    // artist column is left out, a column the user added is written.
+    const std::vector<LibraryColumn> before = PlaylistExport::visibleExportColumns();
+    auto has = [](const std::vector<LibraryColumn>& list, LibraryColumn c) {
+        return std::find(list.begin(), list.end(), c) != list.end();
+    };
+    ASSERT_TRUE(has(before, LibraryColumn::artist));
+    const std::vector<LibraryColumn> exportable =
+        PlaylistFile::txtColumns(std::vector<LibraryColumn>(allLibraryColumns.begin(), allLibraryColumns.end()));
+    const auto added = std::find_if(exportable.begin(), exportable.end(), [&](LibraryColumn c) { return !has(before, c); });
+    ASSERT_NE(added, exportable.end());
+    std::string addedID(libraryColumnName(*added));
+    for (char& ch : addedID) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    ColumnLayout layout;
+    layout.visibility["artist"] = ColumnLayout::Visibility::hidden;
+    layout.visibility[addedID] = ColumnLayout::Visibility::visible;
+    TrackList::saveColumns(f.h.defaults(), layout, ListColumnSet::collection, true);
+    const std::vector<LibraryColumn> after = PlaylistExport::visibleExportColumns();
+    EXPECT_FALSE(has(after, LibraryColumn::artist));
+    EXPECT_TRUE(has(after, *added)) << addedID;
+    EXPECT_TRUE(has(after, LibraryColumn::title));
+    // Through the playlist's menu: the file's header line names those columns.
+    f.h.prompter.answerFiles({(out / "user.txt").string()});
+    f.choose(SidebarActions::playlistMenu(*f.model, *f.model->library().store().node("p"), f.pane.get()),
+             "playlist.export.txt");
+    const std::string written = slurp(out / "user.txt");
+    std::string header;  // the English titles are ASCII: every other byte after the mark
+    for (size_t i = 2; i + 1 < written.size() && written[i] != '\n'; i += 2) header += written[i];
+    EXPECT_EQ(std::count(header.begin(), header.end(), '\t'), std::ptrdiff_t(after.size()));
+    EXPECT_EQ(header.find(L("library.col.artist")), std::string::npos);
+    EXPECT_NE(header.find(L("library.col." + std::string(libraryColumnName(*added)))), std::string::npos);
 
     // A place that cannot be written says so and leaves nothing.
     f.h.prompter.answerFiles({(out / "missing" / "p.m3u8").string()});
