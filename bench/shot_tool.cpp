@@ -40,6 +40,7 @@
 #include "app/browser/related_tracks.h"
 #include "app/browser/relocate_folders_sheet.h"
 #include "app/browser/smart_playlist_dialog.h"
+#include "app/browser/track_list_gestures.h"
 #include "audio/engine/engine_command.h"
 #include "library/interchange/crateline_xml_export.h"
 #include "model/app/app_model.h"
@@ -47,6 +48,7 @@
 #include "model/browser/category_columns.h"
 #include "model/library/library_controller.h"
 #include "model/browser/smart_editor_sheet.h"
+#include "model/browser/track_context_menu.h"
 #include "model/app/ui_text.h"
 #include "model/browser/track_columns.h"
 #include "support/synth.h"
@@ -558,6 +560,34 @@ int main(int argc, char** argv) {
             ok &= save(grabSidebar(), out, "sidebar-playlist-search");
             model.library().setPlaylistSearch(std::nullopt);
             settle(200);
+
+            // The track list's context menu with its sampler track type submenu open.
+            pane.setSource(BrowserSource::collection());
+            waitFor([&] { return pane.rows().size() >= 10; }, 10000);
+            settle(200);
+            if (pane.rows().size() > 3) {
+                QMenu* trackMenu =
+                    TrackListGestures::menuFrom(TrackContextMenu::build(model, pane, {pane.rows()[3].id}), &window);
+                trackMenu->popup(window.mapToGlobal(table->mapTo(&window, QPoint(240, 10))));
+                settle(200);
+                for (QAction* a : trackMenu->actions())
+                    if (a->menu() && a->text() == ui("r21by.trackType"))
+                        a->menu()->popup(trackMenu->mapToGlobal(
+                            QPoint(trackMenu->width() - 4, trackMenu->actionGeometry(a).top())));
+                settle(200);
+                QImage image = window.grab().toImage();
+                QPainter painter(&image);
+                painter.drawPixmap(window.mapFromGlobal(trackMenu->pos()), trackMenu->grab());
+                for (QAction* a : trackMenu->actions())
+                    if (a->menu() && a->menu()->isVisible())
+                        painter.drawPixmap(window.mapFromGlobal(a->menu()->pos()), a->menu()->grab());
+                painter.end();
+                ok &= save(image, out, "track-menu-sampler-type");
+                for (QAction* a : trackMenu->actions())
+                    if (a->menu()) a->menu()->hide();
+                trackMenu->hide();
+                trackMenu->deleteLater();
+            }
         }
 
         // The related tracks over the table: a condition chosen, the list following the selected

@@ -349,7 +349,9 @@ void BrowserTree::rebuild() {
         button->setFlat(true);
         button->setToolTip(T(help));
         button->setStyleSheet(QStringLiteral("text-align: left; padding: 0 4px;"));
-        connect(button, &QPushButton::clicked, this, [run = std::move(run)] { run(); });
+        // Choosing a library rebuilds the tree, which deletes this button: run after its click.
+        connect(button, &QPushButton::clicked, this,
+                [this, run = std::move(run)] { QMetaObject::invokeMethod(this, run, Qt::QueuedConnection); });
         setItemWidget(item, 0, button);
         chooseButtons_[key] = button;
     };

@@ -20,6 +20,7 @@
 #include "model/app/format.h"
 #include "model/app/prompter.h"
 #include "model/browser/smart_editor_sheet.h"
+#include "model/browser/track_columns.h"
 #include "model/browser/track_list_actions.h"
 #include "model/app/ui_text.h"
 #include "platform/defaults.h"

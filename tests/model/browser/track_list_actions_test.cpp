@@ -276,6 +276,42 @@ TEST(TrackContextMenuTest, ItemsFollowTheSourceAndTheRows) {
     EXPECT_EQ(lists, (std::vector<std::string>{"P", "Inner", "", L("playlist.newWithTracks")}));
 }
 
+TEST(TrackContextMenuTest, TheSamplerTrackTypeChangesHowTheSamplerPlaysTheTrack) {
+    Fixture f;
+    f.show(BrowserSource::collection());
+    auto typeItem = [&](const std::string& key) { return *MenuItem::find(f.menu({f.a.string()}), key); };
+    // A track without a type is normal: one-shot and loop are offered, normal is not.
+    EXPECT_TRUE(typeItem("r21by.trackType").enabled);
+    EXPECT_TRUE(typeItem("r21by.trackType.loop").enabled);
+    EXPECT_FALSE(typeItem("r21by.trackType.normal").enabled);
+
+    // Loop from the menu: the next load into a slot plays the track as a loop.
+    f.choose(f.menu({f.a.string()}), "r21by.trackType.loop");
+    EXPECT_EQ(f.model->library().store().samplerMode("a"), SamplerTrackMode::loop);
+    EXPECT_FALSE(typeItem("r21by.trackType.loop").enabled);
+    f.model->samplerLoad(trackAt(f.a), 5);
+    f.h.drain();
+    ASSERT_TRUE(f.h.engine->samplerSlot(5).loaded);
+    EXPECT_EQ(f.h.engine->samplerSlot(5).mode, SamplerPlayMode::loop);
+    EXPECT_FALSE(f.h.engine->samplerSlot(5).gate);
+
+    // Normal leaves a track loaded in the sampler as it is; one-shot changes it.
+    f.choose(f.menu({f.a.string()}), "r21by.trackType.normal");
+    EXPECT_EQ(f.model->library().store().samplerMode("a"), SamplerTrackMode::loop);
+    f.choose(f.menu({f.a.string()}), "r21by.trackType.oneShot");
+    EXPECT_EQ(f.model->library().store().samplerMode("a"), SamplerTrackMode::oneShot);
+
+    // Protected, the items change nothing and say why; outside PERFORMANCE the menu is off.
+    f.protect(true);
+    f.choose(f.menu({f.b.string()}), "r21by.trackType.loop");
+    EXPECT_EQ(f.model->library().store().samplerMode("b"), SamplerTrackMode::normal);
+    EXPECT_EQ(f.notice(), L("r21bb.protected.edit"));
+    f.protect(false);
+    f.h.modes.setMode(AppMode::exportMode);
+    EXPECT_FALSE(typeItem("r21by.trackType").enabled);
+    EXPECT_FALSE(typeItem("r21by.trackType.loop").enabled);
+}
+
 TEST(TrackContextMenuTest, ProtectionRefusesEditsButNotCueTools) {
     Fixture f;
     f.protect(true);
