@@ -534,6 +534,10 @@ int main(int argc, char** argv) {
                 std::fwrite(xml.data(), 1, xml.size(), f);
                 std::fclose(f);
             }
+            // The crateline XML section shows once the settings ask for it.
+            MediaBrowserVisibility sections = model.library().mediaBrowser();
+            sections.cratelineXML = true;
+            model.library().setMediaBrowser(sections);
             model.loadCratelineXML(xmlFile);
             waitFor([&] { return model.library().appleMusic() && model.cratelineLibrary(); }, 10000);
             settle(300);

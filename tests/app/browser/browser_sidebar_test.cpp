@@ -58,6 +58,7 @@ struct SidebarFixture {
         model->library().setStore(store);
         model->setTracks(tracks);
         panel = std::make_unique<BrowserPanel>(*model, nullptr, BrowserPane::Seams{&h.clock, &builds});
+        panel->trackList()->setClock([this] { return h.clock.now(); });
         panel->resize(1100, 520);
         panel->show();
         settle();
@@ -82,6 +83,7 @@ struct SidebarFixture {
     }
     // Shows a row's list and loads its row `index` by a double-click, as the user does.
     void doubleClickRow(int index) {
+        h.clock.advance(1);  // apart from any earlier load by mouse
         TrackTable* list = panel->trackList();
         const QPointF at = list->visualRect(list->model()->index(index, 1)).center();
         for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
@@ -107,6 +109,12 @@ struct SidebarFixture {
 
 TEST(SidebarOutsideLibraries, AppleMusicAndCratelineXMLListTheirPlaylistsAndLoadATrackFromEach) {
     SidebarFixture f;
+    // A first run without a crateline XML library keeps its section hidden; the settings show it.
+    EXPECT_EQ(f.tree().chooseButton("crateline.import"), nullptr);
+    MediaBrowserVisibility sections = f.model->library().mediaBrowser();
+    sections.cratelineXML = true;
+    f.model->library().setMediaBrowser(sections);
+    f.settle();
     // Until a library is read, each section offers to choose one.
     ASSERT_NE(f.tree().chooseButton("applemusic.choose"), nullptr);
     ASSERT_NE(f.tree().chooseButton("crateline.import"), nullptr);
@@ -164,6 +172,7 @@ TEST(SidebarOutsideLibraries, AppleMusicAndCratelineXMLListTheirPlaylistsAndLoad
     club->setExpanded(true);
     QTreeWidgetItem* friday = f.rowNamed(BrowserSource::Kind::crateline, "Friday");
     ASSERT_NE(friday, nullptr);
+    const BrowserSource fridaySource = *f.tree().sourceOf(friday);  // rows are made again on changes
     f.tree().setCurrentItem(friday);
     f.settle();
     const auto& xmlRows = f.panel->mainPane().rows();
@@ -174,7 +183,7 @@ TEST(SidebarOutsideLibraries, AppleMusicAndCratelineXMLListTheirPlaylistsAndLoad
     EXPECT_EQ(f.h.engine->loads[1].url, f.files[1]);
 
     // "Import to Playlists" makes a library playlist of the XML playlist's tracks.
-    const auto menu = SidebarActions::outsideMenu(*f.model, *f.tree().sourceOf(friday));
+    const auto menu = SidebarActions::outsideMenu(*f.model, fridaySource);
     ASSERT_EQ(menu.size(), 1u);
     menu[0].run();
     f.settle();
