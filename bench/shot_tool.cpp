@@ -42,12 +42,15 @@
 #include "app/browser/related_tracks.h"
 #include "app/browser/relocate_folders_sheet.h"
 #include "app/browser/smart_playlist_dialog.h"
+#include "app/browser/track_list_gestures.h"
 #include "audio/engine/engine_command.h"
+#include "library/interchange/crateline_xml_export.h"
 #include "model/app/app_model.h"
 #include "model/browser/browser_pane.h"
 #include "model/browser/category_columns.h"
 #include "model/library/library_controller.h"
 #include "model/browser/smart_editor_sheet.h"
+#include "model/browser/track_context_menu.h"
 #include "model/app/ui_text.h"
 #include "model/browser/track_columns.h"
 #include "support/synth.h"
@@ -499,6 +502,117 @@ int main(int argc, char** argv) {
         for (auto panel : {LibraryController::Panel::relatedSub, LibraryController::Panel::myTag,
                            LibraryController::Panel::info})
             model.library().setPanelShown(panel, false);
+
+        // The sidebar with the outside libraries read (Apple Music, crateline XML), their folders
+        // open, and the playlist search typed; the sidebar enlarged twice to be read.
+        {
+            const std::filesystem::path outsideDir = std::filesystem::path(home) / "Outside";
+            std::filesystem::create_directories(outsideDir);
+            std::vector<std::filesystem::path> some;
+            for (size_t i = 0; i < 4 && i < model.tracks().size(); ++i) some.push_back(model.tracks()[i].url);
+            std::string plist = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Tracks</key><dict>";
+            for (size_t i = 0; i < some.size(); ++i)
+                plist += "<key>" + std::to_string(i + 1) + "</key><dict><key>Name</key><string>Song " +
+                         std::to_string(i + 1) + "</string><key>Location</key><string>file://" + some[i].string() +
+                         "</string></dict>";
+            plist += "</dict><key>Playlists</key><array>";
+            auto applePlaylist = [&](const std::string& id, const std::string& name, const std::string& more,
+                                     std::vector<int> items) {
+                plist += "<dict><key>Playlist Persistent ID</key><string>" + id + "</string><key>Name</key><string>" +
+                         name + "</string>" + more + "<key>Playlist Items</key><array>";
+                for (int i : items) plist += "<dict><key>Track ID</key><integer>" + std::to_string(i) + "</integer></dict>";
+                plist += "</array></dict>";
+            };
+            applePlaylist("F1", "Road Trip", "<key>Folder</key><true/>", {});
+            applePlaylist("P1", "Morning", "<key>Parent Persistent ID</key><string>F1</string>", {1, 2});
+            applePlaylist("P2", "Evening", "<key>Parent Persistent ID</key><string>F1</string>", {3});
+            applePlaylist("P3", "Favourites", "", {4, 1});
+            plist += "</array></dict></plist>";
+            const std::filesystem::path appleFile = outsideDir / "Library.xml";
+            if (FILE* f = std::fopen(appleFile.c_str(), "wb")) {
+                std::fwrite(plist.data(), 1, plist.size(), f);
+                std::fclose(f);
+            }
+            LibraryStore store = model.library().store();
+            store.appleMusicLibrary = appleFile.string();
+            model.library().setStore(store);
+            model.library().loadAppleMusic();
+            std::vector<CratelineXMLExport::Track> xmlTracks;
+            for (const auto& file : some) {
+                CratelineXMLExport::Track t;
+                t.record.url = file;
+                t.record.title = file.stem().string();
+                xmlTracks.push_back(t);
+            }
+            using Node = CratelineXMLExport::Node;
+            const std::string xml = CratelineXMLExport::data(
+                xmlTracks, {Node::folder("Club Nights", {Node::playlist("Friday", {0, 1}), Node::playlist("Saturday", {2})}),
+                            Node::playlist("Warm-up", {3})},
+                "p", "v", "c", CratelineXMLExport::BeatGridMode::no);
+            const std::filesystem::path xmlFile = outsideDir / "crateline.xml";
+            if (FILE* f = std::fopen(xmlFile.c_str(), "wb")) {
+                std::fwrite(xml.data(), 1, xml.size(), f);
+                std::fclose(f);
+            }
+            // The crateline XML section shows once the settings ask for it.
+            MediaBrowserVisibility sections = model.library().mediaBrowser();
+            sections.cratelineXML = true;
+            model.library().setMediaBrowser(sections);
+            model.loadCratelineXML(xmlFile);
+            waitFor([&] { return model.library().appleMusic() && model.cratelineLibrary(); }, 10000);
+            settle(300);
+            BrowserTree* sidebar = browser->tree();
+            TreeFolders open = model.browser().folders();
+            open.set("a:F1", true);
+            open.set("r:/Club Nights", true);
+            model.browser().setFolders(open);
+            if (QTreeWidgetItem* row = sidebar->itemFor(BrowserSource::apple("P1"))) sidebar->setCurrentItem(row);
+            settle(300);
+            auto grabSidebar = [&] {
+                window.refresh();
+                settle(150);
+                const QImage image =
+                    window.grab(QRect(sidebar->mapTo(&window, QPoint(0, 0)), sidebar->size())).toImage();
+                return image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            };
+            sidebar->scrollToBottom();
+            ok &= save(grabSidebar(), out, "sidebar-outside-sections");
+            ok &= save(grabWindow(window), out, "sidebar-outside-window");
+            model.library().setPlaylistSearch(std::string("war"));
+            settle(300);
+            sidebar->scrollToTop();
+            ok &= save(grabSidebar(), out, "sidebar-playlist-search");
+            model.library().setPlaylistSearch(std::nullopt);
+            settle(200);
+
+            // The track list's context menu with its sampler track type submenu open.
+            pane.setSource(BrowserSource::collection());
+            waitFor([&] { return pane.rows().size() >= 10; }, 10000);
+            settle(200);
+            if (pane.rows().size() > 3) {
+                QMenu* trackMenu =
+                    TrackListGestures::menuFrom(TrackContextMenu::build(model, pane, {pane.rows()[3].id}), &window);
+                trackMenu->popup(window.mapToGlobal(table->mapTo(&window, QPoint(240, 10))));
+                settle(200);
+                for (QAction* a : trackMenu->actions())
+                    if (a->menu() && a->text() == ui("r21by.trackType"))
+                        a->menu()->popup(trackMenu->mapToGlobal(
+                            QPoint(trackMenu->width() - 4, trackMenu->actionGeometry(a).top())));
+                settle(200);
+                QImage image = window.grab().toImage();
+                QPainter painter(&image);
+                painter.drawPixmap(window.mapFromGlobal(trackMenu->pos()), trackMenu->grab());
+                for (QAction* a : trackMenu->actions())
+                    if (a->menu() && a->menu()->isVisible())
+                        painter.drawPixmap(window.mapFromGlobal(a->menu()->pos()), a->menu()->grab());
+                painter.end();
+                ok &= save(image, out, "track-menu-sampler-type");
+                for (QAction* a : trackMenu->actions())
+                    if (a->menu()) a->menu()->hide();
+                trackMenu->hide();
+                trackMenu->deleteLater();
+            }
+        }
 
         // The related tracks over the table: a condition chosen, the list following the selected
         // track, the sub panel beside it, then the condition menu open.

@@ -116,6 +116,7 @@ public:
         auto it = slide.find(unit);
         return it != slide.end() ? it->second : MixEnginePort::slideFxState(unit);
     }
+    SamplerState samplerState() const override { return sampler ? *sampler : MixEnginePort::samplerState(); }
     std::vector<CommandKind> kinds(int deck) const {
         std::vector<CommandKind> out;
         for (const auto& c : sent)
@@ -135,6 +136,7 @@ public:
     std::map<int, DeckSnapshot> snapshots;
     std::map<int, FxState> fx;
     std::map<int, SlideFxState> slide;
+    std::optional<SamplerState> sampler;  // none: the real sampler's
 };
 
 // A model over the stand-ins in a temporary home. The library folder holds generated tracks.

@@ -15,12 +15,16 @@
 
 #include "app/mixer_views/controls.h"
 #include "app/shell/probes.h"
+#include "app/shell/theme.h"
+#include "library/browse/browser_settings.h"
 #include "library/browse/library_tree_rows.h"
+#include "library/browse/list_columns.h"
 #include "model/app/app_model.h"
 #include "model/browser/browser_pane.h"
 #include "model/browser/sidebar_actions.h"
 #include "model/browser/track_context_menu.h"
 #include "model/browser/track_list_actions.h"
+#include "platform/defaults.h"
 #include "platform/strings.h"
 
 namespace sorvane {
@@ -188,6 +192,11 @@ BrowserTree::BrowserTree(AppModel& model, BrowserPane& pane, QWidget* parent)
     connect(&model_.library(), &LibraryController::storeChanged, this, &BrowserTree::rebuild);
     connect(&model_.library(), &LibraryController::missingChanged, this, &BrowserTree::rebuild);
     connect(&model_.library(), &LibraryController::categoriesChanged, this, &BrowserTree::rebuild);
+    connect(&model_.library(), &LibraryController::appleMusicChanged, this, &BrowserTree::rebuild);
+    // The playlist search, the media-browser sections and the text settings; queued, so the
+    // search field that changed the search is not replaced inside its own signal.
+    connect(&model_.library(), &LibraryController::panelStateChanged, this, &BrowserTree::libraryPanelsChanged,
+            Qt::QueuedConnection);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (QMenu* menu = contextMenuFor(itemAt(at))) {
@@ -205,12 +214,10 @@ BrowserTree::BrowserTree(AppModel& model, BrowserPane& pane, QWidget* parent)
     rebuild();
 }
 
-QString BrowserTree::openKey(const BrowserSource& s) {
-    switch (s.kind) {
-    case BrowserSource::Kind::treeFolder: return tr8(s.payload);
-    case BrowserSource::Kind::playlist: return tr8("p:" + s.payload);
-    default: return {};
-    }
+void BrowserTree::libraryPanelsChanged() {
+    const LibraryController& l = model_.library();
+    if (l.mediaBrowser() == shownMedia_ && l.browserText() == shownText_ && l.playlistSearch() == shownSearch_) return;
+    rebuild();
 }
 
 std::optional<BrowserSource> BrowserTree::sourceOf(const QTreeWidgetItem* item) const {
@@ -231,6 +238,8 @@ QMenu* BrowserTree::contextMenuFor(const QTreeWidgetItem* item) {
     }
     if (source->kind == BrowserSource::Kind::history)
         return TrackListGestures::menuFrom(SidebarActions::historyMenu(model_, source->payload), this);
+    if (source->kind == BrowserSource::Kind::apple || source->kind == BrowserSource::Kind::crateline)
+        return TrackListGestures::menuFrom(SidebarActions::outsideMenu(model_, *source), this);
     return nullptr;
 }
 
@@ -278,16 +287,39 @@ QTreeWidgetItem* BrowserTree::itemFor(const BrowserSource& source) const {
     return nullptr;
 }
 
+QPushButton* BrowserTree::chooseButton(const std::string& key) const {
+    const auto it = chooseButtons_.find(key);
+    return it == chooseButtons_.end() ? nullptr : it->second;
+}
+
 void BrowserTree::rebuild() {
+    // The playlist search field is made again with the rows; typing goes on where it was.
+    const bool searchFocused = playlistSearch_ != nullptr && playlistSearch_->hasFocus();
+    const int searchCursor = searchFocused ? playlistSearch_->cursorPosition() : 0;
     rebuilding_ = true;
     clear();
     sources_.clear();
-    const LibraryStore& store = model_.library().store();
+    newButton_ = nullptr;
+    searchButton_ = nullptr;
+    playlistSearch_ = nullptr;
+    chooseButtons_.clear();
+    LibraryController& library = model_.library();
+    const LibraryStore& store = library.store();
     const TreeFolders& folders = model_.browser().folders();
+    const MediaBrowserVisibility& shown = library.mediaBrowser();
+    shownMedia_ = shown;
+    shownText_ = library.browserText();
+    shownSearch_ = library.playlistSearch();
+    const bool trackCounts =
+        Defaults::standard().boolValue(PlaylistTrackCountSetting::key).value_or(PlaylistTrackCountSetting::cratelineDefault);
+    const BrowserTextSetting text = library.browserText();
+    const QFont rowFont = Theme::font(text.fontHeight(), text.bold ? QFont::Bold : QFont::Normal);
+
     auto add = [&](QTreeWidgetItem* parent, const QString& label, const BrowserSource& source,
                    const QString& key = {}) {
         auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
         item->setText(0, label);
+        item->setFont(0, rowFont);
         sources_.push_back(source);
         item->setData(0, kSourceRole, int(sources_.size()));  // sources travel as their place + 1
         if (!key.isEmpty()) item->setData(0, kOpenKeyRole, key);
@@ -308,74 +340,215 @@ void BrowserTree::rebuild() {
         item->setText(1, QString::number(n));
         item->setForeground(1, BrowserColors::muted());
     };
+    // A section's plain button, in place of rows the section has not read yet.
+    auto chooser = [&](const std::string& key, const std::string& help, std::function<void()> run) {
+        auto* item = new QTreeWidgetItem(this);
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setFirstColumnSpanned(true);
+        auto* button = new QPushButton(T(key), this);
+        button->setFlat(true);
+        button->setToolTip(T(help));
+        button->setStyleSheet(QStringLiteral("text-align: left; padding: 0 4px;"));
+        // Choosing a library rebuilds the tree, which deletes this button: run after its click.
+        connect(button, &QPushButton::clicked, this,
+                [this, run = std::move(run)] { QMetaObject::invokeMethod(this, run, Qt::QueuedConnection); });
+        setItemWidget(item, 0, button);
+        chooseButtons_[key] = button;
+    };
 
-    add(nullptr, QString::fromStdString(L("browser.collection", {int64_t(model_.tracks().size())})),
-        BrowserSource::collection());
-    auto* filters = add(nullptr, T("browser.collectionFilter"), BrowserSource::treeFolder("cf"), "cf");
-    for (auto kind : BrowserSource::allCategoryKinds) {
-        const std::string name(BrowserSource::categoryName(kind));
-        auto* group = add(filters, T("library.col." + name), BrowserSource::treeFolder("cf:" + name), tr8("cf:" + name));
-        group->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-        const auto& c = model_.library().categories();
-        using K = BrowserSource::CategoryKind;
-        const auto& values = kind == K::added ? c.months : kind == K::genre ? c.genres : kind == K::artist ? c.artists : c.albums;
-        for (const auto& v : values) add(group, tr8(v), BrowserSource::collectionFilter(kind, v));
-    }
-    const std::string folderName = model_.libraryFolder().filename().string();
-    add(nullptr, tr8(folderName.empty() ? model_.libraryFolder().string() : folderName), BrowserSource::folder());
-    add(nullptr, T("browser.related"), BrowserSource::related());
-    if (const auto& missing = model_.library().missing(); !missing.empty()) {
-        auto* row = add(nullptr, T("browser.missing", {int64_t(missing.size())}), BrowserSource::missing());
-        row->setForeground(0, BrowserColors::cue());
-    }
-    count(add(nullptr, T("r21ce.allTracks"), BrowserSource::playlistsAllTracks()), int64_t(model_.tracks().size()));
-
-    QTreeWidgetItem* lists = section(T("browser.playlists"));
-    // The header's "+" menu: a new playlist or folder at the top level.
-    newButton_ = new QToolButton(this);
-    newButton_->setText(QStringLiteral("+"));
-    newButton_->setAutoRaise(true);
-    newButton_->setToolTip(T("playlist.new.help"));
-    connect(newButton_, &QToolButton::clicked, this, [this] {
-        QMenu* menu = TrackListGestures::menuFrom(SidebarActions::newMenu(model_, pane_), this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(newButton_->mapToGlobal(QPoint(0, newButton_->height())));
-    });
-    setItemWidget(lists, 1, newButton_);
-    std::function<void(QTreeWidgetItem*, const std::vector<PlaylistNode>&)> nodes =
-        [&](QTreeWidgetItem* parent, const std::vector<PlaylistNode>& list) {
+    // Names of the rows that carry only their source: history days and folders, Apple Music
+    // and crateline XML nodes (by row id), with their counts where they show one.
+    std::map<std::string, std::pair<QString, std::optional<int64_t>>> names;
+    std::function<void(const std::vector<HistoryTree>&)> historyNames = [&](const std::vector<HistoryTree>& list) {
+        for (const auto& h : list) {
+            if (h.day) names[BrowserSource::history(*h.day).rowID()] = {tr8(h.name), h.count};
+            else names["h:" + h.id] = {tr8(h.name), std::nullopt};
+            if (h.children) historyNames(*h.children);
+        }
+    };
+    historyNames(HistoryTree::build(store.histories));
+    const auto& apple = library.appleMusic();
+    if (apple) {
+        std::function<void(const std::vector<AppleTree>&)> appleNames = [&](const std::vector<AppleTree>& list) {
             for (const auto& n : list) {
-                const BrowserSource s = BrowserSource::playlist(n.id);
-                const bool folder = n.kind == PlaylistNode::Kind::folder;
-                const QString mark = folder                                ? QString()
-                                     : n.kind == PlaylistNode::Kind::smart ? QStringLiteral("\u2726 ")
-                                                                           : QStringLiteral("\u266A ");
-                auto* item = add(parent, mark + tr8(n.name), s, folder ? openKey(s) : QString());
-                if (folder && n.children) {
-                    nodes(item, *n.children);
-                } else if (n.kind == PlaylistNode::Kind::playlist) {
-                    count(item, int64_t(n.trackIDs.size()));
-                }
+                names[BrowserSource::apple(n.id).rowID()] = {tr8(n.name), std::nullopt};
+                if (n.children) appleNames(*n.children);
             }
         };
-    auto* top = static_cast<QTreeWidgetItem*>(nullptr);
-    nodes(top, store.playlists);
-
-    if (!store.histories.empty()) {
-        section(T("browser.histories"));
-        std::function<void(QTreeWidgetItem*, const std::vector<HistoryTree>&)> days =
-            [&](QTreeWidgetItem* parent, const std::vector<HistoryTree>& list) {
-                for (const auto& h : list) {
-                    if (h.day) {
-                        count(add(parent, tr8(h.name), BrowserSource::history(*h.day)), h.count);
-                    } else {
-                        const BrowserSource s = BrowserSource::treeFolder("h:" + h.id);
-                        auto* item = add(parent, tr8(h.name), s, openKey(s));
-                        if (h.children) days(item, *h.children);
-                    }
+        appleNames(AppleTree::build(*apple, std::nullopt));
+    }
+    const auto& xml = model_.cratelineLibrary();
+    if (xml) {
+        std::function<void(const std::vector<std::shared_ptr<CratelineLibrary::Playlist>>&, int)> xmlNames =
+            [&](const std::vector<std::shared_ptr<CratelineLibrary::Playlist>>& list, int depth) {
+                for (const auto& p : list) {
+                    if (!p) continue;
+                    names[BrowserSource::crateline(p->id).rowID()] = {
+                        tr8(p->name), p->children ? std::nullopt : std::optional<int64_t>(int64_t(p->trackIDs.size()))};
+                    if (p->children && depth < 256) xmlNames(*p->children, depth + 1);
                 }
             };
-        days(nullptr, HistoryTree::build(store.histories));
+        xmlNames(xml->playlists, 0);
+    }
+    int64_t cratelineTracks = 0;
+    for (const auto& t : model_.tracks())
+        if (t.cratelineID) ++cratelineTracks;
+
+    // One row of the model's tree, its children below it.
+    std::function<void(QTreeWidgetItem*, const LibraryTreeRow&)> build = [&](QTreeWidgetItem* parent,
+                                                                             const LibraryTreeRow& row) {
+        const BrowserSource& s = row.source;
+        using K = BrowserSource::Kind;
+        QTreeWidgetItem* item = nullptr;
+        const QString key = row.isFolder ? tr8(row.id()) : QString();
+        switch (s.kind) {
+        case K::collection:
+            item = add(parent, T("browser.collection", {int64_t(model_.tracks().size())}), s);
+            break;
+        case K::collectionFilter: item = add(parent, tr8(s.payload), s); break;
+        case K::folder: {
+            const std::string name = model_.libraryFolder().filename().string();
+            item = add(parent, tr8(name.empty() ? model_.libraryFolder().string() : name), s);
+            break;
+        }
+        case K::related: item = add(parent, T("browser.related"), s); break;
+        case K::missing:
+            item = add(parent, T("browser.missing", {int64_t(library.missing().size())}), s);
+            item->setForeground(0, BrowserColors::cue());
+            break;
+        case K::playlistsAllTracks:
+            item = add(parent, T("r21ce.allTracks"), s);
+            if (trackCounts) count(item, int64_t(model_.tracks().size()));
+            break;
+        case K::playlist: {
+            const PlaylistNode* n = store.node(s.payload);
+            if (!n) return;
+            const QString mark = n->kind == PlaylistNode::Kind::folder  ? QString()
+                                 : n->kind == PlaylistNode::Kind::smart ? QStringLiteral("\u2726 ")
+                                                                        : QStringLiteral("\u266A ");
+            item = add(parent, mark + tr8(n->name), s, key);
+            if (n->kind == PlaylistNode::Kind::playlist && trackCounts) count(item, int64_t(n->trackIDs.size()));
+            break;
+        }
+        case K::appleAll:
+            item = add(parent, T("browser.itunesAll", {int64_t(apple ? apple->tracks.size() : 0)}), s);
+            break;
+        case K::cratelineAll: item = add(parent, T("browser.cratelineAll", {cratelineTracks}), s); break;
+        case K::history:
+        case K::apple:
+        case K::crateline:
+        case K::treeFolder: {
+            QString label;
+            std::optional<int64_t> n;
+            if (const auto it = names.find(row.id()); it != names.end()) {
+                label = it->second.first;
+                n = it->second.second;
+            } else if (s.payload == "cf") {
+                label = T("browser.collectionFilter");
+            } else if (s.payload.starts_with("cf:")) {
+                label = T("library.col." + s.payload.substr(3));
+            } else if (s.payload == RecordingsTree::rootKey) {
+                label = T("browser.recordings");
+            } else if (auto name = RecordingsTree::name(s.payload)) {
+                label = tr8(*name);
+            } else {
+                label = tr8(s.payload);
+            }
+            item = add(parent, (s.kind == K::apple || s.kind == K::crateline) && !row.isFolder
+                                   ? QStringLiteral("\u2630 ") + label
+                                   : label,
+                       s, key);
+            if (n && trackCounts) count(item, *n);
+            break;
+        }
+        }
+        if (row.isFolder && item != nullptr) {
+            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            for (const auto& child : row.children) build(item, child);
+        }
+    };
+
+    // The playlists section: its title with the search and "+" buttons, then the search field
+    // while a playlist search is on.
+    bool playlistsShown = false, historiesShown = false, appleShown = false, cratelineShown = false;
+    auto playlistsSection = [&] {
+        if (playlistsShown) return;
+        playlistsShown = true;
+        QTreeWidgetItem* lists = section(T("browser.playlists"));
+        auto* buttons = new QWidget(this);
+        auto* row = new QHBoxLayout(buttons);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        searchButton_ = new QToolButton(buttons);
+        searchButton_->setText(QStringLiteral("\u2315"));
+        searchButton_->setAutoRaise(true);
+        searchButton_->setToolTip(T("playlist.search.help"));
+        connect(searchButton_, &QToolButton::clicked, this, [this] {
+            LibraryController& l = model_.library();
+            l.setPlaylistSearch(l.playlistSearch() ? std::nullopt : std::optional<std::string>(std::string()));
+        });
+        // The "+" menu: a new playlist or folder at the top level.
+        newButton_ = new QToolButton(buttons);
+        newButton_->setText(QStringLiteral("+"));
+        newButton_->setAutoRaise(true);
+        newButton_->setToolTip(T("playlist.new.help"));
+        connect(newButton_, &QToolButton::clicked, this, [this] {
+            QMenu* menu = TrackListGestures::menuFrom(SidebarActions::newMenu(model_, pane_), this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(newButton_->mapToGlobal(QPoint(0, newButton_->height())));
+        });
+        row->addWidget(searchButton_);
+        row->addWidget(newButton_);
+        setItemWidget(lists, 1, buttons);
+        if (const auto& search = library.playlistSearch()) {
+            auto* item = new QTreeWidgetItem(this);
+            item->setFlags(Qt::ItemIsEnabled);
+            item->setFirstColumnSpanned(true);
+            playlistSearch_ = new QLineEdit(this);
+            playlistSearch_->setObjectName(QStringLiteral("playlistSearch"));
+            playlistSearch_->setPlaceholderText(T("playlist.search.placeholder"));
+            playlistSearch_->setClearButtonEnabled(true);
+            playlistSearch_->setText(tr8(*search));
+            connect(playlistSearch_, &QLineEdit::textEdited, this,
+                    [this](const QString& typed) { model_.library().setPlaylistSearch(typed.toStdString()); });
+            setItemWidget(item, 0, playlistSearch_);
+            if (searchFocused) {
+                playlistSearch_->setFocus();
+                playlistSearch_->setCursorPosition(searchCursor);
+            }
+        }
+    };
+
+    for (const LibraryTreeRow& row : SidebarActions::roots(model_)) {
+        using K = BrowserSource::Kind;
+        const BrowserSource& s = row.source;
+        const bool history = s.kind == K::history || (s.kind == K::treeFolder && s.payload.starts_with("h:"));
+        const bool recordings = s.kind == K::treeFolder && s.payload == RecordingsTree::rootKey;
+        if (s.kind == K::playlist || history || recordings || s.kind == K::appleAll || s.kind == K::cratelineAll)
+            playlistsSection();
+        if (history && !historiesShown) {
+            historiesShown = true;
+            section(T("browser.histories"));
+        }
+        if (s.kind == K::appleAll) {
+            appleShown = true;
+            section(T("browser.itunes"));
+        }
+        if (s.kind == K::cratelineAll) {
+            cratelineShown = true;
+            section(T("browser.crateline"));
+        }
+        build(nullptr, row);
+    }
+    playlistsSection();
+    // The outside libraries not read yet: their sections offer to choose one.
+    if (shown.iTunes && !appleShown) {
+        section(T("browser.itunes"));
+        chooser("applemusic.choose", "applemusic.hint", [this] { model_.library().chooseAppleMusicLibrary(); });
+    }
+    if (shown.cratelineXML && !cratelineShown) {
+        section(T("browser.crateline"));
+        chooser("crateline.import", "crateline.hint", [this] { model_.chooseCratelineXML(); });
     }
 
     for (QTreeWidgetItemIterator it(this); *it; ++it) {

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -80,8 +81,14 @@ public:
     // The context menu of a row as it would open now: a playlist's or a history day's; null for
     // other rows.
     QMenu* contextMenuFor(const QTreeWidgetItem* item);
-    // The playlists header's "+" button.
+    // The playlists header's "+" button and its search button.
     QToolButton* newButton() const { return newButton_; }
+    QToolButton* searchButton() const { return searchButton_; }
+    // The playlist search field: shown (not null) while the library holds a playlist search.
+    QLineEdit* playlistSearchField() const { return playlistSearch_; }
+    // A section's button shown while its outside library is not read ("applemusic.choose",
+    // "crateline.import"); null when the section shows its rows or is hidden.
+    QPushButton* chooseButton(const std::string& key) const;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -90,12 +97,20 @@ protected:
 
 private:
     void selectPaneSource();
-    static QString openKey(const BrowserSource& source);
+    // Rebuilds when the playlist search, the shown sections or the text setting changed.
+    void libraryPanelsChanged();
 
     AppModel& model_;
     BrowserPane& pane_;
     std::vector<BrowserSource> sources_;  // of the rows, by their place in the build
     QToolButton* newButton_ = nullptr;
+    QToolButton* searchButton_ = nullptr;
+    QLineEdit* playlistSearch_ = nullptr;
+    std::map<std::string, QPushButton*> chooseButtons_;
+    // What the last build showed of the library's panel state.
+    MediaBrowserVisibility shownMedia_;
+    BrowserTextSetting shownText_;
+    std::optional<std::string> shownSearch_;
     bool rebuilding_ = false;
 };
 

@@ -23,8 +23,12 @@ AppMenus::AppMenus(QMenuBar& bar, AppModel& model, AppUpdater& updater, std::fun
     QMenu* file = bar.addMenu(ui("menu.file"));
     menus_["menu.file"] = file;
     const FileMenuLayout files = fileMenuLayout(cratelineFileMenu());
+    auto fileItem = [this](QMenu& m, const CratelineFileItem& e) {
+        connect(add(m, "menu.item." + *e.sorvane), &QAction::triggered, this,
+                [this, e] { runFileCommand(model_, e, mainPane_ ? mainPane_() : nullptr); });
+    };
     auto fileItems = [&](QMenu& m, const std::vector<CratelineFileItem>& items) {
-        for (const auto& e : items) add(m, "menu.item." + *e.sorvane);
+        for (const auto& e : items) fileItem(m, e);
     };
     QMenu* import = file->addMenu(ui("menu.file.import"));
     menus_["menu.file.import"] = import;
@@ -36,7 +40,10 @@ AppMenus::AppMenus(QMenuBar& bar, AppModel& model, AppUpdater& updater, std::fun
     menus_["menu.file.library"] = library;
     fileItems(*library, files.library);
     file->addSeparator();
-    add(*file, "menu.item." + files.lastKey);
+    CratelineFileItem exportItem;
+    exportItem.commandID = 8198;
+    exportItem.sorvane = files.lastKey;
+    fileItem(*file, exportItem);
     file->addSeparator();
     QAction* quitAction = add(*file, "menu.quit");
     quitAction->setShortcut(QKeySequence::Quit);
@@ -111,10 +118,6 @@ QMenu* AppMenus::menu(const std::string& key) const {
 }
 
 void AppMenus::refresh() {
-    for (const auto& e : cratelineFileMenu())
-        if (e.sorvane)
-            if (QAction* a = action("menu.item." + *e.sorvane)) a->setEnabled(fileCommandAvailable(*e.sorvane));
-
     const std::vector<MenuItemState> states = layoutCommandStates(model_);
     int vinylDeck = 0;
     for (const MenuItemState& s : states) {

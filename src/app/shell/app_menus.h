@@ -13,11 +13,14 @@ namespace sorvane {
 
 class AppModel;
 class AppUpdater;
+class BrowserPane;
 
 class AppMenus : public QObject {
 public:
     AppMenus(QMenuBar& bar, AppModel& model, AppUpdater& updater, std::function<void()> quit);
     void refresh();
+    // The main browser list, which File > Display All Missing Files switches (none: no list).
+    void setMainPane(std::function<BrowserPane*()> mainPane) { mainPane_ = std::move(mainPane); }
     // The action of a menu item by its label key (vinyl items: "deck.vinyl.deck" + deck number).
     QAction* action(const std::string& key) const;
     QMenu* menu(const std::string& key) const;
@@ -29,6 +32,7 @@ private:
     AppUpdater& updater_;
     std::map<std::string, QAction*> actions_;
     std::map<std::string, QMenu*> menus_;
+    std::function<BrowserPane*()> mainPane_;
 };
 
 }  // namespace sorvane

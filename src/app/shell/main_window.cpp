@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 
+#include "app/browser/browser_panel.h"
 #include "app/shell/app_menus.h"
 #include "app/shell/content_view.h"
 #include "app/shell/theme.h"
@@ -19,6 +20,9 @@ MainWindow::MainWindow(AppModel& model, AppUpdater& updater, BatteryMonitor& bat
     content_ = new ContentView(model, battery, this);
     setCentralWidget(content_);
     menus_ = new AppMenus(*menuBar(), model, updater, [this] { close(); });
+    menus_->setMainPane([this]() -> BrowserPane* {
+        return content_ && content_->browser() ? &content_->browser()->mainPane() : nullptr;
+    });
     // The views read the model at the refresh rate.
     connect(&tick_, &QTimer::timeout, this, &MainWindow::refresh);
     tick_.start(1000 / 30);

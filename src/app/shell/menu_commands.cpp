@@ -1,7 +1,11 @@
 #include "app/shell/menu_commands.h"
 
 #include "app/shell/app_updater.h"
+#include "library/browse/library_protection.h"
 #include "model/app/app_model.h"
+#include "model/browser/browser_links.h"
+#include "model/browser/browser_pane.h"
+#include "model/browser/track_list_actions.h"
 
 namespace sorvane {
 
@@ -29,9 +33,22 @@ FileMenuLayout fileMenuLayout(const std::vector<CratelineFileItem>& table) {
     return out;
 }
 
-bool fileCommandAvailable(const std::string&) {
-    // The library's import, missing-file, backup and export panels come with the library control.
-    return false;
+void runFileCommand(AppModel& model, const CratelineFileItem& item, BrowserPane* mainPane) {
+    if (!item.sorvane) return;
+    const std::string& key = *item.sorvane;
+    if (item.submenu == "Import" &&
+        model.browser().refusal(LibraryProtection21BB::refusal(item.commandID, TrackListActions::protectionOn())))
+        return;
+    LibraryController& library = model.library();
+    if (key == "importTrack") library.chooseImport(false);
+    else if (key == "importFolder") library.chooseImport(true);
+    else if (key == "importPlaylist") library.importPlaylistFile();
+    else if (key == "showMissing") {
+        library.refreshMissing();
+        if (mainPane) mainPane->setSource(BrowserSource::missing());
+    } else if (key == "backupLibrary") library.backup(model.tracks());
+    else if (key == "restoreLibrary") library.restore();
+    else if (key == "exportCollectionXML") library.exportCratelineXML();
 }
 
 std::vector<MenuItemState> layoutCommandStates(AppModel& model) {

@@ -10,6 +10,7 @@ namespace sorvane {
 
 class AppModel;
 class AppUpdater;
+class BrowserPane;
 
 struct CratelineFileItem {
     int commandID = 0;
@@ -28,8 +29,10 @@ struct FileMenuLayout {
 // Entries without an own key are left out; so is the collection export in the top level (8198),
 // which the fixed last item lists once.
 FileMenuLayout fileMenuLayout(const std::vector<CratelineFileItem>& table);
-// Whether the library side can carry out a file command in this build.
-bool fileCommandAvailable(const std::string& key);
+// Carries out a file command by its own key. The import items (`protectedImport`) first ask
+// library protection, which shows its refusal and stops them; "showMissing" also switches
+// `mainPane`, when it still exists, to the missing files. Unknown keys do nothing.
+void runFileCommand(AppModel& model, const CratelineFileItem& item, BrowserPane* mainPane);
 
 struct MenuItemState {
     std::string key;  // the label's localisation key (a layout's display name for layouts)

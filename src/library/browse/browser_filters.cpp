@@ -319,16 +319,15 @@ bool CategoryFilter::matches(const TrackRecord& r, const TimeZone& zone) const {
     return matches(r, cal);
 }
 
-namespace {
-
-// The Finder order: case- and width-insensitive, digit runs by value, in the locale.
-void localizedStandardSort(std::vector<std::string>& texts, const std::string& locale) {
+std::vector<size_t> localizedStandardOrder(const std::vector<std::string>& texts, const std::string& locale) {
+    std::vector<size_t> order(texts.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     UErrorCode status = U_ZERO_ERROR;
     UCollator* coll = ucol_open(locale.empty() ? uloc_getDefault() : locale.c_str(), &status);
     if (U_FAILURE(status) || coll == nullptr) {
         if (coll != nullptr) ucol_close(coll);
-        std::sort(texts.begin(), texts.end());
-        return;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return texts[a] < texts[b]; });
+        return order;
     }
     ucol_setStrength(coll, UCOL_SECONDARY);
     ucol_setAttribute(coll, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
@@ -351,9 +350,16 @@ void localizedStandardSort(std::vector<std::string>& texts, const std::string& l
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         return ICUCollator::compare(a.first, b.first) < 0;
     });
+    for (size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
+    return order;
+}
+
+namespace {
+
+void localizedStandardSort(std::vector<std::string>& texts, const std::string& locale) {
     std::vector<std::string> out;
     out.reserve(texts.size());
-    for (const auto& [k, i] : keyed) out.push_back(std::move(texts[i]));
+    for (size_t i : localizedStandardOrder(texts, locale)) out.push_back(std::move(texts[i]));
     texts = std::move(out);
 }
 

@@ -131,4 +131,8 @@ private:
     SearchEntries entries_;
 };
 
+// The places of `texts` in the Finder's order (case- and width-insensitive, digit runs by value,
+// in the locale; `locale` empty: the process's), equal texts in their given order.
+std::vector<size_t> localizedStandardOrder(const std::vector<std::string>& texts, const std::string& locale = "");
+
 }  // namespace sorvane

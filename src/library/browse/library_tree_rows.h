@@ -102,7 +102,7 @@ struct LibraryTree {
         std::vector<History> histories;
         std::map<BrowserSource::CategoryKind, std::vector<std::string>> categories;
         bool hasMissing = false;
-        std::optional<AppleMusicLibrary> apple;
+        std::shared_ptr<const AppleMusicLibrary> apple;  // shared with the library that read it
         std::optional<std::vector<std::shared_ptr<CratelineLibrary::Playlist>>> crateline;
         std::optional<std::vector<RecordingEntry>> recordings;
         bool related = true;

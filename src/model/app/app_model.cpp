@@ -12,6 +12,7 @@
 #include "audio/engine/mix_engine.h"
 #include "audio/output/device_rules.h"
 #include "control/decks/crateline_deck_settings.h"
+#include "control/desks/audio_device_watch.h"
 #include "library/interchange/crateline_grids.h"
 #include "library/interchange/crateline_vocal.h"
 #include "library/interchange/collection_import.h"
@@ -126,13 +127,18 @@ AppModel::AppModel(Seams seams)
     if (auto folder = defaults_.stringValue("libraryFolder")) libraryFolder_ = *folder;
     else libraryFolder_ = paths::userMusic();
 
+    // The controller is matched first: with no output chosen, its own audio interface is the
+    // preferred output, and its jog resolution tunes the engine.
+    const std::optional<FoundController> found = findController(*midi_, profileLibrary());
+
     // The output device and the engine at its rate.
-    std::optional<AudioDeviceInfo> device;
-    if (auto name = defaults_.stringValue("audioOutput"))
-        device = DeviceOutput::pick(*backend_, *name);
-    else
-        device = DeviceOutput::defaultOutputDevice(*backend_);
+    std::optional<AudioDeviceInfo> device = AudioDeviceWatch::preferred(
+        DeviceOutput::outputDevices(*backend_), defaults_.stringValue("audioOutput"),
+        found ? std::optional(found->name) : std::nullopt, found ? &found->profile : nullptr);
+    if (!device) device = DeviceOutput::defaultOutputDevice(*backend_);
     EngineTuning tuning;
+    if (found && found->profile.jogTicksPerRevolution && *found->profile.jogTicksPerRevolution > 0)
+        tuning.jogTicksPerRevolution = double(*found->profile.jogTicksPerRevolution);
     const double rate = device && device->sampleRate > 0 ? device->sampleRate : 44100;
     engine_ = seams_.makeEngine ? seams_.makeEngine(rate, tuning)
                                 : std::make_shared<MixEnginePort>(std::make_shared<MixEngine>(rate, kDeckCount, tuning, true));
@@ -185,7 +191,7 @@ AppModel::AppModel(Seams seams)
     // The groove model takes the shared desk before any router can reach it.
     groove_ = std::make_unique<GrooveModel>(paths::storeFolder("Groove"));
     groove_->attach(grooveDesk());
-    connectController(findController(*midi_, profileLibrary()));
+    connectController(found);
     exportLayoutPlayers();
     loadCratelineGrids();
 
@@ -554,6 +560,9 @@ QuitActivity AppModel::quitActivity() const {
     const int count = std::max(1, engine_->deckCount());
     for (int d = 1; d <= count; ++d)
         if (engine_->snapshot(d).playing) a.playing = true;
+    // A sampler slot that sounds counts as much as a deck (a silent voice holds a negative slot).
+    for (int64_t slot : engine_->samplerState().playingSlot)
+        if (slot >= 0) a.playing = true;
     return a;
 }
 

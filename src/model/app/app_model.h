@@ -495,6 +495,10 @@ public:
     // The listed tracks of one of its playlists, each once, in the playlist's order.
     std::vector<LibraryTrack> tracks(const CratelineLibrary::Playlist& playlist) const;
     static LibraryTrack cratelineTrack(const CratelineLibrary::Track& track, const AnalysisCache& cache);
+    // The files a crateline XML source lists: its playlist's (a folder's: its playlists' in
+    // order), or every track that came with a crateline id for the all-tracks row; none for
+    // other sources or without an XML library.
+    std::optional<std::vector<std::filesystem::path>> cratelineURLs(const BrowserSource& source) const;
 
     // The hub of the newer application commands.
     App17Model& app17() { return *app17_; }
@@ -598,7 +602,9 @@ public:
     // ---- Pads and mixer (app_model_cues.cpp) ----
     void setPadMode(const std::string& mode, int deck);
     void setPadView(const PadView& view, int deck);
-    void pad(int index, int deck, bool down, bool shift);
+    // Answers the pad name a sampler-style mode hands to the pad performer ("PAD1_Sampler+Shift");
+    // none for the modes that send their commands here.
+    std::optional<std::string> pad(int index, int deck, bool down, bool shift);
     void setMixer(const std::string& control, int deck, float value);
     void setTempo(int deck, double position);
     void seek(int deck, double fraction);
@@ -607,8 +613,6 @@ public:
     void remember(const AppFunctionChange& change);
     // The keyboard's Shift modifier at the moment of a screen pad press (set by the views).
     void setShiftHeld(bool held) { shiftHeld_ = held; }
-    // Pad names that reach the pad performer, in order (the performer joins with the sampler).
-    const std::vector<std::pair<std::string, bool>>& performedPads() const { return performedPads_; }
 
     // ---- Browser fitting (app_model_fit.cpp) ----
     struct Frame {
@@ -933,7 +937,6 @@ private:
     void marksUpdate(int deck, const std::function<void(DeckDisplay&, const DeckSnapshot&)>& rule);
     bool shiftHeld_ = false;
     std::map<int, bool> screenShift_;
-    std::vector<std::pair<std::string, bool>> performedPads_;
     // Browser fitting (app_model_fit.cpp).
     double windowHeight_ = 0, toolsHeight_ = 0, heightBeforeStep_ = 0;
     int fitLevel_ = 0, fitChanges_ = 0;

@@ -364,14 +364,10 @@ void AppModel::watchdogFollowUp(const WatchFacts& f) {
     }
 
     // Step 2: the output device.
-    std::optional<AudioDeviceInfo> preferred;
-    if (auto chosen = defaults_.stringValue("audioOutput")) {
-        for (const auto& d : f.devices)
-            if (d.name == *chosen) {
-                preferred = d;
-                break;
-            }
-    }
+    // The user's choice by name; without one, the connected controller's own audio device.
+    const std::optional<AudioDeviceInfo> preferred =
+        AudioDeviceWatch::preferred(f.devices, defaults_.stringValue("audioOutput"), endpoint_,
+                                    router_ ? &router_->profile() : nullptr);
     const AudioDeviceWatch::Decision decision =
         AudioDeviceWatch::decide(f.devices, outputDeviceID_, preferred, [&] { return f.defaultDevice; });
     if (decision.device) {

@@ -181,4 +181,43 @@ std::vector<LibraryTrack> AppModel::tracks(const CratelineLibrary::Playlist& pla
     return out;
 }
 
+namespace {
+const CratelineLibrary::Playlist* cratelinePlaylistByID(const std::vector<std::shared_ptr<CratelineLibrary::Playlist>>& list,
+                                                       const std::string& id) {
+    for (const auto& p : list) {
+        if (!p) continue;
+        if (p->id == id) return p.get();
+        if (p->children)
+            if (const auto* found = cratelinePlaylistByID(*p->children, id)) return found;
+    }
+    return nullptr;
+}
+
+void cratelineTrackIDs(const CratelineLibrary::Playlist& p, CratelineLibrary::Playlist& into) {
+    if (!p.children) {
+        into.trackIDs.insert(into.trackIDs.end(), p.trackIDs.begin(), p.trackIDs.end());
+        return;
+    }
+    for (const auto& child : *p.children)
+        if (child) cratelineTrackIDs(*child, into);
+}
+}  // namespace
+
+std::optional<std::vector<fs::path>> AppModel::cratelineURLs(const BrowserSource& source) const {
+    using K = BrowserSource::Kind;
+    if (!cratelineLibrary_ || (source.kind != K::crateline && source.kind != K::cratelineAll)) return std::nullopt;
+    std::vector<fs::path> out;
+    if (source.kind == K::cratelineAll) {
+        for (const auto& t : tracks())
+            if (t.cratelineID) out.push_back(t.url);
+        return out;
+    }
+    const CratelineLibrary::Playlist* playlist = cratelinePlaylistByID(cratelineLibrary_->playlists, source.payload);
+    if (!playlist) return out;
+    CratelineLibrary::Playlist flat;
+    cratelineTrackIDs(*playlist, flat);
+    for (const auto& t : tracks(flat)) out.push_back(t.url);
+    return out;
+}
+
 }  // namespace sorvane

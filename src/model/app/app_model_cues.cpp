@@ -311,8 +311,8 @@ void AppModel::setPadView(const PadView& view, int deck) {
         router_->setPadView({view.hotCue, view.padFx1, view.padFx2, view.beatLoop, view.beatJump}, deck);
 }
 
-void AppModel::pad(int index, int deck, bool down, bool shift) {
-    if (!validDeck(deck) || index < -4 || index > 15) return;
+std::optional<std::string> AppModel::pad(int index, int deck, bool down, bool shift) {
+    if (!validDeck(deck) || index < -4 || index > 15) return std::nullopt;
     const std::string& mode = decks()[size_t(deck - 1)].padMode;
     std::string suffix;
     if (mode == "Sampler" || mode == "VelocitySampler") suffix = "_Sampler";
@@ -328,23 +328,23 @@ void AppModel::pad(int index, int deck, bool down, bool shift) {
         if (mode == "BeatJump") {
             if (down && index >= 0)
                 engine_->send(EngineCommand::deckDouble(CommandKind::beatJump, deck, ControlRouter::beatJumpTable[size_t(index)]));
-            return;
+            return std::nullopt;
         }
         if (mode == "BeatLoop") {
             if (down && index + 4 >= 0 && index + 4 < 16)
                 engine_->send(
                     EngineCommand::deckDouble(CommandKind::beatLoop, deck, ControlRouter::beatLoopTable[size_t(index + 4)]));
-            return;
+            return std::nullopt;
         }
-        if (index < 0) return;
+        if (index < 0) return std::nullopt;
         if (shift) {
             if (down) engine_->send(EngineCommand::deckInt(CommandKind::deleteHotCue, deck, index));
-            return;
+            return std::nullopt;
         }
         engine_->send(EngineCommand::deckSlot(CommandKind::hotCue, deck, index, down));
-        return;
+        return std::nullopt;
     }
-    if (index < 0) return;
+    if (index < 0) return std::nullopt;
     if (mode == "Keyboard" && down && !shift && !wave4_->pads().keyboardCue(deck)) {
         // A deck choosing its keyboard cue takes the pressed slot, placing a cue there when empty.
         const DeckSnapshot s = engine_->snapshot(deck);
@@ -365,8 +365,7 @@ void AppModel::pad(int index, int deck, bool down, bool shift) {
         shifted = it->second;
         screenShift_.erase(it);
     }
-    const std::string name = "PAD" + std::to_string(index + 1) + suffix + (shifted ? "+Shift" : "");
-    performedPads_.emplace_back(name, down);
+    return "PAD" + std::to_string(index + 1) + suffix + (shifted ? "+Shift" : "");
 }
 
 void AppModel::seek(int deck, double fraction) {

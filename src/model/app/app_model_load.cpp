@@ -15,6 +15,7 @@
 #include "analysis/intelligent_cues.h"
 #include "analysis/key_tag_writer.h"
 #include "analysis/track_analyzer.h"
+#include "audio/deck/auto_cue.h"
 #include "audio/engine/mix_engine.h"
 #include "library/interchange/crateline_phrases.h"
 #include "library/interchange/crateline_vocal.h"
@@ -37,6 +38,7 @@ struct AppModel::LoadJob {
     bool play = false;
     AfterLoad afterLoad;
     bool startAtCue = false;
+    std::optional<int> autoCueLevel;  // the deck's automatic cue, when on
     bool analyseVocal = false;
     bool vocalNeed = false;  // a vocal display or vocal analysis is on
     bool djLoad = true;      // made by the DJ, not by the automix
@@ -126,6 +128,7 @@ void AppModel::loadListed(const LibraryTrack& track, int deck, bool play,
     job->play = play;
     job->afterLoad = std::move(afterLoad);
     job->startAtCue = job->afterLoad ? false : loadStartAtCue_;
+    job->autoCueLevel = job->afterLoad ? std::nullopt : prefs16_->autoCue(deck);
     job->tickets = loadTickets_;
     job->engine = engine_;
     job->engineFiles = engineFiles_;
@@ -273,6 +276,12 @@ void AppModel::engineStage(std::shared_ptr<LoadJob> job) {
     for (const auto& c : TrackLoadPlan::loadCommands(deck, job->sources, job->key, job->startAtCue)) job->send(c);
     if (job->beatMap)
         job->tickets->ifCurrent(deck, job->ticket, [&] { job->engine->setBeatMap(job->beatMap, deck); });
+    // Automatic cue: where the music first reaches the deck's level, after any start-at-cue.
+    if (job->autoCueLevel) {
+        const TrackBuffer& b = *job->buffer;
+        if (auto at = CratelineAutoCue::cueSeconds(b.left(), b.right(), b.frames(), b.sampleRate(), *job->autoCueLevel))
+            job->send(EngineCommand::deckDouble(CommandKind::loadCue, deck, *at));
+    }
     if (job->play) job->send(EngineCommand::deckBool(CommandKind::faderStart, deck, true));
 
     // Derivations on the buffer already in memory. Stores are written only while this load is

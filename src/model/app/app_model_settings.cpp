@@ -528,9 +528,17 @@ void AppModel::setDeckZoom(const std::array<int, kDeckCount>& zoom) {
 }
 int AppModel::zoomStep(int deck) const { return validDeck(deck) ? deckZoom_[size_t(deck - 1)] : deckZoom_[0]; }
 double AppModel::waveformSeconds(int deck) const {
+    // The EXPORT screen shows every deck over one span of its own.
+    if (modeState_->mode() == AppMode::exportMode) return double(exportWaveRatio_);
     return DeckDisplayMath::zoomSeconds[size_t(std::clamp(zoomStep(deck), 0, 6))];
 }
-void AppModel::resetZoom() { setDeckZoom({4, 4, 4, 4}); }
+void AppModel::resetZoom() {
+    if (modeState_->mode() == AppMode::exportMode) {
+        setExportWaveRatio(8);
+        return;
+    }
+    setDeckZoom({4, 4, 4, 4});
+}
 void AppModel::setExportWaveRatio(int ratio) {
     exportWaveRatio_ = ratio;
     defaults_.set("exportWaveRatio", ratio);

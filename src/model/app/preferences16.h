@@ -3,6 +3,9 @@
 // user-defaults dictionary beside the analysis options (other keys of the dictionary are kept).
 #include <QObject>
 
+#include <array>
+#include <optional>
+
 namespace sorvane {
 
 class Defaults;
@@ -14,6 +17,15 @@ public:
     // The overview strip's bars stand on the bottom edge instead of spreading from the middle.
     bool overviewHalf() const { return overviewHalf_; }
     void setOverviewHalf(bool on);  // stored under "overviewHalf"
+
+    // Automatic cue per deck (1 to 4) and its level (one of `CratelineAutoCue::values`), stored as
+    // "autoCueDecks" and "autoCueValue"; an older "autoCueLevel" (0 to 7) is read, never written.
+    const std::array<bool, 4>& autoCueDecks() const { return autoCueDecks_; }
+    void setAutoCueDecks(const std::array<bool, 4>& on);
+    int autoCueLevel() const { return autoCueLevel_; }
+    void setAutoCueLevel(int level);  // values outside the table are ignored
+    // The level a load of the deck cues at: none while automatic cue is off there.
+    std::optional<int> autoCue(int deck) const;
 
     // The switches the deck header reads as stored now.
     struct Values {
@@ -29,6 +41,8 @@ signals:
 private:
     Defaults& defaults_;
     bool overviewHalf_ = false;
+    std::array<bool, 4> autoCueDecks_{};
+    int autoCueLevel_ = 5;
 };
 
 }  // namespace sorvane

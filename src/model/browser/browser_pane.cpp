@@ -202,6 +202,9 @@ void BrowserPane::recompute() {
     const std::string folder = LibraryStore::standardizedPath(model.libraryFolder());
     in.folderPrefix = folder.ends_with('/') ? folder : folder + "/";
     in.now = clock_->wallSince2001();
+    in.cratelineURLs = model.cratelineURLs(source_);
+    if (source_.kind == BrowserSource::Kind::apple || source_.kind == BrowserSource::Kind::appleAll)
+        in.apple = model.library().appleMusic();
     if (source_.kind == BrowserSource::Kind::related) {
         std::vector<std::filesystem::path> files;
         for (const auto& s : model.suggestions()) files.push_back(s.track.url);

@@ -310,6 +310,68 @@ void recordingRows(const std::vector<fs::path>& files, const BrowserRowInputs& i
     }
 }
 
+// An Apple Music playlist's track ids; a folder gives those of its children, in library order.
+void collectAppleIDs(const AppleMusicLibrary& apple, const AppleMusicLibrary::Playlist& playlist,
+                     std::vector<std::string>& out, int depth = 0) {
+    if (!playlist.isFolder) {
+        out.insert(out.end(), playlist.trackIDs.begin(), playlist.trackIDs.end());
+        return;
+    }
+    if (depth > 64) return;  // a parent cycle in a damaged library ends here
+    for (const AppleMusicLibrary::Playlist* child : apple.children(playlist.id))
+        collectAppleIDs(apple, *child, out, depth + 1);
+}
+
+// Apple Music tracks as rows: a file of the collection shows as its library track; another file
+// shows with Apple Music's information and counts as outside the collection. A track without a
+// file gives no row but keeps its place in the numbering.
+void appleRows(const AppleMusicLibrary& apple, const std::vector<std::string>& ids, Lookup& look,
+               std::vector<BrowserRow>& out) {
+    std::unordered_set<std::string> seen;
+    int64_t position = 0;
+    for (const std::string& id : ids) {
+        const auto it = apple.tracks.find(id);
+        if (it == apple.tracks.end() || !seen.insert(it->second.id).second) continue;
+        ++position;
+        const AppleMusicLibrary::Track& t = it->second;
+        if (!t.url) continue;
+        if (const auto k = look.trackIndex(BrowserListing::pathKey(t.url->native()))) {
+            out.push_back({look.trackRecord(*k).id, position, look.trackRef(*k), look.recordRef(*k), true});
+            continue;
+        }
+        LibraryTrack track;
+        track.url = *t.url;
+        track.added = t.added;
+        if (!t.title.empty()) track.tagTitle = t.title;
+        track.artist = t.artist;
+        track.album = t.album;
+        track.genre = t.genre;
+        TrackRecord record = look.recordOf(track, BrowserListing::pathKey(t.url->native()));
+        record.rating = t.rating;
+        record.comment = t.comment;
+        record.bpm = t.bpm;
+        record.duration = t.duration;
+        record.year = t.year;
+        record.composer = t.composer;
+        out.push_back({std::string("apple\x01") + t.id, position, std::make_shared<const LibraryTrack>(std::move(track)),
+                       std::make_shared<const TrackRecord>(std::move(record)), false});
+    }
+}
+
+std::vector<std::string> allAppleIDsByTitle(const AppleMusicLibrary& apple) {
+    std::vector<std::string> ids, titles;
+    ids.reserve(apple.tracks.size());
+    titles.reserve(apple.tracks.size());
+    for (const auto& [id, t] : apple.tracks) {
+        ids.push_back(id);
+        titles.push_back(t.title);
+    }
+    std::vector<std::string> out;
+    out.reserve(ids.size());
+    for (size_t i : localizedStandardOrder(titles)) out.push_back(ids[i]);
+    return out;
+}
+
 }  // namespace
 
 std::vector<BrowserRow> BrowserRows::build(const BrowserRowInputs& in, BrowserRowIndex* index,
@@ -387,7 +449,20 @@ std::vector<BrowserRow> BrowserRows::build(const BrowserRowInputs& in, BrowserRo
         break;
     }
     case K::apple:
-    case K::appleAll: break;  // no Apple Music library is read on this platform
+    case K::appleAll: {
+        if (!in.apple) break;
+        const AppleMusicLibrary& apple = *in.apple;
+        const auto playlist =
+            source.kind == K::apple
+                ? std::find_if(apple.playlists.begin(), apple.playlists.end(),
+                               [&](const AppleMusicLibrary::Playlist& p) { return p.id == source.payload; })
+                : apple.playlists.end();
+        std::vector<std::string> ids;
+        if (playlist != apple.playlists.end()) collectAppleIDs(apple, *playlist, ids);
+        else ids = allAppleIDsByTitle(apple);  // all tracks, also for a playlist that is gone
+        appleRows(apple, ids, look, rows);
+        break;
+    }
     case K::treeFolder:
         if (const auto files = RecordingsTree::files(source.payload, in.recordings)) {
             recordingRows(*files, in, look, rows);

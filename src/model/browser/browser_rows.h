@@ -20,6 +20,7 @@
 #include "library/browse/library_tree_rows.h"
 #include "library/browse/track_record.h"
 #include "library/browse/view_table.h"
+#include "library/interchange/apple_music_library.h"
 #include "library/store/library_store.h"
 #include "model/library/library_track.h"
 #include "model/library/shared_track_list.h"
@@ -61,6 +62,7 @@ struct BrowserRowInputs {
     std::shared_ptr<const LibraryStore> store;
     std::shared_ptr<const std::set<std::string>> missing;  // path keys
     std::optional<std::vector<std::filesystem::path>> cratelineURLs;
+    std::shared_ptr<const AppleMusicLibrary> apple;  // none: the Apple Music sources list nothing
     // The related-tracks list's files, best first; without them the related source lists every track.
     std::optional<std::vector<std::filesystem::path>> relatedURLs;
     std::string folderPrefix;  // the library folder's standardized path and "/"

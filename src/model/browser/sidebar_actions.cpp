@@ -20,6 +20,7 @@
 #include "model/app/format.h"
 #include "model/app/prompter.h"
 #include "model/browser/smart_editor_sheet.h"
+#include "model/browser/track_columns.h"
 #include "model/browser/track_list_actions.h"
 #include "model/app/ui_text.h"
 #include "platform/defaults.h"
@@ -59,12 +60,19 @@ std::vector<fs::path> droppedFiles(const std::vector<DropLocation>& urls) {
 // ---------------------------------------------------------------------------------------------
 // Export
 
-std::vector<LibraryColumn> PlaylistExport::defaultColumns() {
-    const auto visible = ListColumnSets::sorvaneVisibility(ListColumnSet::collection, true);
+std::vector<LibraryColumn> PlaylistExport::visibleExportColumns() {
+    const ColumnLayout layout = ColumnLayout::saved(Defaults::standard());
+    const auto byDefault = ListColumnSets::sorvaneVisibility(ListColumnSet::collection, true);
     std::vector<LibraryColumn> shown;
     for (LibraryColumn c : allLibraryColumns) {
-        const auto it = visible.find(sidebarLower(std::string(libraryColumnName(c))));
-        if (it != visible.end() && it->second) shown.push_back(c);
+        const std::string id = sidebarLower(std::string(libraryColumnName(c)));
+        switch (layout.visibilityOf(id)) {
+            case ColumnLayout::Visibility::visible: shown.push_back(c); break;
+            case ColumnLayout::Visibility::hidden: break;
+            case ColumnLayout::Visibility::automatic:
+                if (const auto it = byDefault.find(id); it != byDefault.end() && it->second) shown.push_back(c);
+                break;
+        }
     }
     return PlaylistFile::txtColumns(shown);
 }
@@ -379,6 +387,46 @@ bool SidebarActions::dropOnCollection(AppModel& model, const std::vector<DropLoc
     return true;
 }
 
+std::vector<MenuItem> SidebarActions::outsideMenu(AppModel& model, const BrowserSource& source) {
+    QPointer<AppModel> m(&model);
+    const std::string id = source.payload;
+    std::vector<MenuItem> menu;
+    if (source.kind == BrowserSource::Kind::apple) {
+        menu.push_back(MenuItem::button("playlist.importToPlaylists", ui("playlist.importToPlaylists"), [m, id] {
+            if (m) m->library().importApplePlaylist(id);
+        }));
+    } else if (source.kind == BrowserSource::Kind::crateline) {
+        menu.push_back(MenuItem::button("playlist.importToPlaylists", ui("playlist.importToPlaylists"), [m, id] {
+            if (m) importCratelinePlaylist(*m, id);
+        }));
+    }
+    return menu;
+}
+
+std::optional<std::string> SidebarActions::importCratelinePlaylist(AppModel& model, const std::string& id) {
+    const auto& xml = model.cratelineLibrary();
+    if (!xml) return std::nullopt;
+    std::function<const CratelineLibrary::Playlist*(const std::vector<std::shared_ptr<CratelineLibrary::Playlist>>&)>
+        find = [&](const std::vector<std::shared_ptr<CratelineLibrary::Playlist>>& list) -> const CratelineLibrary::Playlist* {
+        for (const auto& p : list) {
+            if (!p) continue;
+            if (p->id == id) return p.get();
+            if (p->children)
+                if (const auto* inner = find(*p->children)) return inner;
+        }
+        return nullptr;
+    };
+    const CratelineLibrary::Playlist* playlist = find(xml->playlists);
+    if (!playlist) return std::nullopt;
+    const std::string name = playlist->name;
+    const std::vector<std::filesystem::path> files =
+        model.cratelineURLs(BrowserSource::crateline(id)).value_or(std::vector<std::filesystem::path>{});
+    const std::string created = model.library().newNode(PlaylistNode::Kind::playlist, std::nullopt, name, std::nullopt);
+    if (created.empty()) return std::nullopt;
+    if (!files.empty()) model.library().add(files, created);
+    return created;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Roots
 
@@ -391,6 +439,8 @@ std::vector<LibraryTreeRow> SidebarActions::roots(AppModel& model) {
     using K = BrowserSource::CategoryKind;
     in.categories = {{K::added, c.months}, {K::genre, c.genres}, {K::artist, c.artists}, {K::album, c.albums}};
     in.hasMissing = !library.missing().empty();
+    in.apple = library.appleMusic();
+    if (const auto& xml = model.cratelineLibrary()) in.crateline = xml->playlists;
     in = PlaylistAllTracksSetting::applied(PlaylistAllTracksSetting::load(Defaults::standard()), std::move(in));
     return LibraryTree::roots(library.mediaBrowser().applied(std::move(in)));
 }

@@ -23,9 +23,10 @@ class AppModel;
 class BrowserPane;
 
 struct PlaylistExport {
-    // The columns a text export carries: the track table's visible columns of the collection,
-    // in catalogue order, without the hot-cue column.
-    static std::vector<LibraryColumn> defaultColumns();
+    // The columns a text export carries: the columns the user shows in the track table (those
+    // never chosen as the collection shows them by default), in catalogue order, without the
+    // hot-cue column.
+    static std::vector<LibraryColumn> visibleExportColumns();
     // A playlist's rows in its own order, as a pane lists it with no search, filter or sort.
     static std::vector<TrackRecord> records(AppModel& model, const std::string& nodeID);
     // The text export of these records over these columns (keys as the display choices show
@@ -35,7 +36,7 @@ struct PlaylistExport {
     // Asks where to save and writes, through the library's export. An M3U8 of a smart playlist
     // that the main pane shows takes that pane's rows in the order shown there.
     static void run(AppModel& model, const PlaylistNode& node, bool m3u8, const BrowserPane* mainPane,
-                    const std::vector<LibraryColumn>& columns = defaultColumns());
+                    const std::vector<LibraryColumn>& columns = visibleExportColumns());
 };
 
 struct SidebarActions {
@@ -61,6 +62,13 @@ struct SidebarActions {
     static bool dropOnPlaylist(AppModel& model, const PlaylistNode& node, const std::vector<DropLocation>& urls);
     // Files or folders dropped on the collection row are imported; refused while protected.
     static bool dropOnCollection(AppModel& model, const std::vector<DropLocation>& urls);
+
+    // The context menu of an Apple Music or crateline XML row: its playlist (a folder: the
+    // playlists below it) into a new playlist of the library. None for other sources.
+    static std::vector<MenuItem> outsideMenu(AppModel& model, const BrowserSource& source);
+    // A crateline XML playlist into a new top-level playlist of its name; duplicates are asked
+    // about as any addition. The new playlist's identity, or none when the XML has no such list.
+    static std::optional<std::string> importCratelinePlaylist(AppModel& model, const std::string& id);
 
     // The sidebar's root rows, as the tree shows them.
     static std::vector<LibraryTreeRow> roots(AppModel& model);

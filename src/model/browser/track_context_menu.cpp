@@ -3,12 +3,15 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <set>
 
 #include "library/browse/library_protection.h"
+#include "library/browse/sampler_mode.h"
 #include "library/browse/track_record.h"
 #include "model/app/app_model.h"
 #include "model/browser/browser_pane.h"
 #include "model/library/device_export_pending.h"
+#include "model/library/sampler_track_types.h"
 #include "model/app/file_revealer.h"
 #include "model/browser/track_list_actions.h"
 #include "model/app/ui_text.h"
@@ -175,6 +178,41 @@ std::vector<MenuItem> TrackContextMenu::build(AppModel& model, BrowserPane& pane
         }));
     }
     menu.push_back(MenuItem::submenu("hotcue.autoLoad", ui("hotcue.autoLoad"), std::move(autoLoad)));
+
+    // The sampler track type of the selected tracks, used the next time each loads into a slot.
+    {
+        std::vector<fs::path> loaded;
+        for (const auto& slot : model.wave4().slotInfos())
+            if (slot.loaded && slot.url) loaded.push_back(*slot.url);
+        std::set<std::string> loadedKeys;
+        for (const auto& f : loaded) loadedKeys.insert(LibraryStore::pathKey(f));
+        const bool allLoaded = std::all_of(urls.begin(), urls.end(), [&](const fs::path& u) {
+            return loadedKeys.count(LibraryStore::pathKey(u)) > 0;
+        });
+        std::vector<std::optional<SamplerTrackInfo>> infos;
+        for (const auto& mode : SamplerTrackTypes::samplerInfo(model.library(), urls))
+            infos.push_back(mode ? std::optional(SamplerTrackInfo{*mode}) : std::nullopt);
+        const SamplerTrackTypeMenu::State state =
+            SamplerTrackTypeMenu::state(infos, model.modeState().mode() == AppMode::performance, allLoaded);
+        std::vector<MenuItem> types;
+        auto type = [&](const char* key, SamplerTrackMode mode, int64_t code, bool enabled) {
+            MenuItem item = MenuItem::button(key, ui(key), [m, urls, loaded, mode, code] {
+                if (menuRefused(m, [code](bool on) {
+                        return menuRefusalOf(LibraryProtection21BO::listMenu(code, false, on));
+                    }))
+                    return;
+                SamplerTrackTypes::setSamplerMode(m->library(), mode, urls, loaded);
+            });
+            item.enabled = enabled && state.menu;
+            types.push_back(std::move(item));
+        };
+        type("r21by.trackType.oneShot", SamplerTrackMode::oneShot, -26, state.oneShot);
+        type("r21by.trackType.loop", SamplerTrackMode::loop, -27, state.loop);
+        type("r21by.trackType.normal", SamplerTrackMode::normal, -28, state.normal);
+        MenuItem submenu = MenuItem::submenu("r21by.trackType", ui("r21by.trackType"), std::move(types));
+        submenu.enabled = state.menu;
+        menu.push_back(std::move(submenu));
+    }
     menu.push_back(MenuItem::button("library.resetPlayCount", ui("library.resetPlayCount"), [m, urls] {
         if (menuRefused(m, menuListItem(MenuListItem::resetPlayCount))) return;
         m->library().resetPlayCount(urls);

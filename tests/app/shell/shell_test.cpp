@@ -5,6 +5,7 @@
 
 #include <csignal>
 
+#include "app/browser/browser_panel.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_menus.h"
 #include "app/deck_views/compact_deck.h"
@@ -14,6 +15,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/menu_commands.h"
 #include "app/app_harness.h"
+#include "library/browse/library_protection.h"
 #include "library/store/library_store_file.h"
 #include "model/app/quit_signals.h"
 
@@ -114,9 +116,9 @@ TEST(ShellMenus, ItemsFollowTheModel) {
     QAction* update = menus.action("update.check");
     EXPECT_FALSE(update->isEnabled());
     EXPECT_EQ(update->text().toStdString(), L("update.check.unavailable"));
-    // The library's file commands wait for the library control.
+    // The library's file commands are there to choose.
     for (const char* key : {"menu.item.importTrack", "menu.item.showMissing", "menu.item.exportCollectionXML"})
-        EXPECT_FALSE(menus.action(key)->isEnabled()) << key;
+        EXPECT_TRUE(menus.action(key)->isEnabled()) << key;
 
     // Checkable panel items act on the model.
     menus.action("view.panel.mixer")->trigger();
@@ -141,6 +143,41 @@ TEST(ShellMenus, ItemsFollowTheModel) {
     EXPECT_EQ(*file.top[0].sorvane, "showMissing");
     EXPECT_EQ(file.import.size(), 3u);
     EXPECT_EQ(file.library.size(), 2u);
+}
+
+TEST(ShellMenus, FileItemsRunTheLibraryCommandsAndImportsAskProtectionFirst) {
+    ShellHarness s;
+    s.show();
+    AppMenus& menus = *s.window().menus();
+
+    // File > Library > Back Up Library writes the archive the user names.
+    const auto archive = s.h.home.path() / "menu backup.zip";
+    s.script.answerButton(1);  // without the music files
+    s.script.answerFiles({archive.string()});
+    menus.action("menu.item.backupLibrary")->trigger();
+    s.settle();
+    EXPECT_TRUE(std::filesystem::is_regular_file(archive));
+    EXPECT_GT(std::filesystem::file_size(archive), 0u);
+
+    // Display All Missing Files switches the main list, whatever it showed.
+    BrowserPane& main = s.window().content()->browser()->mainPane();
+    main.setSource(BrowserSource::playlistsAllTracks());
+    menus.action("menu.item.showMissing")->trigger();
+    EXPECT_EQ(main.source(), BrowserSource::missing());
+
+    // With library protection on, an import shows the refusal and opens no panel; the library
+    // items outside the import submenu still run.
+    s.h.defaults().set(LibraryProtection21BB::key, true);
+    const size_t panels = s.script.panels().size();
+    menus.action("menu.item.importTrack")->trigger();
+    menus.action("menu.item.importPlaylist")->trigger();
+    EXPECT_EQ(s.script.panels().size(), panels);
+    EXPECT_TRUE(s.model().notice());
+    menus.action("menu.item.exportCollectionXML")->trigger();
+    EXPECT_EQ(s.script.panels().size(), panels + 1);
+    s.h.defaults().set(LibraryProtection21BB::key, false);
+    menus.action("menu.item.importFolder")->trigger();
+    EXPECT_EQ(s.script.panels().size(), panels + 2);
 }
 
 TEST(ShellMenus, ChoosingTheLayoutInForceChangesNothing) {
@@ -177,6 +214,25 @@ TEST(ShellQuit, PlayingAsksOnceAndNoKeepsEverything) {
     prompter.answer(0);
     QApplication::processEvents();
     EXPECT_FALSE(s.window().isVisible());
+}
+
+TEST(ShellQuit, ASamplerSlotAloneStillAsks) {
+    HeldPrompter prompter;
+    ShellHarness s(&prompter);
+    s.show();
+    SamplerState sampler;
+    sampler.playingSlot[3] = 19;  // one voice plays slot 19; no deck plays
+    s.h.engine->sampler = sampler;
+    EXPECT_FALSE(s.shell->requestQuit());
+    ASSERT_EQ(prompter.asked.size(), 1u);
+    EXPECT_EQ(prompter.asked[0].title, L("app.quit.playing"));
+    prompter.answer(1);
+    EXPECT_TRUE(s.window().isVisible());
+
+    // Silent voices hold negative slots: nothing to ask.
+    s.h.engine->sampler = SamplerState();
+    EXPECT_TRUE(s.shell->requestQuit());
+    EXPECT_EQ(prompter.asked.size(), 1u);
 }
 
 TEST(ShellQuit, BeforeTheContentShowsAQuitAsksNothing) {

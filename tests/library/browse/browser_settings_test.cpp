@@ -51,7 +51,7 @@ TEST(BrowserSettingsTest, MediaBrowserRoots) {
     EXPECT_EQ(other->boolValue(MediaBrowserVisibility::Keys::cratelineXML), false);
 
     LibraryTree::Inputs in;
-    in.apple = AppleMusicLibrary{};
+    in.apple = std::make_shared<const AppleMusicLibrary>();
     in.crateline = std::vector<std::shared_ptr<CratelineLibrary::Playlist>>{};
     in.hasMissing = true;
     const auto all = withXML.applied(in);

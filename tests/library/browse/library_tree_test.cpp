@@ -146,7 +146,7 @@ TEST(LibraryTreeTest, DefaultsGiveFiveRoots) {
     EXPECT_EQ(rowIDs(roots[1].children), (std::vector<std::string>{"cf:added", "cf:genre", "cf:artist", "cf:album"}));
     LibraryTree::Inputs in;
     in.hasMissing = true;
-    in.apple = AppleMusicLibrary{};
+    in.apple = std::make_shared<const AppleMusicLibrary>();
     in.crateline = std::vector<std::shared_ptr<CratelineLibrary::Playlist>>{};
     in.recordings = std::vector<RecordingEntry>{};
     EXPECT_EQ(rowIDs(LibraryTree::roots(in)),
@@ -216,7 +216,7 @@ TEST(LibraryTreeTest, AppleAndCratelineRows) {
     folder->id = "/ROOT/F";
     folder->children = std::vector<std::shared_ptr<CratelineLibrary::Playlist>>{};
     LibraryTree::Inputs in;
-    in.apple = apple;
+    in.apple = std::make_shared<const AppleMusicLibrary>(apple);
     in.crateline = std::vector<std::shared_ptr<CratelineLibrary::Playlist>>{folder};
     const auto ids = rowIDs(LibraryTree::roots(in));
     EXPECT_EQ(std::vector<std::string>(ids.end() - 5, ids.end()),

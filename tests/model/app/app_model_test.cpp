@@ -61,6 +61,15 @@ TEST(AppModelSettings, DamagedOrMissingValuesFallBackEntryByEntry) {
     EXPECT_EQ(m.deckZoom(), (std::array<int, 4>{2, 2, 6, 0}));
     EXPECT_DOUBLE_EQ(m.waveformSeconds(1), 3);
     EXPECT_EQ(m.exportWaveRatio(), 20);
+    // On the EXPORT screen every deck shows the export span, and a reset sets that span alone.
+    h.modes.setMode(AppMode::exportMode);
+    EXPECT_DOUBLE_EQ(m.waveformSeconds(3), 20);
+    m.resetZoom();
+    EXPECT_EQ(m.exportWaveRatio(), 8);
+    EXPECT_EQ(m.deckZoom(), (std::array<int, 4>{2, 2, 6, 0}));
+    h.modes.setMode(AppMode::performance);
+    m.resetZoom();
+    EXPECT_EQ(m.deckZoom(), (std::array<int, 4>{4, 4, 4, 4}));
     EXPECT_EQ(m.jogDisplay(), AppModel::JogDisplay::cueSlip);
     EXPECT_TRUE(m.allowOctaveSync());
     EXPECT_FLOAT_EQ(m.masterLevel(), 0.5f);

@@ -362,6 +362,59 @@ TEST(Watchdog, FallsBackToTheDefaultDeviceAndReturnsToTheChosenOne) {
     EXPECT_EQ(m.audioDevices().size(), 2u);
 }
 
+TEST(Watchdog, TheControllersOwnAudioDeviceIsTheOutputWhenNoneIsChosen) {
+    Harness h;
+    writeProfile(h);
+    h.midi.addSource(kEndpoint);
+    h.midi.addDestination(kEndpoint);
+    PluggableBackend backend;
+    AudioDeviceDescription builtIn, flx;
+    builtIn.key = builtIn.name = "Built-in";
+    flx.key = flx.name = "KDC-FLX";  // the controller's own audio interface
+    for (auto* d : {&builtIn, &flx}) {
+        d->outputChannels = 2;
+        d->nominalRate = 44100;
+        d->rateRanges = {{44100, 44100}};
+        d->periodRange = std::make_pair(64, 2048);
+    }
+    flx.outputChannels = 4;
+    backend.addDevice(builtIn);
+    backend.addDevice(flx);
+    AppModel::Seams s;
+    s.backend = &backend;
+    s.nullBackend = &h.null;
+    s.clock = &h.clock;
+    s.loadPool = &h.loads;
+    s.analysisPool = &h.analyses;
+    s.probePool = &h.probes;
+    s.midi = &h.midi;
+    s.profileDirectory = h.home.path() / "Mappings";
+    s.startTimers = false;
+    {
+        AppModel m(s);
+        ASSERT_TRUE(m.controllerConnected());
+        ASSERT_TRUE(m.currentOutput());
+        EXPECT_EQ(m.currentOutput()->name, "KDC-FLX");
+        auto run = [&] {
+            m.watchdog();
+            h.drain();
+        };
+        // Unplugged, the output falls back to the system's default; back, it returns to the
+        // controller's device.
+        backend.unplugged.insert("KDC-FLX");
+        run();
+        EXPECT_EQ(m.currentOutput()->name, "Built-in");
+        backend.unplugged.clear();
+        run();
+        EXPECT_EQ(m.currentOutput()->name, "KDC-FLX");
+        EXPECT_FALSE(m.notice());
+    }
+    // A saved choice wins over the controller.
+    h.defaults().set("audioOutput", "Built-in");
+    AppModel chosen(s);
+    EXPECT_EQ(chosen.currentOutput()->name, "Built-in");
+}
+
 TEST(ControllerActions, BrowseZoomAndTheTreeFocus) {
     Harness h;
     h.addTrack("a.wav");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +13,7 @@
 #include "model/browser/sidebar_actions.h"
 #include "model/browser/track_context_menu.h"
 #include "model/browser/track_list_actions.h"
+#include "model/browser/track_table.h"
 
 namespace sorvane {
 namespace track_list_actions_test {
@@ -275,6 +277,42 @@ TEST(TrackContextMenuTest, ItemsFollowTheSourceAndTheRows) {
     EXPECT_EQ(lists, (std::vector<std::string>{"P", "Inner", "", L("playlist.newWithTracks")}));
 }
 
+TEST(TrackContextMenuTest, TheSamplerTrackTypeChangesHowTheSamplerPlaysTheTrack) {
+    Fixture f;
+    f.show(BrowserSource::collection());
+    auto typeItem = [&](const std::string& key) { return *MenuItem::find(f.menu({f.a.string()}), key); };
+    // A track without a type is normal: one-shot and loop are offered, normal is not.
+    EXPECT_TRUE(typeItem("r21by.trackType").enabled);
+    EXPECT_TRUE(typeItem("r21by.trackType.loop").enabled);
+    EXPECT_FALSE(typeItem("r21by.trackType.normal").enabled);
+
+    // Loop from the menu: the next load into a slot plays the track as a loop.
+    f.choose(f.menu({f.a.string()}), "r21by.trackType.loop");
+    EXPECT_EQ(f.model->library().store().samplerMode("a"), SamplerTrackMode::loop);
+    EXPECT_FALSE(typeItem("r21by.trackType.loop").enabled);
+    f.model->samplerLoad(trackAt(f.a), 5);
+    f.h.drain();
+    ASSERT_TRUE(f.h.engine->samplerSlot(5).loaded);
+    EXPECT_EQ(f.h.engine->samplerSlot(5).mode, SamplerPlayMode::loop);
+    EXPECT_FALSE(f.h.engine->samplerSlot(5).gate);
+
+    // Normal leaves a track loaded in the sampler as it is; one-shot changes it.
+    f.choose(f.menu({f.a.string()}), "r21by.trackType.normal");
+    EXPECT_EQ(f.model->library().store().samplerMode("a"), SamplerTrackMode::loop);
+    f.choose(f.menu({f.a.string()}), "r21by.trackType.oneShot");
+    EXPECT_EQ(f.model->library().store().samplerMode("a"), SamplerTrackMode::oneShot);
+
+    // Protected, the items change nothing and say why; outside PERFORMANCE the menu is off.
+    f.protect(true);
+    f.choose(f.menu({f.b.string()}), "r21by.trackType.loop");
+    EXPECT_EQ(f.model->library().store().samplerMode("b"), SamplerTrackMode::normal);
+    EXPECT_EQ(f.notice(), L("r21bb.protected.edit"));
+    f.protect(false);
+    f.h.modes.setMode(AppMode::exportMode);
+    EXPECT_FALSE(typeItem("r21by.trackType").enabled);
+    EXPECT_FALSE(typeItem("r21by.trackType.loop").enabled);
+}
+
 TEST(TrackContextMenuTest, ProtectionRefusesEditsButNotCueTools) {
     Fixture f;
     f.protect(true);
@@ -346,6 +384,38 @@ TEST(PlaylistExportTest, FilesWithKnownContent) {
     f.choose(SidebarActions::playlistMenu(*f.model, *f.model->library().store().node("p"), f.pane.get()),
              "playlist.export.txt");
     EXPECT_EQ(slurp(out / "p.txt").substr(0, 4), std::string("\xFF\xFE#\0", 4));
+
+    // The text export writes the columns the user shows, not the collection's defaults: a hidden
+    // artist column is left out, a column the user added is written.
+    const std::vector<LibraryColumn> before = PlaylistExport::visibleExportColumns();
+    auto has = [](const std::vector<LibraryColumn>& list, LibraryColumn c) {
+        return std::find(list.begin(), list.end(), c) != list.end();
+    };
+    ASSERT_TRUE(has(before, LibraryColumn::artist));
+    const std::vector<LibraryColumn> exportable =
+        PlaylistFile::txtColumns(std::vector<LibraryColumn>(allLibraryColumns.begin(), allLibraryColumns.end()));
+    const auto added = std::find_if(exportable.begin(), exportable.end(), [&](LibraryColumn c) { return !has(before, c); });
+    ASSERT_NE(added, exportable.end());
+    std::string addedID(libraryColumnName(*added));
+    for (char& ch : addedID) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    ColumnLayout layout;
+    layout.visibility["artist"] = ColumnLayout::Visibility::hidden;
+    layout.visibility[addedID] = ColumnLayout::Visibility::visible;
+    TrackList::saveColumns(f.h.defaults(), layout, ListColumnSet::collection, true);
+    const std::vector<LibraryColumn> after = PlaylistExport::visibleExportColumns();
+    EXPECT_FALSE(has(after, LibraryColumn::artist));
+    EXPECT_TRUE(has(after, *added)) << addedID;
+    EXPECT_TRUE(has(after, LibraryColumn::title));
+    // Through the playlist's menu: the file's header line names those columns.
+    f.h.prompter.answerFiles({(out / "user.txt").string()});
+    f.choose(SidebarActions::playlistMenu(*f.model, *f.model->library().store().node("p"), f.pane.get()),
+             "playlist.export.txt");
+    const std::string written = slurp(out / "user.txt");
+    std::string header;  // the English titles are ASCII: every other byte after the mark
+    for (size_t i = 2; i + 1 < written.size() && written[i] != '\n'; i += 2) header += written[i];
+    EXPECT_EQ(std::count(header.begin(), header.end(), '\t'), std::ptrdiff_t(after.size()));
+    EXPECT_EQ(header.find(L("library.col.artist")), std::string::npos);
+    EXPECT_NE(header.find(L("library.col." + std::string(libraryColumnName(*added)))), std::string::npos);
 
     // A place that cannot be written says so and leaves nothing.
     f.h.prompter.answerFiles({(out / "missing" / "p.m3u8").string()});

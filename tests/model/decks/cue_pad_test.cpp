@@ -301,16 +301,18 @@ TEST(Pads, EachModeSendsItsCommandsAndPerformerPadsKeepThePressShift) {
     EXPECT_FALSE(sent[3].p.deckSlot.flag);
     EXPECT_EQ(sent[4].kind, CommandKind::deleteHotCue);
 
+    EXPECT_FALSE(t.m->pad(3, 1, true, false));  // hot cue pads name nothing for the performer
+
     t.m->setPadMode("Sampler", 1);
+    std::vector<std::optional<std::string>> named;
     t.m->setShiftHeld(true);
-    t.m->pad(0, 1, true, false);
+    named.push_back(t.m->pad(0, 1, true, false));
     t.m->setShiftHeld(false);
-    t.m->pad(0, 1, false, false);
+    named.push_back(t.m->pad(0, 1, false, false));
     t.m->setPadMode("UserLayout2", 1);
-    t.m->pad(7, 1, true, false);
-    EXPECT_EQ(t.m->performedPads(), (std::vector<std::pair<std::string, bool>>{
-                                        {"PAD1_Sampler+Shift", true}, {"PAD1_Sampler+Shift", false}, {"PAD8_User", true}}));
-    EXPECT_EQ(sent.size(), 5u);
+    named.push_back(t.m->pad(7, 1, true, false));
+    EXPECT_EQ(named, (std::vector<std::optional<std::string>>{"PAD1_Sampler+Shift", "PAD1_Sampler+Shift", "PAD8_User"}));
+    EXPECT_EQ(sent.size(), 6u);
 }
 
 TEST(Mixer, ScreenControlsRecordTheirValueAndSendTheirCommand) {

@@ -7,6 +7,7 @@
 
 #include "analysis/analysis_cache.h"
 #include "model/model_harness.h"
+#include "platform/defaults.h"
 
 namespace load_pipeline_test {
 
@@ -59,6 +60,40 @@ TEST(DeckLoad, ACachedTrackReachesTheEngineAndTheDeckWithItsGridKeyAndGain) {
     EXPECT_FALSE(m.cueSaveArmed(1));
     h.clock.advance(0.5);
     EXPECT_TRUE(m.cueSaveArmed(1));
+}
+
+TEST(DeckLoad, AutomaticCueOnADeckCuesWhereTheMusicStarts) {
+    Harness h;
+    const auto url = h.addTrack("a.wav");  // its first click sounds at 0.1 s
+    cacheAnalysis(url);
+    // Automatic cue on for deck 1 only, as the preferences store it.
+    DefaultsDictionary prefs;
+    prefs["autoCueDecks"] = DefaultsValue(DefaultsArray{DefaultsValue(true), DefaultsValue(false), DefaultsValue(false),
+                                                        DefaultsValue(false)});
+    prefs["autoCueValue"] = DefaultsValue(5);
+    h.defaults().set("prefs16", DefaultsValue(prefs));
+    AppModel& m = h.start();
+    h.drain();
+    ASSERT_EQ(m.prefs16().autoCue(1), std::optional<int>(5));
+    h.engine->sent.clear();
+    m.load(trackAt(url), 1, true);
+    m.load(trackAt(url), 2);
+    h.drain();
+    EXPECT_EQ(h.engine->kinds(1), (std::vector<CommandKind>{CommandKind::setKey, CommandKind::setGrid, CommandKind::loadCue,
+                                                            CommandKind::faderStart, CommandKind::deckAnalysis}));
+    std::optional<double> cue;
+    for (const auto& c : h.engine->sent)
+        if (c.kind == CommandKind::loadCue && c.deck() == 1) cue = c.p.deckDouble.value;
+    ASSERT_TRUE(cue);
+    EXPECT_GE(*cue, 0.09);
+    EXPECT_LE(*cue, 0.1 + 1e-9);
+    EXPECT_EQ(h.engine->count(CommandKind::loadCue, 2), 0u);  // off on deck 2
+
+    // A load with its own after-load step does not cue automatically.
+    h.engine->sent.clear();
+    m.load(trackAt(url), 1, false, std::nullopt, [](EnginePort&) {});
+    h.drain();
+    EXPECT_EQ(h.engine->count(CommandKind::loadCue, 1), 0u);
 }
 
 TEST(DeckLoad, DeckNumbersOutsideTheFourDecksAreIgnored) {
