@@ -218,6 +218,12 @@ RelatedTrackList::RelatedTrackList(AppModel& model, QWidget* parent) : QWidget(p
     fillRows();
 }
 
+QSize RelatedTrackList::minimumSizeHint() const {
+    QSize s = QWidget::minimumSizeHint();
+    s.setWidth(std::max({s.width(), header_->minimumSizeHint().width(), 360}));
+    return s;
+}
+
 QToolButton* RelatedTrackList::loadButton(int row) const {
     QTreeWidgetItem* item = rows_->topLevelItem(row);
     return item ? qobject_cast<QToolButton*>(rows_->itemWidget(item, 0)) : nullptr;

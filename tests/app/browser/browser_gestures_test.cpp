@@ -176,6 +176,9 @@ TEST(InlineEditTest, TheTitleEditorOpensOnlyForASecondClickAndEndsWithAnyClickOu
         return waitFor([&] { return list->editor() != nullptr; }, 3000);
     };
 
+    const std::optional<std::string> before = storedTitle();
+    ASSERT_NE(before, std::optional<std::string>("Harbour Lights"));
+
     // The click that selects the row and a quick click after it ask for nothing: that pair is
     // no second click, however the desktop counted it.
     click(list->viewport(), title);
@@ -194,7 +197,7 @@ TEST(InlineEditTest, TheTitleEditorOpensOnlyForASecondClickAndEndsWithAnyClickOu
     typeKeys(QApplication::focusWidget() ? QApplication::focusWidget() : list, QStringLiteral("qlm"));
     typeKeys(list, QStringLiteral("qlm"));
     f.h.drain();
-    EXPECT_EQ(storedTitle(), std::nullopt);
+    EXPECT_EQ(storedTitle(), before);
 
     // What was typed before the click outside is kept, as a loss of focus keeps it; the click
     // on "Load to Deck 1" then loads as usual.

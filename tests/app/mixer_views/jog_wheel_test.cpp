@@ -90,7 +90,9 @@ TEST(JogWheelView, ASyncedDeckReadsThePlayedRatesOffsetFromItsTracksTempo) {
         m.load(trackAt(s.h.addTrack("a.wav", 8, 128)), 1);
         m.load(trackAt(s.h.addTrack("b.wav", 8, 124)), 2);
         s.h.drain();
-        // The grids as the analysis would find them: 128 and 124 BPM.
+        // Plain grids at 128 and 124 BPM, without the analysis's beat maps.
+        m.engine().setBeatMap({}, 1);
+        m.engine().setBeatMap({}, 2);
         m.engine().send(EngineCommand::setGrid(1, 128, 0.1, 0.1));
         m.engine().send(EngineCommand::setGrid(2, 124, 0.1, 0.1));
         std::vector<float> l(512), r(512);
@@ -108,9 +110,12 @@ TEST(JogWheelView, ASyncedDeckReadsThePlayedRatesOffsetFromItsTracksTempo) {
         ASSERT_NE(deck2, nullptr);
         play(1);
         deck2->beatSync()->click();
+        // Both a little into their tracks, so the follower can step onto the master's beat.
+        m.engine().send(EngineCommand::deckDouble(CommandKind::seek, 1, 2.0));
+        m.engine().send(EngineCommand::deckDouble(CommandKind::seek, 2, 2.0));
         m.engine().send(EngineCommand::deckOnly(CommandKind::playPause, 1));
         m.engine().send(EngineCommand::deckOnly(CommandKind::playPause, 2));
-        play(20);
+        play(400);
         ASSERT_TRUE(m.engine().snapshot(2).syncFollowing);
         EXPECT_EQ(text("platterText2"), QStringLiteral("128.00"));
         EXPECT_EQ(text("platterTempo2"), QStringLiteral("+3.23%"));  // 128 / 124
