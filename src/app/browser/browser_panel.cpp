@@ -96,8 +96,8 @@ BrowserPanel::BrowserPanel(AppModel& model, QWidget* parent, BrowserPane::Seams 
     // The side panels, left to right, each while its flag is set. The row scrolls sideways
     // rather than squeezing them (see the header).
     related_ = new RelatedTrackList(model_, lists);
-    // As wide as its header asks (see RelatedTrackList::minimumSizeHint): the row scrolls
-    // sideways rather than cutting the reference buttons.
+    related_->setMinimumWidth(360);
+    related_->setMaximumWidth(420);
     suggestions_ = new SuggestionSidePanel(lists);
     subBrowser_ = new SubBrowser(model_, *sub_, lists);
     subBrowser_->setMinimumWidth(320);

@@ -78,8 +78,6 @@ public:
     RelatedRows* rows() const { return rows_; }
     // The load button of a row; null past the end.
     QToolButton* loadButton(int row) const;
-    // At least 360 wide, and never narrower than the header's buttons need.
-    QSize minimumSizeHint() const override;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -112,6 +112,7 @@ TEST(RelatedTracksView, TheSubPanelsHeaderIsNeverCutAtTheDefaultWidth) {
     ASSERT_TRUE(sub->isVisible());
     RelatedTracksHeader* header = sub->header();
     ASSERT_FALSE(header->referenceButtons().empty());
+    EXPECT_LE(sub->width(), 420);
     EXPECT_GE(header->width(), header->minimumSizeHint().width());
     for (QToolButton* b : header->referenceButtons()) EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
     for (QToolButton* b : {header->conditionButton(), header->targetButton(), header->matchingButton()})
