@@ -357,6 +357,17 @@ int main(int argc, char** argv) {
     model.layout().setLayout(DeckLayout::browse);
     ok &= save(grabWindow(window), out, "layout-browse-two");
     model.layout().setLayout(DeckLayout::twoHorizontal);
+    // The slower of the two playing decks follows the other through sync: its readouts show the
+    // tempo it plays at (124 BPM synced to 128 reads +3.23 %).
+    {
+        const int follower = engine.snapshot(1).gridBPM < engine.snapshot(2).gridBPM ? 1 : 2;
+        engine.send(EngineCommand::deckOnly(CommandKind::setMaster, 3 - follower));
+        engine.send(EngineCommand::deckBool(CommandKind::setSync, follower, true));
+        settle(600);
+        ok &= save(grabWindow(window), out, "synced-deck");
+        engine.send(EngineCommand::deckBool(CommandKind::setSync, follower, false));
+        settle(200);
+    }
     model.setNotice(QStringLiteral("Deck 2: the key can be reset only with MASTER TEMPO on."));
     model.setFxPanelShown(true);
     ok &= save(grabWindow(window), out, "notice-and-fx-panel");

@@ -107,6 +107,42 @@ TEST_F(Sync, DriftIsClosedByNudgingAtMostFourPercent) {
     }
 }
 
+TEST_F(Sync, AMasterJumpingToAHotCueRealignsTheFollowerWithoutATempoExcursion) {
+    gridded(1, 128);
+    gridded(2, 124);
+    // Two hot cues of the master between its beats: a jump to either shifts its beat phase.
+    engine.send(EngineCommand::deckSlotDouble(CommandKind::placeHotCue, 1, 0, 20.37));
+    engine.send(EngineCommand::deckSlotDouble(CommandKind::placeHotCue, 1, 1, 31.11));
+    sync(2);
+    play(1);
+    play(2);
+    render(40);
+    const double w = 128.0 / 124.0;
+    ASSERT_TRUE(deck(1).isMaster);
+    ASSERT_NEAR(*deck(2).syncRate, w, 1e-12);
+    // The pad's press and release: at once without quantize, at the next beat with it.
+    for (const auto& [slot, quantized] : {std::pair{0, false}, std::pair{1, true}}) {
+        engine.send(EngineCommand::deckBool(CommandKind::setQuantize, 1, quantized));
+        const double cue = slot == 0 ? 20.37 : 31.11;
+        engine.send(EngineCommand::deckSlot(CommandKind::hotCue, 1, slot, true));
+        engine.send(EngineCommand::deckSlot(CommandKind::hotCue, 1, slot, false));
+        double excursion = 0, worstPhase = 0;
+        bool jumped = false;
+        for (int b = 0; b < int(2 * kRate / 256); ++b) {
+            render();
+            // What is heard and shown: the follower's rate and its published tempo.
+            excursion = std::max(excursion, std::fabs(*deck(2).syncRate / w - 1));
+            excursion = std::max(excursion, std::fabs(engine.snapshot(2).bpm / 128 - 1));
+            if (!jumped) jumped = std::fabs(deck(1).position / kRate - cue) < 1.0;
+            // From the block after the jump on, the beats stay on the master's.
+            else worstPhase = std::max(worstPhase, std::fabs(phaseError(2, 1)) * deck(2).beatLength());
+        }
+        EXPECT_TRUE(jumped) << slot;
+        EXPECT_LT(excursion, 1e-9) << slot;
+        EXPECT_LT(worstPhase, 1.0) << slot;
+    }
+}
+
 TEST_F(Sync, BpmOnlySyncMatchesTempoWithoutMovingThePosition) {
     gridded(1, 128);
     gridded(2, 124);

@@ -5,9 +5,6 @@
 
 #include "app/deck_views/deck_load_buttons.h"
 
-#include <QDrag>
-#include <QMimeData>
-
 #include "app/browser/browser_side_panels.h"
 #include "app/browser/browser_widgets.h"
 #include "app/browser/related_tracks.h"
@@ -83,18 +80,11 @@ BrowserPanel::BrowserPanel(AppModel& model, QWidget* parent, BrowserPane::Seams 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     list_ = new TrackTable(&model_, *main_, lists);
-    // The list's gestures: files dropped on rows, Delete, typed letters, the track menu and rows
-    // dragged out as files.
+    // The list's gestures: files dropped on rows, Delete, typed letters and the track menu (the
+    // table drags its rows out as files itself).
     TrackListGestures::attach(list_, model_, *main_);
     connect(list_, &TrackTable::contextMenuRequested, this, [this](const QPoint& at) {
         TrackListGestures::showContextMenu(model_, *main_, main_->selection(), at, list_);
-    });
-    connect(list_, &TrackTable::dragRequested, this, [this](const std::vector<std::string>& ids) {
-        QMimeData* mime = TrackListGestures::dragPayload(*main_, std::set<std::string>(ids.begin(), ids.end()));
-        if (!mime) return;
-        auto* drag = new QDrag(list_);
-        drag->setMimeData(mime);
-        drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
     });
     // The related-tracks header sits on the table while the table lists the related tracks.
     auto* mainColumn = new QVBoxLayout();

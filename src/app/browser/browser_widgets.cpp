@@ -329,8 +329,7 @@ void BrowserTree::rebuild() {
         auto* item = new QTreeWidgetItem(this);
         item->setText(0, title.toUpper());
         item->setFlags(Qt::ItemIsEnabled);
-        QFont f = font();
-        f.setPointSizeF(f.pointSizeF() * 0.85);
+        QFont f = Theme::scaled(font(), 0.85, 8);
         f.setBold(true);
         item->setFont(0, f);
         item->setForeground(0, BrowserColors::muted());
@@ -586,8 +585,7 @@ BrowserToolbar::BrowserToolbar(AppModel& model, BrowserPane& pane, QWidget* pare
     crateline_ = new QLabel(this);
     crateline_->setTextFormat(Qt::PlainText);
     status_ = new QLabel(this);
-    QFont small = status_->font();
-    small.setPointSizeF(std::max(7.0, small.pointSizeF() * 0.85));
+    const QFont small = Theme::scaled(status_->font(), 0.85, 9);
     status_->setFont(small);
     activity_->setFont(small);
     crateline_->setFont(small);

@@ -83,20 +83,39 @@ RelatedTracksHeader::RelatedTracksHeader(AppModel& model, bool subpanel, QWidget
     row->setSpacing(4);
     referenceRow_ = new QHBoxLayout();
     referenceRow_->setSpacing(2);
-    row->addLayout(referenceRow_);
+    // The side panel is at most 420 wide: there the condition and the target take a line of
+    // their own under the reference buttons, so no button is cut.
+    QHBoxLayout* choices = row;
+    if (subpanel_) {
+        auto* lines = new QVBoxLayout();
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(0);
+        auto* top = new QHBoxLayout();
+        top->setSpacing(4);
+        top->addLayout(referenceRow_);
+        top->addStretch(1);
+        choices = new QHBoxLayout();
+        choices->setSpacing(4);
+        choices->setContentsMargins(0, 0, 0, 0);
+        lines->addLayout(top);
+        lines->addLayout(choices);
+        row->addLayout(lines, 1);
+    } else {
+        row->addLayout(referenceRow_);
+    }
 
     condition_ = headerButton({}, this);
     condition_->setFont(boldSmall(font()));
     condition_->setToolTip(ui("related.condition.help"));
     connect(condition_, &QToolButton::clicked, this, &RelatedTracksHeader::openConditionMenu);
-    row->addWidget(condition_);
+    choices->addWidget(condition_);
 
     target_ = headerButton({}, this);
     target_->setFont(boldSmall(font()));
     target_->setToolTip(ui("related.target.help"));
     connect(target_, &QToolButton::clicked, this, &RelatedTracksHeader::openTargetMenu);
-    row->addWidget(target_);
-    row->addStretch(1);
+    choices->addWidget(target_);
+    (subpanel_ ? choices : row)->addStretch(1);
 
     matching_ = headerButton(ui("related.matching"), this);
     matching_->setCheckable(true);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/browser/track_list_gestures.h"
 #include "app/deck_views/deck_controls_row.h"
 #include "app/deck_views/deck_readouts.h"
 #include "app/deck_views/overview_strip.h"
@@ -56,6 +57,9 @@ std::optional<int> droppedDeck(const QString& text, int target) {
 CompactDeck::CompactDeck(AppModel& model, int deck, bool pads, QWidget* parent)
     : QWidget(parent), model_(model), deck_(deck), pads_(pads) {
     setAcceptDrops(true);
+    // Tracks dragged from the browser or a file manager load onto this deck; a deck's title
+    // dragged here doubles that deck (the widget's own drop).
+    DeckDropTarget::attach(this, model, deck);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(6);

@@ -8,6 +8,7 @@
 
 #include "app/shell/theme.h"
 #include "model/app/app_model.h"
+#include "model/app/format.h"
 #include "model/app/ui_text.h"
 #include "platform/strings.h"
 
@@ -146,8 +147,9 @@ void DeckControlsRow::refresh() {
     const double tempo = model_.tempo(deck_);
     if (!tempo_->isSliderDown()) tempo_->setValue(int(std::lround(std::clamp(tempo * 0.5 + 0.5, 0.0, 1.0) * 1000)));
     const double range = s ? s->tempoRange : 0.1;
-    const double percent = tempo * range * 100;
-    const QString text = QString::asprintf("%+.2f%%", std::isfinite(percent) ? percent : 0.0);
+    // A deck that follows sync plays at the master's tempo whatever its fader says.
+    const double percent = s && s->syncFollowing ? displayOf(decks, deck_).tempoPercent() : tempo * range * 100;
+    const QString text = Format::tempoPercent(percent);
     if (percent_->text() != text) percent_->setText(text);
     fit();
 }

@@ -14,6 +14,7 @@
 #include "app/shell/theme.h"
 #include "control/router/app_functions.h"
 #include "model/app/app_model.h"
+#include "model/app/format.h"
 #include "model/app/ui_text.h"
 #include "platform/strings.h"
 
@@ -84,11 +85,7 @@ QString JogPlatter::bpmText(const DeckDisplay& d) {
 }
 
 QString JogPlatter::tempoText(const DeckDisplay& d) {
-    if (!d.snapshot) return QString::asprintf("%+.2f%%", 0.0);
-    const double range = d.snapshot->tempoRange;
-    double percent = range * d.snapshot->tempoPosition * 100;
-    if (!std::isfinite(percent)) percent = 0;
-    return range >= 1 ? QString::asprintf("%+.1f%%", percent) : QString::asprintf("%+.2f%%", percent);
+    return Format::tempoPercent(d.tempoPercent(), d.snapshot && d.snapshot->tempoRange >= 1);
 }
 
 double JogPlatter::progress(const DeckDisplay& d) {

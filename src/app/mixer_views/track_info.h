@@ -52,6 +52,7 @@ public:
     TrackInfo(AppModel& model, int deck, QWidget* parent = nullptr);
     void refresh();      // the steady feed, preferences and time modes
     void refreshLive();  // clocks and overview
+    int deck() const { return deck_; }
 
     QString title() const { return title_->text(); }
     QString artist() const { return artist_->text(); }

@@ -90,6 +90,19 @@ QFont font(double points, QFont::Weight weight) {
     return f;
 }
 
+QFont scaled(const QFont& base, double factor, double least) {
+    QFont f = base;
+    // A font has a point size or a pixel size, never both; the other reads as -1.
+    if (base.pixelSize() > 0) {
+        const double px = std::max(least, base.pixelSize() * factor);
+        f.setPixelSize(std::max(1, int(std::lround(std::isfinite(px) ? px : least))));
+    } else if (base.pointSizeF() > 0) {
+        const double pt = std::max(least, base.pointSizeF() * factor);
+        f.setPointSizeF(std::isfinite(pt) && pt > 0 ? pt : base.pointSizeF());
+    }
+    return f;
+}
+
 void apply(QWidget& root) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette p;

@@ -48,6 +48,9 @@ QColor camelot(const MusicalKey& key);
 // The application's font at a design size (points, one pixel each at the standard scale). The
 // bundled font's figures all have one width, so clocks and tempos never jitter.
 QFont font(double points, QFont::Weight weight = QFont::Normal);
+// `base` scaled by `factor`, no smaller than `least` (in the base's own unit). Fonts sized in
+// pixels stay in pixels and fonts sized in points in points; a font with neither keeps its size.
+QFont scaled(const QFont& base, double factor, double least = 1);
 
 // The colours given to Qt's Fusion style, dark throughout.
 void apply(QWidget& root);

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,6 +20,7 @@
 #include <utility>
 #include <cmath>
 
+#include "app/browser/track_list_gestures.h"
 #include "app/shell/theme.h"
 #include "app/track_list/artwork_loader.h"
 #include "app/track_list/preview_cell.h"
@@ -178,7 +181,10 @@ QVariant TrackTableModel::data(const QModelIndex& index, int role) const {
 
 Qt::ItemFlags TrackTableModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() >= 0 && index.column() < int(TrackColumns::count) &&
+    if (!index.isValid()) return f;
+    // Every row drags out as its file: a press and move on a row starts a drag, not a selection.
+    f |= Qt::ItemIsDragEnabled;
+    if (index.column() >= 0 && index.column() < int(TrackColumns::count) &&
         TrackColumns::editsInPlace(TrackColumns::all()[size_t(index.column())].id))
         f |= Qt::ItemIsEditable;
     return f;
@@ -255,8 +261,7 @@ void TrackCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
             p->drawText(status, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("\u2022"));
         }
         p->setPen(textColor);
-        QFont small = option.font;
-        small.setPointSizeF(std::max(6.0, option.font.pointSizeF() * 11.0 / 12.0));
+        const QFont small = Theme::scaled(option.font, 11.0 / 12.0, 8);
         p->setFont(small);
         drawText(rect);
     } else if (column == kTitle) {
@@ -275,9 +280,8 @@ void TrackCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
         QString chip;
         const KeyDisplay display = model_ ? model_->displayChoices().keyDisplay() : KeyDisplay();
         if (auto key = chipKey(*row, display, chip)) {
-            QFont f = option.font;
+            QFont f = Theme::scaled(option.font, 0.85, 8);
             f.setBold(true);
-            f.setPointSizeF(std::max(6.0, f.pointSizeF() * 0.85));
             p->setFont(f);
             const int w = std::min(rect.width(), p->fontMetrics().horizontalAdvance(chip) + 10);
             const int h = std::min(rect.height() - 4, p->fontMetrics().height() + 2);
@@ -294,8 +298,7 @@ void TrackCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
             drawText(rect);
         }
     } else if (column == kRating) {
-        QFont f = option.font;
-        f.setPointSizeF(std::max(6.0, f.pointSizeF() * 0.9));
+        const QFont f = Theme::scaled(option.font, 0.9, 8);
         p->setFont(f);
         for (int i = 1; i <= 5; ++i) {
             const QRect star(rect.left() + (i - 1) * 12, rect.top(), 12, rect.height());
@@ -426,6 +429,7 @@ TrackTable::TrackTable(AppModel* model, BrowserPane& pane, QWidget* parent)
     editTimer_->setSingleShot(true);
     connect(editTimer_, &QTimer::timeout, this, [this] {
         if (auto p = std::exchange(pendingEdit_, std::nullopt)) requestEdit(p->first, p->second);
+        watchOutside();
     });
     connect(&pane_, &BrowserPane::editingChanged, this, &TrackTable::followEditing);
     connect(&pane_, &BrowserPane::rowsChanged, this, &TrackTable::followEditing);
@@ -658,25 +662,48 @@ bool TrackTable::isColumnShown(std::string_view id) const {
     return i >= 0 && !isColumnHidden(i);
 }
 
+QMimeData* TrackTable::dragMime(const std::vector<std::string>& ids) const {
+    return TrackListGestures::dragPayload(pane_, std::set<std::string>(ids.begin(), ids.end()));
+}
+
 void TrackTable::startDrag(Qt::DropActions) {
     std::vector<std::string> ids;
     for (const auto& r : pane_.rows())
         if (pane_.selection().contains(r.id)) ids.push_back(r.id);
-    if (!ids.empty()) emit dragRequested(ids);
+    if (ids.empty()) return;
+    dropPendingEdit();
+    emit dragRequested(ids);
+    QMimeData* mime = dragMime(ids);
+    if (!mime) return;
+    if (dragRunner_) {
+        dragRunner_(mime);
+        return;
+    }
+    // Copy or link only: whoever takes the files must never delete them from the library's folder.
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
 }
 
 double TrackTable::doubleClickInterval() const {
     return QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
 }
 
+int TrackTable::editDelayMs() const { return int(std::lround(doubleClickInterval() * 1000)) + 100; }
+
 void TrackTable::mousePressEvent(QMouseEvent* event) {
-    // Whether the press landed on the row that was already the only selected one: only such a
-    // click may ask to edit, never the click that selects the row.
+    // Whether the press landed on the row that was already the only selected one, more than a
+    // double-click interval after the press before it on that row: only such a click may ask to
+    // edit, never the click that selects the row nor the second half of a quick pair.
     armedAtPress_ = false;
     const QModelIndex i = indexAt(event->position().toPoint());
-    if (const BrowserRow* r = i.isValid() ? rows_->row(i.row()) : nullptr)
-        armedAtPress_ = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier &&
-                        TrackList::armed(pane_, r->id);
+    const BrowserRow* r = i.isValid() ? rows_->row(i.row()) : nullptr;
+    if (r && event->button() == Qt::LeftButton) {
+        const double now = clock_();
+        const bool apart = !lastPress_ || lastPress_->first != r->id || now - lastPress_->second > doubleClickInterval();
+        armedAtPress_ = apart && event->modifiers() == Qt::NoModifier && TrackList::armed(pane_, r->id);
+        lastPress_ = std::make_pair(r->id, now);
+    }
     QTableView::mousePressEvent(event);
 }
 
@@ -691,12 +718,18 @@ void TrackTable::mouseReleaseEvent(QMouseEvent* event) {
     const std::string_view id = TrackColumns::all()[size_t(i.column())].id;
     if (!TrackColumns::editsInPlace(id)) return;
     pendingEdit_ = std::make_pair(r->id, std::string(id));
-    editTimer_->start(int(doubleClickInterval() * 1000));
+    editTimer_->start(editDelayMs());
+    watchOutside();
+}
+
+void TrackTable::dropPendingEdit() {
+    editTimer_->stop();
+    pendingEdit_.reset();
+    watchOutside();
 }
 
 void TrackTable::mouseDoubleClickEvent(QMouseEvent* event) {
-    editTimer_->stop();
-    pendingEdit_.reset();
+    dropPendingEdit();
     armedAtPress_ = false;
     // Two quick presses of a preview button are two presses, not a load.
     const int column = indexAt(event->position().toPoint()).column();
@@ -754,6 +787,11 @@ void TrackTable::commitEditor() {
         pane_.setEditingCell(std::nullopt);
         return;
     }
+    // An edit ended without a change is a cancel: the cell's text is never written back as an edit.
+    if (field->text() == editorStart_) {
+        pane_.setEditingCell(std::nullopt);
+        return;
+    }
     TrackList::commitEdit(pane_, model_ ? &model_->library() : nullptr, it->track().url, cell->column,
                           field->text().toStdString());
 }
@@ -796,12 +834,53 @@ void TrackTable::followEditing() {
     if (editorIndex_.isValid() && editorIndex_ == want && isPersistentEditorOpen(want)) return;
     if (editorIndex_.isValid()) closePersistentEditor(editorIndex_);
     editorIndex_ = want;
-    if (!want.isValid()) return;
-    scrollTo(want);
-    openPersistentEditor(want);
-    if (QWidget* e = editor()) {
-        e->installEventFilter(this);
-        e->setFocus();
+    if (want.isValid()) {
+        scrollTo(want);
+        openPersistentEditor(want);
+        if (QWidget* e = editor()) {
+            if (auto* field = qobject_cast<QLineEdit*>(e)) editorStart_ = field->text();
+            e->installEventFilter(this);
+            e->setFocus();
+        }
+    }
+    watchOutside();
+}
+
+// Watches the whole application while an edit waits or its editor is open: a press anywhere but
+// in the editor ends the edit (as a loss of focus would: a changed text is kept), and any press or
+// key drops a request still waiting, so an editor never opens under a user who moved on.
+class TrackEditWatch : public QObject {
+public:
+    explicit TrackEditWatch(TrackTable& table) : QObject(&table), table_(table) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                           type == QEvent::TouchBegin || type == QEvent::TabletPress;
+        if ((!press && type != QEvent::KeyPress) || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (table_.pendingEdit_) table_.dropPendingEdit();
+        QWidget* editor = table_.editor();
+        // The field's own menu (copy, paste) is part of editing.
+        const bool inEditor = editor && (widget == editor || editor->isAncestorOf(widget) ||
+                                         widget->window()->windowType() == Qt::Popup);
+        if (press && editor && !inEditor) table_.commitEditor();
+        return false;
+    }
+
+private:
+    TrackTable& table_;
+};
+
+void TrackTable::watchOutside() {
+    const bool wanted = pendingEdit_.has_value() || editor() != nullptr;
+    if (wanted && !outsideWatch_) {
+        outsideWatch_ = new TrackEditWatch(*this);
+        qApp->installEventFilter(outsideWatch_);
+    } else if (!wanted && outsideWatch_) {
+        qApp->removeEventFilter(outsideWatch_);
+        outsideWatch_->deleteLater();
+        outsideWatch_ = nullptr;
     }
 }
 

@@ -7,8 +7,12 @@
 // sub-browser apart; the table loads the shown kind's layout whenever the kind changes.
 //
 // Text cells of the editable columns are edited in place: a click on a cell of the only selected
-// row asks to start (after one double-click interval, so a double-click loads instead); the pane
-// holds the one cell being edited, and the editor opens and closes as it changes.
+// row, more than a double-click interval after the click before it on that row, asks to start
+// once no second click has followed within the interval, and 0.1 s later (so a double-click
+// loads instead). Any other press or key before then drops the request. The pane holds the one
+// cell being edited, and the editor opens and closes as it changes. A press anywhere outside the
+// open editor ends the edit as a loss of focus does (the typed text is kept), also on controls
+// that never take the focus, so no later key press lands in a forgotten editor.
 //
 // Hooks for the table's gestures:
 // - `selection`: the pane's selection, both ways (the pane holds it).
@@ -16,7 +20,8 @@
 //   through the model, at most once per double-click interval since the pane's last mouse load.
 // - `contextMenuRequested(globalPos)`: a right click over the rows; the row under it is selected
 //   first when it was not.
-// - `dragRequested(ids)`: the user started dragging the selected rows (ids in row order).
+// - `dragRequested(ids)`: the user started dragging the selected rows (ids in row order); the
+//   table then drags their files (`dragMime`), which decks, lists and playlists take.
 //
 // The preview column plays and stops a track from its button and starts it where its small
 // waveform is clicked; a hovered artwork shows a quick-preview button, and the pointer leaving
@@ -36,6 +41,7 @@
 #include "model/browser/track_columns.h"
 
 class QMenu;
+class QMimeData;
 class QTimer;
 
 namespace sorvane {
@@ -119,6 +125,15 @@ public:
     ArtworkLoader& artwork() const { return *artwork_; }
     // The clock of the double-click guard (seconds); tests inject one.
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
+    // Whether a click's request to edit waits for its delay.
+    bool editPending() const { return pendingEdit_.has_value(); }
+    // The wait from a click to its edit: one double-click interval for a second click to come,
+    // then 0.1 s.
+    int editDelayMs() const;
+    // The drag of rows as files (the rows' track files, in row order); none without rows.
+    QMimeData* dragMime(const std::vector<std::string>& ids) const;
+    // Carries out a drag; by default a QDrag with copy and link offered. Tests take the payload.
+    void setDragRunner(std::function<void(QMimeData*)> run) { dragRunner_ = std::move(run); }
 
 signals:
     void rowActivated(const QString& id);
@@ -147,6 +162,9 @@ private:
     void hover(const QModelIndex& index);
     void updatePreviewCells();
     double doubleClickInterval() const;
+    void dropPendingEdit();
+    void watchOutside();
+    friend class TrackEditWatch;
 
     AppModel* model_;
     BrowserPane& pane_;
@@ -162,7 +180,12 @@ private:
     QTimer* editTimer_;
     std::optional<std::pair<std::string, std::string>> pendingEdit_;
     bool armedAtPress_ = false;
+    // The last left press on a row: the first click of a possible second click.
+    std::optional<std::pair<std::string, double>> lastPress_;
+    QObject* outsideWatch_ = nullptr;
+    std::function<void(QMimeData*)> dragRunner_;
     QPersistentModelIndex editorIndex_;
+    QString editorStart_;  // the open editor's starting text: ending with it unchanged stores nothing
     TrackCellDelegate* delegate_;
     QPersistentModelIndex hovered_;
     bool overArtwork_ = false;  // leaving an artwork tells the preview, even after a rebuild

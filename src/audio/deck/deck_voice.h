@@ -166,6 +166,10 @@ struct DeckVoice {
     bool gateCue = false;
     double cueStandbyFrame = -1;
     uint32_t jumpSerial = 0;
+    // Counts the commands that moved the play position at a stroke (cues, hot cues, seeks, beat
+    // jumps; not the jog's or the search's gradual moves). With `jumpSerial` it tells tempo sync
+    // that the master's beats jumped.
+    uint32_t commandJumps = 0;
     bool jogSampler = true;
     double jogSamplerFrame = -1;
     QuantizeSettings quantizeSettings;

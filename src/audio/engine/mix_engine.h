@@ -206,7 +206,13 @@ private:
     void retire(SPSCQueue<RefCounted*>& ring, const RefCounted* object);
     void masterLeaves(int deckIndex);
     void updateSync();
-    void syncDeck(int index, double masterTempo, double masterBeat, bool masterRuns);
+    void syncDeck(int index, double masterTempo, double masterBeat, bool masterRuns, bool realign);
+    // Whether the beats that deck `master` (0-based; none: no master deck) leads with left their
+    // steady course since the last block: another master, a master that jumped, or one that
+    // just started. Followers then jump onto its beat rather than bend their tempo to reach it.
+    bool masterBeatsMoved(std::optional<int> master, bool runs);
+    // Whether a command of this kind that moved a deck's position moved it at a stroke.
+    static bool jumpsByCommand(CommandKind kind);
     void updateSmartFader();
     float smartFaderWeight(int index) const;
     void applySmartFader(const SmartFaderSettings& s);
@@ -298,6 +304,12 @@ private:
     float crossfader_ = 0.5f;
     float crossfaderSmoothed_ = 0.5f;
     std::optional<int> explicitMaster_;
+    // The master deck the last block followed, its jump count then, and whether it ran.
+    struct MasterWatch {
+        int deck = -1;
+        uint32_t jumps = 0;
+        bool ran = false;
+    } masterWatch_;
     bool bpmSyncOnly_ = false;
     bool quantizeAll_ = false;
     bool allowOctaveSync_ = false;

@@ -17,13 +17,16 @@ void MixEngine::render(int frames, float* const* channels, int channelCount, flo
     while (auto c = commands_.pop()) {
         // The link's cancel rules compare a deck before and after each command addressed to it.
         const int d = c->deck();
-        if (mixPoint_->watching() && d >= 1 && d <= deckCount_) {
-            const auto before = MixPointLinkUnit::DeckBefore::of(*decks_[size_t(d - 1)]);
+        DeckVoice* addressed = d >= 1 && d <= deckCount_ ? decks_[size_t(d - 1)].get() : nullptr;
+        const double positionBefore = addressed ? addressed->position : 0;
+        if (mixPoint_->watching() && addressed) {
+            const auto before = MixPointLinkUnit::DeckBefore::of(*addressed);
             applyCommand(*c);
             mixPoint_->commandApplied(*c, d - 1, before, deckPointers_.data());
         } else {
             applyCommand(*c);
         }
+        if (addressed && addressed->position != positionBefore && jumpsByCommand(c->kind)) ++addressed->commandJumps;
     }
     frames = std::max(frames, 0);
     if (!channels || channelCount < 2 || !channels[0] || !channels[1]) {

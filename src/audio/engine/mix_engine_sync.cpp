@@ -12,6 +12,41 @@ namespace {
 bool runs(const DeckVoice& v) { return v.playing || v.previewing; }
 }  // namespace
 
+bool MixEngine::jumpsByCommand(CommandKind kind) {
+    // The transport's jumps. The jog, the search and the performance pads (slicer, rolls) move
+    // the position in many small or rhythmic steps that followers must not chase one by one.
+    switch (kind) {
+    case CommandKind::cue:
+    case CommandKind::stutter:
+    case CommandKind::jumpToStart:
+    case CommandKind::hotCue:
+    case CommandKind::seek:
+    case CommandKind::beatJump:
+    case CommandKind::callMemoryCue:
+    case CommandKind::goToMemoryCue:
+    case CommandKind::faderStart:
+    case CommandKind::playPause:
+    case CommandKind::nudgeSeconds:
+    case CommandKind::reloopExit:
+    case CommandKind::toggleActiveLoop:
+    case CommandKind::loadCue:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MixEngine::masterBeatsMoved(std::optional<int> master, bool runs) {
+    const MasterWatch before = masterWatch_;
+    if (!master) {
+        masterWatch_ = {};
+        return false;
+    }
+    const DeckVoice& m = *decks_[size_t(*master)];
+    masterWatch_ = {*master, m.jumpSerial + m.commandJumps, runs};
+    return before.deck != masterWatch_.deck || before.jumps != masterWatch_.jumps || !before.ran;
+}
+
 std::optional<int> MixEngine::currentMaster() const {
     if (explicitMaster_ && *explicitMaster_ >= 0 && *explicitMaster_ < deckCount_ &&
         decks_[size_t(*explicitMaster_)]->hasGrid())
@@ -35,6 +70,7 @@ void MixEngine::updateSync() {
         from = 2;
     } else if (sampler_.syncMaster) {
         // The sampler leads: its own tempo and phase, always running; no deck is master.
+        masterBeatsMoved(std::nullopt, false);
         for (int d = 0; d < deckCount_; ++d) {
             DeckVoice& v = *decks_[size_t(d)];
             v.isMaster = false;
@@ -43,7 +79,7 @@ void MixEngine::updateSync() {
                 v.beatSynced = false;
                 continue;
             }
-            syncDeck(d, sampler_.ownBPM, sampler_.phase, true);
+            syncDeck(d, sampler_.ownBPM, sampler_.phase, true, false);
         }
         return;
     } else {
@@ -57,6 +93,7 @@ void MixEngine::updateSync() {
         beat = m.beatPosition(m.position);
         masterRuns = runs(m);
     }
+    const bool realign = masterBeatsMoved(master, masterRuns);
     for (int d = from; d < deckCount_; ++d) {
         DeckVoice& v = *decks_[size_t(d)];
         v.isMaster = master && *master == d;
@@ -65,11 +102,11 @@ void MixEngine::updateSync() {
             v.beatSynced = false;
             continue;
         }
-        syncDeck(d, tempo, beat, masterRuns);
+        syncDeck(d, tempo, beat, masterRuns, realign);
     }
 }
 
-void MixEngine::syncDeck(int index, double m, double o, bool masterRuns) {
+void MixEngine::syncDeck(int index, double m, double o, bool masterRuns, bool realign) {
     DeckVoice& v = *decks_[size_t(index)];
     const double F = v.beatLength();
     bool phase = false;
@@ -101,7 +138,9 @@ void MixEngine::syncDeck(int index, double m, double o, bool masterRuns) {
         }
         const double shift = E * F;
         if (std::isfinite(shift)) {
-            if (v.justStarted) {
+            // A deck that just started, or whose master's beats just jumped, jumps onto the
+            // master's beat: bending the tempo to get there would be heard for seconds.
+            if (v.justStarted || realign) {
                 v.justStarted = false;
                 v.position = std::clamp(v.position - shift, 0.0, double(std::max<int64_t>(v.frames - 1, 0)));
             } else {

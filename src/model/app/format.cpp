@@ -46,4 +46,13 @@ QString beats(double beats) {
     return QStringLiteral("1/") + QString::number(guarded::rounded(1.0 / beats));
 }
 
+QString tempoPercent(double percent, bool tenths) {
+    if (!std::isfinite(percent)) percent = 0;
+    const double scale = tenths ? 10.0 : 100.0;
+    // Rounded first, so a value a hair below zero shows as +0.00, not -0.00.
+    double shown = std::round(std::clamp(percent, -1.0e6, 1.0e6) * scale) / scale;
+    if (shown == 0) shown = 0;  // also turns -0 into +0
+    return QString::asprintf(tenths ? "%+.1f%%" : "%+.2f%%", shown);
+}
+
 }  // namespace sorvane::Format

@@ -11,5 +11,8 @@ QString clock(double seconds, bool tenths);
 QString clockMs(double seconds);
 // "1", "1.5", "1/2"…; "—" for zero, negative or non-finite lengths.
 QString beats(double beats);
+// A tempo change: "+3.23%", or "+3.2%" with `tenths` (the ±100 % range); a value that rounds to
+// zero reads "+0.00%", never "-0.00%"; 0 when not finite.
+QString tempoPercent(double percent, bool tenths = false);
 
 }  // namespace sorvane::Format

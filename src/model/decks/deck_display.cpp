@@ -25,6 +25,14 @@ int DeckDisplay::soundingSemitones() const {
     return int(std::clamp(semis, -1000.0, 1000.0));
 }
 
+double DeckDisplay::tempoPercent() const {
+    if (!snapshot) return 0;
+    const DeckSnapshot& s = *snapshot;
+    double percent = s.tempoRange * s.tempoPosition * 100;
+    if (s.syncFollowing && s.bpm > 0 && s.gridBPM > 0) percent = (s.bpm / s.gridBPM - 1) * 100;
+    return std::isfinite(percent) ? percent : 0;
+}
+
 std::optional<DeckDisplayMath::BeatCount> DeckDisplay::beatCount(DeckDisplayMath::BeatCountMode mode) const {
     if (!snapshot || !snapshot->loaded) return std::nullopt;
     const DeckSnapshot& s = *snapshot;

@@ -45,6 +45,10 @@ struct DeckDisplay {
 
     const Waveform* shownWaveform() const;
     int soundingSemitones() const;
+    // The tempo change the deck plays at, in percent of the track's own tempo: the fader's
+    // (position × range) for a deck that sets its own tempo, the played rate's for a deck that
+    // follows another through sync (its fader does not move then). 0 without a snapshot.
+    double tempoPercent() const;
     std::optional<DeckDisplayMath::BeatCount> beatCount(DeckDisplayMath::BeatCountMode mode) const;
     DeckDisplay steady() const;
     // Same snapshot, pad mode, pad page, mixer values and stem waveform key.

@@ -12,6 +12,7 @@
 #include "app/browser/browser_panel.h"
 #include "app/deck_views/deck_load_buttons.h"
 #include "app/browser/browser_widgets.h"
+#include "app/shell/theme.h"
 #include "app/track_list/track_table.h"
 #include "model/model_harness.h"
 #include "app/own_application.h"
@@ -157,6 +158,50 @@ TEST(BrowserPanelTest, TheRowOfListsScrollsSidewaysInsteadOfOverlapping) {
     f.panel->tree()->itemFor(BrowserSource::treeFolder("h:m2024-01"))->setExpanded(true);
     f.h.events();
     f.shot("browser-collection");
+}
+
+// Qt's warnings while a block runs (the process's handler is put back afterwards).
+struct QtWarnings {
+    static inline QStringList* seen = nullptr;
+    QStringList lines;
+    QtMessageHandler before;
+    QtWarnings() : before(qInstallMessageHandler(&QtWarnings::take)) { seen = &lines; }
+    ~QtWarnings() {
+        qInstallMessageHandler(before);
+        seen = nullptr;
+    }
+    static void take(QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (seen) seen->push_back(text);
+    }
+};
+
+TEST(BrowserPanelTest, TheSidebarToolbarAndTableScaleTheirPixelSizedFontsWithoutWarnings) {
+    PanelFixture f;
+    // The application's own font, sized in pixels as the window sets it.
+    const QFont before = QApplication::font();
+    QApplication::setFont(Theme::font(12));
+    QtWarnings warnings;
+    BrowserPanel panel(*f.model, nullptr, BrowserPane::Seams{&f.h.clock, &f.builds});
+    panel.resize(1100, 420);
+    panel.show();
+    panel.tree()->itemFor(BrowserSource::playlist("sets"))->setExpanded(true);
+    f.settle();
+    panel.mainPane().setSelection({panel.mainPane().rows()[0].id});
+    panel.refresh();
+    f.settle();
+    const QImage drawn = panel.grab().toImage();
+    EXPECT_FALSE(drawn.isNull());
+    for (const QString& line : warnings.lines) EXPECT_FALSE(line.contains(QStringLiteral("Point size"))) << line.toStdString();
+    // The smaller texts are smaller than the list's own, in the same unit.
+    const QFont base = panel.font();
+    ASSERT_GT(base.pixelSize(), 0);
+    const QFont small = Theme::scaled(base, 0.85, 9);
+    EXPECT_GT(small.pixelSize(), 0);
+    EXPECT_LT(small.pixelSize(), base.pixelSize());
+    QFont points;
+    points.setPointSizeF(12);
+    EXPECT_DOUBLE_EQ(Theme::scaled(points, 0.5, 7).pointSizeF(), 7);
+    QApplication::setFont(before);
 }
 
 TEST(SearchBoxTest, ColumnChoiceKeepsTheTextAndClearingKeepsTheColumn) {

@@ -101,6 +101,24 @@ struct RelatedPanelFixture {
     }
 };
 
+TEST(RelatedTracksView, TheSubPanelsHeaderIsNeverCutAtTheDefaultWidth) {
+    RelatedPanelFixture f;
+    f.panel->resize(1360, 460);
+    f.model->setSelection(f.files[0]);
+    f.model->library().setPanelShown(LibraryController::Panel::relatedSub, true);
+    f.settle();
+    auto* sub = dynamic_cast<RelatedTrackList*>(f.panel->relatedPanel());
+    ASSERT_NE(sub, nullptr);
+    ASSERT_TRUE(sub->isVisible());
+    RelatedTracksHeader* header = sub->header();
+    ASSERT_FALSE(header->referenceButtons().empty());
+    EXPECT_LE(sub->width(), 420);
+    EXPECT_GE(header->width(), header->minimumSizeHint().width());
+    for (QToolButton* b : header->referenceButtons()) EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    for (QToolButton* b : {header->conditionButton(), header->targetButton(), header->matchingButton()})
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+}
+
 TEST(RelatedTracksView, TheHeaderSitsAboveTheTrackTableWhileTheTableListsTheRelatedTracks) {
     RelatedPanelFixture f;
     RelatedTracksHeader* header = f.panel->relatedHeader();

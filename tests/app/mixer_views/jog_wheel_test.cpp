@@ -2,6 +2,9 @@
 
 #include "app/mixer_views/jog_wheel.h"
 #include "app/app_harness.h"
+#include "app/deck_views/deck_controls_row.h"
+#include "app/mixer_views/track_info.h"
+#include "app/shell/probes.h"
 #include "app/mixer_views_support.h"
 #include "platform/strings.h"
 
@@ -76,6 +79,64 @@ TEST(JogWheelView, CentreTextsAndRingWithoutAndWithASnapshot) {
     const QRect text(p->centre()->pos(), p->centre()->size());
     EXPECT_LE(std::abs(text.left() - 52), 41);
     EXPECT_LE(text.right() - 52, 41);
+}
+
+TEST(JogWheelView, ASyncedDeckReadsThePlayedRatesOffsetFromItsTracksTempo) {
+    LayoutCheck::setEnabledForTesting(true);  // the window's readouts report their texts
+    {
+        ShellHarness s;
+        s.show();
+        AppModel& m = s.model();
+        m.load(trackAt(s.h.addTrack("a.wav", 8, 128)), 1);
+        m.load(trackAt(s.h.addTrack("b.wav", 8, 124)), 2);
+        s.h.drain();
+        // Plain grids at 128 and 124 BPM, without the analysis's beat maps.
+        m.engine().setBeatMap({}, 1);
+        m.engine().setBeatMap({}, 2);
+        m.engine().send(EngineCommand::setGrid(1, 128, 0.1, 0.1));
+        m.engine().send(EngineCommand::setGrid(2, 124, 0.1, 0.1));
+        std::vector<float> l(512), r(512);
+        float* ch[2] = {l.data(), r.data()};
+        auto play = [&](int blocks) {
+            for (int i = 0; i < blocks; ++i) s.h.engine->mixEngine()->render(512, ch, 2, nullptr);
+            m.refresh();
+            s.settle();
+        };
+        auto text = [](const char* probe) { return ProbeRegistry::shared().text(QString::fromLatin1(probe)).value_or(QString()); };
+        // Deck 2's BEAT SYNC in the window, then both decks play.
+        TrackInfo* deck2 = nullptr;
+        for (QWidget* w : s.window().findChildren<QWidget*>())
+            if (auto* t = dynamic_cast<TrackInfo*>(w); t && t->deck() == 2) deck2 = t;
+        ASSERT_NE(deck2, nullptr);
+        play(1);
+        deck2->beatSync()->click();
+        // Both a little into their tracks, so the follower can step onto the master's beat.
+        m.engine().send(EngineCommand::deckDouble(CommandKind::seek, 1, 2.0));
+        m.engine().send(EngineCommand::deckDouble(CommandKind::seek, 2, 2.0));
+        m.engine().send(EngineCommand::deckOnly(CommandKind::playPause, 1));
+        m.engine().send(EngineCommand::deckOnly(CommandKind::playPause, 2));
+        play(400);
+        ASSERT_TRUE(m.engine().snapshot(2).syncFollowing);
+        EXPECT_EQ(text("platterText2"), QStringLiteral("128.00"));
+        EXPECT_EQ(text("platterTempo2"), QStringLiteral("+3.23%"));  // 128 / 124
+        EXPECT_EQ(text("platterTempo1"), QStringLiteral("+0.00%"));
+        DeckControlsRow compact(m, 2);
+        compact.refresh();
+        EXPECT_EQ(compact.percentText(), QStringLiteral("+3.23%"));
+
+        // The master's fader moves to +5.69 %; the synced deck follows it.
+        m.setTempo(1, 0.0569 / m.engine().snapshot(1).tempoRange);
+        play(20);
+        EXPECT_EQ(text("platterTempo1"), QStringLiteral("+5.69%"));
+        EXPECT_EQ(text("platterText2"), QStringLiteral("135.28"));
+        EXPECT_EQ(text("platterTempo2"), QStringLiteral("+9.10%"));  // 135.28 / 124
+        compact.refresh();
+        EXPECT_EQ(compact.percentText(), QStringLiteral("+9.10%"));
+        // Its own fader never moved.
+        EXPECT_DOUBLE_EQ(m.engine().snapshot(2).tempoPosition, 0);
+    }
+    ProbeRegistry::shared().clear();
+    LayoutCheck::setEnabledForTesting(std::nullopt);
 }
 
 TEST(JogWheelView, DragSendsOneTickPerPointCarryingFractions) {
