@@ -61,7 +61,9 @@ CratelineVocal::Result CratelineVocal::read(std::span<const uint8_t> d, bool nee
         const bool fits = length <= d.size() - at;
         if (anlz::isCode(d, at, "PPTH")) {
             if (length < 16 || !fits) return {};
-            path = anlz::recordedPath(d.subspan(at, length));
+            // The first recorded path names the file, as the header-only read sees it; a later
+            // one never renames levels that follow it.
+            if (!path) path = anlz::recordedPath(d.subspan(at, length));
             if (!needLevels && path) return {Result::Kind::levels, *path, {}};
         } else if (needLevels && anlz::isCode(d, at, "PVDI")) {
             if (!fits || length < 24) return {};
