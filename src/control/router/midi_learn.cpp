@@ -308,6 +308,8 @@ std::vector<MidiLearnRow> MidiLearnMapping::rowsOf(const ControllerProfile& prof
         if (b.deck && *b.deck >= 1 && *b.deck <= 4) r.deck = b.deck;
         r.csvType = csvTypeOf(b.kind);
         r.options = b.options;
+        // The file keeps "hardware only" in the comment, for an indicator row as for an input row.
+        if (b.options.count("HardwareOnly")) r.comment = kNoFunction;
         return r;
     };
     for (const auto& b : profile.inputs) {
@@ -315,7 +317,6 @@ std::vector<MidiLearnRow> MidiLearnMapping::rowsOf(const ControllerProfile& prof
         r.type = typeOf(b.kind);
         if (b.kind == Kind::app) r.options[kAppOption] = "";
         r.midiIn = uint16_t(b.status * 256 + b.data1);
-        if (b.options.count("HardwareOnly")) r.comment = kNoFunction;
         index.emplace(key(b), out.size());
         out.push_back(std::move(r));
     }

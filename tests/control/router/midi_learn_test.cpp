@@ -135,11 +135,14 @@ TEST(MidiLearnMapping, RowsOfAProfileAndTheProfileOfTheRows) {
     p.inputs[0].options["HardwareOnly"] = "";
     p.outputs = std::vector<ControlBinding>{binding("PlayPause", Kind::button, 1, 0x90, 0x0B),
                                             binding("PlayPause", Kind::button, 1, 0x90, 0x0C),
-                                            binding("Lamp", Kind::button, 2, 0x91, 0x01)};
+                                            binding("Lamp", Kind::button, 2, 0x91, 0x01),
+                                            binding("Meter", Kind::button, 2, 0x91, 0x02)};
     p.outputs[0].options["HardwareOnly"] = "";  // a light shares its row's options
     p.outputs[2].priority = 3;
+    p.outputs[3].options["HardwareOnly"] = "";  // a light of its own row keeps the flag too
     const auto rows = MidiLearnMapping::rowsOf(p);
-    ASSERT_EQ(rows.size(), 6u);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[6].comment, "No function assigned");
     EXPECT_EQ(rows[0].midiIn, 0x900B);
     EXPECT_EQ(rows[0].midiOut, 0x900B);  // the output joins its input's row
     EXPECT_EQ(rows[0].comment, "No function assigned");
