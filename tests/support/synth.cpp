@@ -104,13 +104,30 @@ void put16(std::ofstream& f, uint16_t v) { f.put(char(v & 0xff)); f.put(char(v >
 void put32(std::ofstream& f, uint32_t v) { put16(f, uint16_t(v & 0xffff)); put16(f, uint16_t(v >> 16)); }
 }  // namespace
 
-void writeWav(const std::filesystem::path& path, const Stereo& a, int bits) {
+void writeWav(const std::filesystem::path& path, const Stereo& a, int bits,
+              const std::vector<std::pair<std::string, std::string>>& info) {
     std::ofstream f(path, std::ios::binary);
     if (!f) throw std::runtime_error("cannot write " + path.string());
     const uint32_t frames = uint32_t(a.frames());
     const uint16_t bytesPer = uint16_t(bits / 8);
     const uint32_t dataBytes = frames * 2 * bytesPer;
-    f.write("RIFF", 4); put32(f, 36 + dataBytes); f.write("WAVE", 4);
+    std::string list;
+    if (!info.empty()) {
+        std::string body = "INFO";
+        for (const auto& [id, text] : info) {
+            const std::string t = text + '\0';
+            const uint32_t n = uint32_t(t.size());
+            body += id.substr(0, 4);
+            for (int k = 0; k < 4; ++k) body += char((n >> (8 * k)) & 0xFF);
+            body += t;
+            if (n % 2) body += '\0';
+        }
+        const uint32_t n = uint32_t(body.size());
+        list = "LIST";
+        for (int k = 0; k < 4; ++k) list += char((n >> (8 * k)) & 0xFF);
+        list += body;
+    }
+    f.write("RIFF", 4); put32(f, 36 + dataBytes + uint32_t(list.size())); f.write("WAVE", 4);
     f.write("fmt ", 4); put32(f, 16); put16(f, bits == 32 ? 3 : 1); put16(f, 2);
     put32(f, uint32_t(a.sampleRate)); put32(f, uint32_t(a.sampleRate) * 2 * bytesPer);
     put16(f, uint16_t(2 * bytesPer)); put16(f, uint16_t(bits));
@@ -125,6 +142,7 @@ void writeWav(const std::filesystem::path& path, const Stereo& a, int bits) {
             }
         }
     }
+    f.write(list.data(), std::streamsize(list.size()));
 }
 
 TempDir::TempDir() {

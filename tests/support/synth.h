@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sorvane::test {
@@ -45,7 +46,9 @@ void mixInto(std::vector<float>& dst, const std::vector<float>& src, double gain
 Stereo toStereo(const std::vector<float>& mono, double rate);
 
 // 16-bit PCM (bits = 16) or 32-bit float (bits = 32) WAV.
-void writeWav(const std::filesystem::path& path, const Stereo& audio, int bits = 16);
+// `info` adds a LIST chunk of type INFO after the audio (tag id, text), as a recording has.
+void writeWav(const std::filesystem::path& path, const Stereo& audio, int bits = 16,
+              const std::vector<std::pair<std::string, std::string>>& info = {});
 
 // A fresh folder under the system temp folder, removed when the object goes.
 class TempDir {

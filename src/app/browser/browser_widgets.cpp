@@ -189,6 +189,7 @@ BrowserTree::BrowserTree(AppModel& model, BrowserPane& pane, QWidget* parent)
     connect(this, &QTreeWidget::itemCollapsed, this, [write](QTreeWidgetItem* i) { write(i, false); });
     connect(&model_.browser(), &BrowserLinks::foldersChanged, this, &BrowserTree::rebuild);
     connect(&model_, &AppModel::tracksChanged, this, &BrowserTree::rebuild);
+    connect(&model_, &AppModel::recordingsChanged, this, &BrowserTree::rebuild);
     connect(&model_.library(), &LibraryController::storeChanged, this, &BrowserTree::rebuild);
     connect(&model_.library(), &LibraryController::missingChanged, this, &BrowserTree::rebuild);
     connect(&model_.library(), &LibraryController::categoriesChanged, this, &BrowserTree::rebuild);
@@ -447,7 +448,7 @@ void BrowserTree::rebuild() {
             } else if (s.payload.starts_with("cf:")) {
                 label = T("library.col." + s.payload.substr(3));
             } else if (s.payload == RecordingsTree::rootKey) {
-                label = T("browser.recordings");
+                label = T("browser.recordingsAll", {int64_t(model_.missing().recordings().size())});
             } else if (auto name = RecordingsTree::name(s.payload)) {
                 label = tr8(*name);
             } else {

@@ -528,15 +528,10 @@ QColor ChannelMeter::segmentColour(int segment, bool on) {
 
 void ChannelMeter::setLevel(float level) {
     if (level == level_) return;
-    // Only the segments that light or go out repaint: a moving level within a segment costs nothing.
-    int first = -1, last = -1;
-    for (int i = 0; i < kSegments; ++i)
-        if (lit(i, level) != lit(i, level_)) {
-            if (first < 0) first = i;
-            last = i;
-        }
+    const auto changed = MasterMeter::changedSegments(kSegments, level_, level, &ChannelMeter::lit);
     level_ = level;
-    if (first < 0) return;
+    if (!changed) return;
+    const auto [first, last] = *changed;
     // Segment i stands (kSegments - 1 - i) * 5 from the top, 3.5 high; a pixel more for the rounding.
     const int top = (kSegments - 1 - last) * 5, bottom = (kSegments - 1 - first) * 5 + 5;
     update(QRect(0, top, width(), bottom - top));

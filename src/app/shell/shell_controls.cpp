@@ -166,18 +166,25 @@ QColor MasterMeter::segmentColour(int segment, bool on) {
     return Theme::loop();
 }
 
-void MasterMeter::setLevel(float level) {
-    if (level == level_) return;
-    // Only the segments that light or go out repaint.
+std::optional<std::pair<int, int>> MasterMeter::changedSegments(int count, float from, float to,
+                                                                bool (*lit)(int, float)) {
     int first = -1, last = -1;
-    for (int i = 0; i < 16; ++i)
-        if (lit(i, level) != lit(i, level_)) {
+    for (int i = 0; i < count; ++i)
+        if (lit(i, to) != lit(i, from)) {
             if (first < 0) first = i;
             last = i;
         }
+    if (first < 0) return std::nullopt;
+    return std::pair{first, last};
+}
+
+void MasterMeter::setLevel(float level) {
+    if (level == level_) return;
+    const auto changed = changedSegments(16, level_, level, &MasterMeter::lit);
     level_ = level;
-    if (first < 0) return;
+    if (!changed) return;
     // Segment i stands 5.5 * i from the left, 4 wide; a pixel more each side for the rounding.
+    const auto [first, last] = *changed;
     const int left = int(std::floor(first * 5.5)) - 1, right = int(std::ceil(last * 5.5 + 4)) + 1;
     update(QRect(left, 0, right - left, height()));
 }

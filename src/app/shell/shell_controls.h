@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "app/shell/glyphs.h"
 
@@ -87,6 +88,10 @@ public:
     static double fill(float level);
     static bool lit(int segment, float level);
     static QColor segmentColour(int segment, bool lit);
+    // The first and last of `count` segments that light or go out between two levels, if any: a
+    // meter repaints only those, so a level moving within a segment costs nothing.
+    static std::optional<std::pair<int, int>> changedSegments(int count, float from, float to,
+                                                              bool (*lit)(int, float));
     QSize sizeHint() const override;
 
 protected:

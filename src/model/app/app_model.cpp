@@ -11,6 +11,7 @@
 #include "analysis/intelligent_cues.h"
 #include "audio/engine/mix_engine.h"
 #include "audio/output/device_rules.h"
+#include "audio/output/recording_info.h"
 #include "control/decks/crateline_deck_settings.h"
 #include "control/desks/audio_device_watch.h"
 #include "library/interchange/crateline_grids.h"
@@ -203,6 +204,7 @@ AppModel::AppModel(Seams seams)
     library_->loadAppleMusic();
     if (auto xml = defaults_.stringValue("cratelineXML")) loadCratelineXML(*xml);
     scanLibrary();
+    rescanRecordings();
 
     if (auto value = environment("SV_PERF_DEMO"))
         if (auto decks = perfDemoDecks(*value)) perfDemo(*decks);
@@ -241,6 +243,28 @@ void AppModel::setNotice(std::optional<QString> notice, NoticeTone tone) {
     emit noticeChanged();
 }
 
+std::filesystem::path AppModel::recordingsFolder() { return paths::music() / "Recordings"; }
+
+void AppModel::rescanRecordings() {
+    const uint64_t scan = ++recordingsScan_;
+    QPointer<AppModel> self(this);
+    probePool_->post([self, scan, folder = recordingsFolder()] {
+        // Reading each recording's tags blocks on the disk: never on the main thread.
+        auto entries = RecordingsTree::scan(folder, [](const std::filesystem::path& file) {
+            RecordingInfo info = RecordingInfo::read(file);
+            return RecordingsTree::Tags{std::move(info.title), std::move(info.artist), std::move(info.album)};
+        });
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, scan, entries = std::move(entries)]() mutable {
+                if (!self || scan != self->recordingsScan_ || entries == self->missing_.recordings()) return;
+                self->missing_.setRecordings(std::move(entries));
+                emit self->recordingsChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void AppModel::setTracks(std::vector<LibraryTrack> tracks) { publishTracks(SharedTrackList(std::move(tracks))); }
 
 void AppModel::publishTracks(SharedTrackList tracks) {
@@ -253,6 +277,12 @@ void AppModel::publishTracks(SharedTrackList tracks) {
 }
 
 void AppModel::changeTracks(std::vector<std::pair<size_t, LibraryTrack>> changes) {
+    if (!replaceTracks(std::move(changes))) return;
+    emit tracksChanged();
+    syncDeckTags();
+}
+
+bool AppModel::replaceTracks(std::vector<std::pair<size_t, LibraryTrack>> changes) {
     SharedTrackList next = *tracks_;  // shares every chunk until one is changed
     bool placesKept = true;
     bool any = false;
@@ -262,15 +292,35 @@ void AppModel::changeTracks(std::vector<std::pair<size_t, LibraryTrack>> changes
         next.set(k, std::move(track));
         any = true;
     }
-    if (!any) return;
+    if (!any) return false;
     replacedTracks_.keep(std::move(tracks_));
     tracks_ = std::make_shared<const SharedTrackList>(std::move(next));
     if (!placesKept) {
         ++tracksGeneration_;
         indexTrackPlaces();
     }
-    emit tracksChanged();
-    syncDeckTags();
+    return true;
+}
+
+void AppModel::announceAnalysedTracks() {
+    constexpr auto pace = std::chrono::milliseconds(250);
+    if (analysisAnnouncePending_) return;  // the announcement on its way covers this change too
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = now - analysisAnnounced_;
+    if (since >= pace) {
+        analysisAnnounced_ = now;
+        emit tracksChanged();
+        syncDeckTags();
+        return;
+    }
+    analysisAnnouncePending_ = true;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(pace - since);
+    QTimer::singleShot(wait, this, [this] {
+        analysisAnnouncePending_ = false;
+        analysisAnnounced_ = std::chrono::steady_clock::now();
+        emit tracksChanged();
+        syncDeckTags();
+    });
 }
 
 void AppModel::indexTrackPlaces() const {

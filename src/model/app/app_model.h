@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -565,6 +566,11 @@ public:
     void sendRZXMasterBpm();
     // The microphone channel's settings and its low-latency lock.
     MissingFeaturesModel& missing() { return missing_; }
+    const MissingFeaturesModel& missing() const { return missing_; }
+    // The folder the recorder writes into, and a new look at it off the main thread; the newest
+    // scan wins and `recordingsChanged` follows.
+    static std::filesystem::path recordingsFolder();
+    void rescanRecordings();
     // Timecode control, the MIX POINT LINK panel and the usage counts the controller reaches.
     DVSModel& dvs() { return dvs_; }
     MixPointLinkModel& mixPointLink() { return mixPointLink_; }
@@ -672,6 +678,7 @@ signals:
     void treeMove(int steps);
     void noticeChanged();
     void tracksChanged();
+    void recordingsChanged();
     void suggestionsChanged();
     void subSuggestionsChanged();
 
@@ -781,6 +788,12 @@ private:
     uint64_t tracksGeneration_ = 1;
     mutable uint64_t placesGeneration_ = 0;
     void indexTrackPlaces() const;
+    bool replaceTracks(std::vector<std::pair<size_t, LibraryTrack>> changes);  // unannounced
+    // Finished analyses reach the list at once but are announced a few times a second, so a run
+    // of hundreds does not rebuild every pane once per track.
+    std::chrono::steady_clock::time_point analysisAnnounced_{};
+    bool analysisAnnouncePending_ = false;
+    void announceAnalysedTracks();
     std::optional<QString> notice_;
     NoticeTone noticeTone_ = NoticeTone::warning;
     QString startAudioNotice_;  // what the start said about a missing output, if it had to
@@ -922,6 +935,7 @@ private:
     double nextMidiProbe_ = 0;
     ControllerUnitSettings controllerUnit_;
     MissingFeaturesModel missing_{defaults_};
+    uint64_t recordingsScan_ = 0;
     DVSModel dvs_{defaults_};
     MixPointLinkModel mixPointLink_{defaults_};
     std::unique_ptr<UsageReporter> usage_;

@@ -228,7 +228,7 @@ void AppModel::analysisFinished(const AnalysisJob& job, AnalysisOutcome outcome,
         if (const auto places = trackPlaces(job.url); !places.empty()) {
             LibraryTrack t = tracks()[places.front()];
             t.analysis = outcome.analysis;
-            changeTracks({{places.front(), std::move(t)}});  // and the decks' tags follow
+            if (replaceTracks({{places.front(), std::move(t)}})) announceAnalysedTracks();
         }
     }
     std::vector<OutcomeDone> resume;

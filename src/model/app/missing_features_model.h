@@ -8,15 +8,17 @@
 // ring; PC MASTER OUT plays the master on the computer's built-in output while the main output
 // is a controller unit, with the choice kept per unit.
 //
-// Main thread. The input chooser, the meters and the recordings are not here yet.
+// Main thread. The input chooser and the meters are not here yet.
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "control/router/controller_unit_settings.h"
+#include "library/browse/library_tree_rows.h"
 #include "audio/output/device_output.h"
 
 namespace sorvane {
@@ -95,6 +97,11 @@ public:
     // Whether the microphone input is open.
     bool micOpen() const { return micInput_ != nullptr; }
 
+    // ---- Recordings ----
+    // The files of the recordings folder with their information texts, as last scanned.
+    const std::vector<RecordingEntry>& recordings() const { return recordings_; }
+    void setRecordings(std::vector<RecordingEntry> entries) { recordings_ = std::move(entries); }
+
     // The locked low-latency mode (2 or 3), none when no lock holds.
     std::optional<int> micLowLatencyMode() const { return micLowLatencyMode_; }
     void setMicLowLatency(bool setting, bool connected, const std::string& device);
@@ -130,6 +137,7 @@ private:
     std::optional<int> pcMasterUnit_;
     QString pcMasterMessage_;
     std::unique_ptr<PcMasterOutput> pcOutput_;
+    std::vector<RecordingEntry> recordings_;
 };
 
 }  // namespace sorvane

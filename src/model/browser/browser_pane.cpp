@@ -102,6 +102,7 @@ void BrowserPane::attach(AppModel* model) {
         missing_.reset();
         inputsChanged();
     });
+    connect(model, &AppModel::recordingsChanged, this, &BrowserPane::inputsChanged);
     // The related source lists the main related list.
     connect(model, &AppModel::suggestionsChanged, this, [this] {
         if (source_.kind == BrowserSource::Kind::related) recompute();
@@ -203,6 +204,8 @@ void BrowserPane::recompute() {
     in.folderPrefix = folder.ends_with('/') ? folder : folder + "/";
     in.now = clock_->wallSince2001();
     in.cratelineURLs = model.cratelineURLs(source_);
+    if (source_.kind == BrowserSource::Kind::treeFolder && RecordingsTree::files(source_.payload, {}))
+        in.recordings = model.missing().recordings();
     if (source_.kind == BrowserSource::Kind::apple || source_.kind == BrowserSource::Kind::appleAll)
         in.apple = model.library().appleMusic();
     if (source_.kind == BrowserSource::Kind::related) {

@@ -441,6 +441,7 @@ std::vector<LibraryTreeRow> SidebarActions::roots(AppModel& model) {
     in.hasMissing = !library.missing().empty();
     in.apple = library.appleMusic();
     if (const auto& xml = model.cratelineLibrary()) in.crateline = xml->playlists;
+    in.recordings = model.missing().recordings();
     in = PlaylistAllTracksSetting::applied(PlaylistAllTracksSetting::load(Defaults::standard()), std::move(in));
     return LibraryTree::roots(library.mediaBrowser().applied(std::move(in)));
 }

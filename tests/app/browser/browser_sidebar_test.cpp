@@ -16,6 +16,7 @@
 #include "library/interchange/crateline_xml_export.h"
 #include "model/browser/sidebar_actions.h"
 #include "model/model_harness.h"
+#include "support/synth.h"
 
 namespace sorvane {
 namespace browser_sidebar_test {
@@ -209,6 +210,48 @@ TEST(SidebarOutsideLibraries, AppleMusicAndCratelineXMLListTheirPlaylistsAndLoad
     EXPECT_EQ(f.tree().itemFor(BrowserSource::appleAll()), nullptr);
     EXPECT_EQ(f.tree().itemFor(BrowserSource::cratelineAll()), nullptr);
     EXPECT_EQ(f.tree().chooseButton("applemusic.choose"), nullptr);
+}
+
+TEST(SidebarRecordings, TheRecordingsFolderIsListedByArtistWithItsOwnTitles) {
+    SidebarFixture f;
+    const auto rootSource = BrowserSource::treeFolder(RecordingsTree::rootKey);
+    // Without recordings the section is there, counting none.
+    QTreeWidgetItem* root = f.tree().itemFor(rootSource);
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->text(0).endsWith("Recordings (0)")) << root->text(0).toStdString();
+
+    // Two recordings of one artist appear after a new look at the folder, as the recorder asks.
+    const fs::path folder = AppModel::recordingsFolder();
+    fs::create_directories(folder);
+    const auto audio = toStereo(sine(440, 0.5, 44100), 44100);
+    writeWav(folder / "rec 1.wav", audio, 16, {{"INAM", "Warm-up Set"}, {"IART", "Night Shift"}});
+    writeWav(folder / "rec 2.wav", audio, 16, {{"INAM", "Peak Set"}, {"IART", "Night Shift"}});
+    writeWav(folder / ".hidden.wav", audio);
+    f.model->rescanRecordings();
+    f.h.drain();
+    f.settle();
+    ASSERT_EQ(f.model->missing().recordings().size(), 2u);
+    root = f.tree().itemFor(rootSource);
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->text(0).endsWith("Recordings (2)")) << root->text(0).toStdString();
+    root->setExpanded(true);
+    EXPECT_NE(f.tree().itemFor(BrowserSource::treeFolder(RecordingsTree::artistKey("Night Shift"))), nullptr);
+
+    // Selecting the section lists the recordings under the titles they were saved with.
+    f.tree().setCurrentItem(f.tree().itemFor(rootSource));
+    f.settle();
+    std::vector<std::string> titles;
+    for (const auto& row : f.panel->mainPane().rows()) titles.push_back(row.record().title);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Peak Set", "Warm-up Set"}));
+
+    // The tree the controller walks holds the same section.
+    std::vector<BrowserSource> walked;
+    for (const auto& r : LibraryTree::visible(SidebarActions::roots(*f.model), [&](const std::string& key) {
+             return f.model->browser().folders().isOpen(key);
+         }))
+        walked.push_back(r.source);
+    EXPECT_EQ(f.shownSources(), walked);
 }
 
 TEST(SidebarPlaylists, TheSearchButtonShowsTheFieldThatNarrowsThePlaylists) {
