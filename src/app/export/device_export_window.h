@@ -1,10 +1,12 @@
 #pragma once
-// The device export window ("device-export"): for now the tracks waiting for export, following
-// the process's queue. Exporting to media is not built yet.
+// The device export window ("device-export"): the tracks waiting for export, following the
+// process's queue, and their export to a medium (its root folder) through the export workflow.
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
+class QPushButton;
 
 namespace sorvane {
 
@@ -22,12 +24,24 @@ public:
     explicit DeviceExportWindow(QWidget* parent = nullptr);
     QListWidget* queue() const { return queue_; }
     QLabel* count() const { return count_; }
+    QLineEdit* medium() const { return medium_; }
+    QPushButton* exportButton() const { return export_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QLabel* status() const { return status_; }
 
 private:
     void refill();
+    void chooseMedium();
+    void startExport();
+    void follow();
 
     QLabel* count_;
     QListWidget* queue_;
+    QLineEdit* medium_;
+    QPushButton* choose_;
+    QPushButton* export_;
+    QPushButton* cancel_;
+    QLabel* status_;
 };
 
 }  // namespace sorvane

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/atomic_file.h"
-#include "platform/audio_format.h"
+#include "platform/tag_reader.h"
 #include "platform/unicode.h"
 
 namespace sorvane {
@@ -64,19 +64,22 @@ DeviceAudioInfo DeviceAudioInfo::read(const std::filesystem::path& file, uint64_
     DeviceAudioInfo info;
     std::string ext = file.extension().string();
     if (!ext.empty()) ext = toLower(ext.substr(1));
-    const auto facts = audioFormatFacts(file);
-    if (facts && std::isfinite(facts->sampleRate) && facts->sampleRate > 0 && facts->sampleRate < 10000000)
-        info.sampleRate = std::llround(facts->sampleRate);
+    const auto stream = readAudioStreamFacts(file);
+    const AudioStreamFacts* facts = stream.opened ? &stream : nullptr;
+    if (facts && facts->sampleRate && std::isfinite(*facts->sampleRate) && *facts->sampleRate > 0 &&
+        *facts->sampleRate < 10000000)
+        info.sampleRate = std::llround(*facts->sampleRate);
     bool sized = true;
     if (facts && (ext == "wav" || ext == "wave" || ext == "aif" || ext == "aiff")) {
-        info.sampleDepth = facts->bitsPerSample > 0 ? facts->bitsPerSample : 16;
+        info.sampleDepth = facts->sourceBits && *facts->sourceBits > 0 ? *facts->sourceBits : 16;
         const int64_t product = info.sampleRate * info.sampleDepth * std::max(facts->channels, 0);
         if (product >= 1000) {
             info.bitrate = product / 1000;
             sized = false;
         }
     }
-    if (facts && (ext == "flac" || ext == "fla") && facts->bitsPerSample >= 1) info.sampleDepth = facts->bitsPerSample;
+    if (facts && (ext == "flac" || ext == "fla") && facts->sourceBits && *facts->sourceBits >= 1)
+        info.sampleDepth = *facts->sourceBits;
     if (sized) {
         if (std::isfinite(duration) && duration > 0) {
             const double q = double(fileSize) * 8.0 / duration / 1000.0;

@@ -154,6 +154,8 @@ std::string DeviceExporter::safeName(const std::string& name, const std::string&
     const Request& request, const Progress& progress, const Cancelled& isCancelled) {
     using Kind = ExportError::Kind;
     const Path& root = request.root;
+    std::error_code rootError;
+    if (!fs::is_directory(root, rootError)) return fail(ExportError::of(Kind::unwritable, root.string()));
     MediumLock lock(root);
 
     // Phase 1: open the medium.

@@ -30,7 +30,6 @@ struct DeviceExporter {
     using Bytes = std::vector<uint8_t>;
 
     static constexpr const char* manifestPath = ".sorvane/device-library.json";
-    static constexpr const char* lockPath = ".sorvane/.lock";
     static constexpr const char* databasePath = "HALVORN/crateline/export.pdb";
     static constexpr const char* extDatabasePath = "HALVORN/crateline/exportExt.pdb";
     static const std::vector<std::string>& foreignMarkers();
@@ -192,9 +191,9 @@ struct DeviceExporter {
     static Status<ExportError> writeManifest(const Path& root, const Manifest& manifest);
 
     // ------------------------------------------------------------ the medium's lock
-    // One holder per medium at a time: a mutex per root in this process and flock on ".sorvane/.lock"
-    // between processes. Waits for the holder; `held()` is false only when the lock file cannot be
-    // made (a read-only medium), in which case nothing will be written anyway.
+    // One holder per medium at a time: a mutex per root in this process and flock on the medium's
+    // root folder between processes. Waits for the holder; `held()` is false only when the root
+    // cannot be opened, in which case nothing will be written anyway.
     class MediumLock {
     public:
         explicit MediumLock(const Path& root);

@@ -112,10 +112,9 @@ std::string DeviceExporter::ExportError::description() const {
 DeviceExporter::MediumLock::MediumLock(const Path& root) {
     key_ = paths::standardized(root.string());
     filesRootMutex(key_)->lock();
-    const fs::path folder = root / ".sorvane";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    fd_ = ::open((root / lockPath).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // The root folder itself carries the lock between processes, so a medium that is then refused
+    // gains no file.
+    fd_ = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ >= 0) {
         while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
         }

@@ -311,6 +311,27 @@ TEST(DeviceHistoryImport, RecordFormAndCraftedText) {
     EXPECT_EQ(DeviceHistoryImport::firstNumber("HISTORY d", {"HISTORY d", "HISTORY d (1)"}), 2);
 }
 
+TEST(DeviceHistoryImport, ApplyNamesHistoriesAndCapsPlayCounts) {
+    LibraryStore store;
+    for (auto [id, count] : {std::pair<std::string, int64_t>{"near", 65530}, {"over", 70000}}) {
+        StoredTrack t;
+        t.id = id;
+        t.path = "/m/" + id + ".mp3";
+        t.playCount = count;
+        store.tracks[id] = t;
+    }
+    DeviceHistoryImport::Candidate ten{1, std::vector<std::string>(10, "near"), std::vector<uint32_t>(10, 1), {}, {}};
+    DeviceHistoryImport::Candidate over{2, {"over"}, {2}, {}, {}};
+    DeviceHistoryImport::Candidate third{3, {"near"}, {1}, {}, {}};
+    const double now = 800000000;  // seconds since 2001
+    const auto outcome = DeviceHistoryImport::apply({ten, over, third}, store, now, TimeZone::utc());
+    const std::string day = History::dayString(now, TimeZone::utc());
+    EXPECT_EQ(outcome.histories, (std::vector<std::string>{day, day + " (1)", day + " (2)"}));
+    EXPECT_EQ(outcome.tracksAdded, 12);
+    EXPECT_EQ(store.tracks.at("near").playCount, 65535);
+    EXPECT_EQ(store.tracks.at("over").playCount, 70000);
+}
+
 }  // namespace
 }  // namespace device_exporter_test
 }  // namespace sorvane

@@ -206,13 +206,16 @@ TEST(DeviceWorkflow, NewerManifestAndUnreadableDatabaseAreRefused) {
     ASSERT_TRUE(writeFileAtomically(manifestFile, text));
 
     // An old database that cannot be read is not replaced by one without the players' histories.
-    if (::geteuid() != 0) {
-        ::chmod((m.root() / X::databasePath).c_str(), 0);
-        auto renamed = X::rename(m.root(), "N", 0);
-        ::chmod((m.root() / X::databasePath).c_str(), 0644);
-        ASSERT_FALSE(renamed);
-        EXPECT_EQ(renamed.error().kind, Kind::unwritable);
-    }
+    const auto pdb = m.root() / X::databasePath;
+    const auto pdbBytes = *readFile(pdb);
+    fs::remove(pdb);
+    fs::create_directories(pdb / "unreadable");
+    for (auto refused : {X::rename(m.root(), "N", 0).ok(), X::remove(m.root(), {}, {}, false, 0).ok()})
+        EXPECT_FALSE(refused);
+    EXPECT_FALSE(X::readManifest(m.root()).manifest->deviceName);
+    fs::remove_all(pdb);
+    ASSERT_TRUE(writeFileAtomically(pdb, pdbBytes));
+
     // The database is written before the manifest on removal: a database that could not be
     // replaced leaves a medium that still passes the refusal test.
     const auto pdbFolder = m.root() / "HALVORN/crateline";
