@@ -1,5 +1,6 @@
 // sorvane-export-medium LIBRARY_JSON ROOT [--playlist NAME]
-// sorvane-export-medium --files ROOT FILE_OR_FOLDER... [--playlist NAME]
+// sorvane-export-medium --files ROOT FILE_OR_FOLDER... [--playlist NAME] [--library LIBRARY_FOLDER]
+// sorvane-export-medium --play ROOT TITLE...
 // sorvane-export-medium --check ROOT [LIBRARY_JSON]
 // sorvane-export-medium --remove ROOT PLAYLIST [--keep-tracks]
 // sorvane-export-medium --import-history ROOT LIBRARY_FOLDER [--keep-on-medium] [--force]
@@ -14,7 +15,10 @@
 // with the export run, then read back with the system's own readers and compared. --playlist
 // exports only the playlists of that name and their tracks.
 // --files exports audio files (by their tags) and folders: each folder becomes a playlist, loose
-// files go to the playlist NAME ("Sorvane" by default).
+// files go to the playlist NAME ("Sorvane" by default). With --library the files are first added to
+// the library in LIBRARY_FOLDER (its library.json), as the application exports library tracks.
+// --play records a play history on the medium as a player would: the tracks of those titles, in
+// that order, in a new history list of the medium's database (for trying the history import).
 // --check reads a medium back (comparing with LIBRARY_JSON when given, its tracks found through
 // the medium's manifest).
 // --remove removes every playlist of that name, with the tracks no other playlist lists unless
@@ -40,6 +44,8 @@
 #include "library/device_export/device_exporter.h"
 #include "library/device_export/device_history_import.h"
 #include "library/device_export/device_medium.h"
+#include "library/device_export/device_pdb.h"
+#include "library/interchange/collection_import.h"
 #include "library/store/library_store_file.h"
 #include "platform/atomic_file.h"
 #include "platform/json.h"
@@ -52,7 +58,8 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: sorvane-export-medium LIBRARY_JSON ROOT [--playlist NAME]\n"
-                 "       sorvane-export-medium --files ROOT FILE_OR_FOLDER... [--playlist NAME]\n"
+                 "       sorvane-export-medium --files ROOT FILE_OR_FOLDER... [--playlist NAME] [--library FOLDER]\n"
+                 "       sorvane-export-medium --play ROOT TITLE...\n"
                  "       sorvane-export-medium --check ROOT [LIBRARY_JSON]\n"
                  "       sorvane-export-medium --remove ROOT PLAYLIST [--keep-tracks]\n"
                  "       sorvane-export-medium --import-history ROOT LIBRARY_FOLDER [--keep-on-medium] [--force]\n"
@@ -202,8 +209,25 @@ int exportLibrary(const std::string& file, const fs::path& root, const std::opti
     return report(root, &source);
 }
 
-int exportFiles(const fs::path& root, const std::vector<fs::path>& places, const std::string& listName) {
+int exportFiles(const fs::path& root, const std::vector<fs::path>& places, const std::string& listName,
+                const std::optional<fs::path>& libraryFolder) {
     const auto split = DeviceDrop::split(places);
+    if (libraryFolder) {
+        auto [store, outcome] = LibraryStoreFile::load(*libraryFolder);
+        if (outcome.kind == LibraryStoreFile::Outcome::Kind::unreadable) {
+            std::fprintf(stderr, "the library in %s cannot be read\n", libraryFolder->c_str());
+            return 1;
+        }
+        std::vector<fs::path> all = split.files;
+        for (const auto& folder : split.folders)
+            for (const auto& f : CollectionImport::files({folder})) all.push_back(f);
+        const auto added = CollectionImport::add(all, store, nowReferenceSeconds());
+        if (!LibraryStoreFile::save(store, *libraryFolder, true)) {
+            std::fprintf(stderr, "the library cannot be saved\n");
+            return 1;
+        }
+        std::printf("%zu files added to the library\n", added.added.size());
+    }
     DeviceExporter::Request request;
     request.root = root;
     request.date = nowUnixSeconds();
@@ -226,6 +250,40 @@ int exportFiles(const fs::path& root, const std::vector<fs::path>& places, const
     }
     if (!run(request)) return 1;
     return report(root, nullptr);
+}
+
+int play(const fs::path& root, const std::vector<std::string>& titles) {
+    DeviceExporter::MediumLock lock(root);
+    const auto manifest = DeviceExporter::readManifest(root).manifest;
+    const auto old = readFile(root / DeviceExporter::databasePath);
+    if (!manifest || !old) {
+        std::fprintf(stderr, "no library of this system on %s\n", root.c_str());
+        return 1;
+    }
+    const auto view = std::span(reinterpret_cast<const uint8_t*>(old->data()), old->size());
+    DeviceHistory history = DevicePDB::history(view);
+    uint32_t id = 1;
+    for (const auto& h : DevicePDB::historyRows(view)) id = std::max(id, h.id + 1);
+    history.playlists.push_back(DevicePDB::historyListRow(id, "HISTORY " + std::to_string(id)));
+    uint16_t seq = 1;
+    for (const auto& title : titles) {
+        bool found = false;
+        for (const auto& [key, t] : manifest->tracks)
+            if (t.track.title == title) {
+                history.entries.push_back(DevicePDB::songHistoryRow(id, seq++, t.track.id, 1));
+                found = true;
+                break;
+            }
+        if (!found) std::fprintf(stderr, "no track titled \"%s\"\n", title.c_str());
+    }
+    const auto date = DevicePDB::propertyDate(view).value_or(DeviceExporter::dayString(nowUnixSeconds()));
+    const auto report = DevicePDB::build(DeviceExporter::library(*manifest, date), history);
+    if (!DeviceExporter::replace(root / DeviceExporter::databasePath, report.data)) {
+        std::fprintf(stderr, "cannot write the database\n");
+        return 1;
+    }
+    std::printf("history %u recorded with %u plays\n", id, unsigned(seq - 1));
+    return 0;
 }
 
 int removePlaylist(const fs::path& root, const std::string& name, bool orphans) {
@@ -326,8 +384,14 @@ int main(int argc, char** argv) {
     }
     if (mode == "--files") {
         const auto name = option("--playlist").value_or("Sorvane");
+        const auto library = option("--library");
         if (args.size() < 3) return usage();
-        return exportFiles(args[1], std::vector<fs::path>(args.begin() + 2, args.end()), name);
+        return exportFiles(args[1], std::vector<fs::path>(args.begin() + 2, args.end()), name,
+                           library ? std::optional<fs::path>(*library) : std::nullopt);
+    }
+    if (mode == "--play") {
+        if (args.size() < 3) return usage();
+        return play(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
     }
     if (mode == "--remove") {
         const bool keep = flag("--keep-tracks");
