@@ -18,7 +18,8 @@ DeviceExportLog::Words exportLogWords() {
     DeviceExportLog::Words w;
     w.header = L("deviceExport.log.header");
     w.reasonsHeader = L("deviceExport.log.reasons");
-    for (int i = 1; i <= 5; ++i) w.reasons.push_back(L("deviceExport.log.reason" + std::to_string(i)));
+    w.reasons = {L("deviceExport.log.reason1"), L("deviceExport.log.reason2"), L("deviceExport.log.reason3"),
+                 L("deviceExport.log.reason4"), L("deviceExport.log.reason5")};
     w.title = L("deviceExport.log.title");
     w.location = L("deviceExport.log.location");
     return w;
