@@ -56,8 +56,8 @@ std::optional<int> probeFatBits(const std::string& device) {
 
 }  // namespace
 
-std::optional<VolumeFacts> volumeFactsFromMountInfo(const std::string& mountInfo, const std::string& path) {
-    std::optional<VolumeFacts> best;
+std::vector<VolumeFacts> parseMountInfo(const std::string& mountInfo) {
+    std::vector<VolumeFacts> out;
     std::istringstream lines(mountInfo);
     std::string line;
     while (std::getline(lines, line)) {
@@ -70,17 +70,33 @@ std::optional<VolumeFacts> volumeFactsFromMountInfo(const std::string& mountInfo
         if (fields.size() < 5 || dash + 2 >= fields.size()) continue;
         VolumeFacts facts;
         facts.mountPoint = unescapeMountField(fields[4]);
-        if (!mountHolds(facts.mountPoint, path)) continue;
         facts.fsType = fields[dash + 1];
         facts.source = unescapeMountField(fields[dash + 2]);
         if (const auto dot = facts.fsType.find('.'); dot != std::string::npos) {  // "fuse.sshfs"
             facts.subtype = facts.fsType.substr(dot + 1);
             facts.fsType = facts.fsType.substr(0, dot);
         }
+        out.push_back(std::move(facts));
+    }
+    return out;
+}
+
+std::optional<VolumeFacts> volumeFactsFromMountInfo(const std::string& mountInfo, const std::string& path) {
+    std::optional<VolumeFacts> best;
+    for (auto& facts : parseMountInfo(mountInfo)) {
+        if (!mountHolds(facts.mountPoint, path)) continue;
         // Later entries over the same point hide the earlier ones.
         if (!best || facts.mountPoint.size() >= best->mountPoint.size()) best = facts;
     }
     return best;
+}
+
+std::vector<VolumeFacts> mountedVolumes() {
+    std::ifstream in("/proc/self/mountinfo");
+    if (!in) return {};
+    std::stringstream text;
+    text << in.rdbuf();
+    return parseMountInfo(text.str());
 }
 
 std::optional<VolumeFacts> volumeFacts(const std::filesystem::path& path) {

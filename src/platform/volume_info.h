@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sorvane {
 
@@ -17,6 +18,9 @@ struct VolumeFacts {
     std::optional<int> fatBits;  // 12, 16 or 32 for a vfat volume whose device could be probed
 };
 
+// Every mount of the mount table, in its order (without FAT versions).
+std::vector<VolumeFacts> mountedVolumes();
+std::vector<VolumeFacts> parseMountInfo(const std::string& mountInfo);
 // None when no mount holds the path.
 std::optional<VolumeFacts> volumeFacts(const std::filesystem::path& path);
 // The mount that holds the path, chosen from a mountinfo text (pure; tests feed their own).

@@ -1,5 +1,6 @@
 #include "app/export/device_export_window.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,7 @@
 
 #include "app/browser/browser_widgets.h"
 #include "library/device_export/device_export_naming.h"
+#include "library/device_export/device_list_rule.h"
 #include "model/library/device_export_pending.h"
 #include "model/library/device_export_run.h"
 #include "model/app/ui_text.h"
@@ -28,6 +30,10 @@ DeviceExportWindow::DeviceExportWindow(QWidget* parent) : QWidget(parent, Qt::Wi
     outer->addWidget(queue_, 1);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(ui("deviceExport.medium"), this));
+    // The USB and SD media mounted now; any folder may be typed or chosen instead.
+    media_ = new QComboBox(this);
+    media_->setToolTip(ui("deviceExport.mediaHint"));
+    row->addWidget(media_);
     medium_ = new QLineEdit(this);
     row->addWidget(medium_, 1);
     choose_ = new QPushButton(ui("deviceExport.choose"), this);
@@ -51,6 +57,9 @@ DeviceExportWindow::DeviceExportWindow(QWidget* parent) : QWidget(parent, Qt::Wi
     connect(export_, &QPushButton::clicked, this, &DeviceExportWindow::startExport);
     connect(cancel_, &QPushButton::clicked, this, [] { DeviceExportRun::shared().cancel(); });
     connect(medium_, &QLineEdit::textChanged, this, &DeviceExportWindow::follow);
+    connect(media_, &QComboBox::activated, this, [this](int index) {
+        if (index > 0) medium_->setText(media_->itemText(index));
+    });
     auto& run = DeviceExportRun::shared();
     connect(&run, &DeviceExportRun::progressChanged, this, &DeviceExportWindow::follow);
     connect(&run, &DeviceExportRun::finished, this, [this] {
@@ -58,6 +67,18 @@ DeviceExportWindow::DeviceExportWindow(QWidget* parent) : QWidget(parent, Qt::Wi
         follow();
     });
     refill();
+}
+
+void DeviceExportWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    listMedia();
+}
+
+void DeviceExportWindow::listMedia() {
+    media_->clear();
+    media_->addItem(ui("deviceExport.mediaNone"));
+    for (const auto& path : DeviceListRule::listedVolumes()) media_->addItem(QString::fromStdString(path));
+    media_->setCurrentIndex(0);
 }
 
 void DeviceExportWindow::chooseMedium() {

@@ -3,6 +3,7 @@
 // process's queue, and their export to a medium (its root folder) through the export workflow.
 #include <QWidget>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -28,8 +29,13 @@ public:
     QPushButton* exportButton() const { return export_; }
     QPushButton* cancelButton() const { return cancel_; }
     QLabel* status() const { return status_; }
+    QComboBox* media() const { return media_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void listMedia();
     void refill();
     void chooseMedium();
     void startExport();
@@ -37,6 +43,7 @@ private:
 
     QLabel* count_;
     QListWidget* queue_;
+    QComboBox* media_;
     QLineEdit* medium_;
     QPushButton* choose_;
     QPushButton* export_;

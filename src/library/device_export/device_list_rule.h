@@ -25,6 +25,15 @@ struct DeviceListRule {
     static bool listed(const Media& media, const Lookup& partition);
     static std::vector<int> earlierPartitions(int partition);
     static std::string volumeName(const Media& media);
+
+    // Linux: the mount points of the mounted volumes the rule lists, described from the mount table
+    // and sysfs (the device's bus, the partition's name).
+    static std::vector<std::string> listedVolumes();
+    // The protocol of a block device by its resolved sysfs path: "USB" when the path runs through a
+    // USB bus, "Secure Digital" for an MMC/SD card, none otherwise.
+    static std::optional<std::string> protocolOf(const std::string& sysfsPath);
+    // The block device name of a partition of a disk ("sdb", 2 → "sdb2"; "mmcblk0", 1 → "mmcblk0p1").
+    static std::string partitionName(const std::string& disk, int partition);
 };
 
 }  // namespace sorvane

@@ -263,6 +263,16 @@ TEST(DeviceListRule, FirstDataPartitionOfUSBOrSD) {
         };
         EXPECT_EQ(DeviceListRule::listed(c.medium, lookup), c.listed) << c.what;
     }
+    struct Bus {
+        std::string path;
+        std::optional<std::string> protocol;
+    } buses[] = {{"/sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdb/sdb1", "USB"},
+                 {"/sys/devices/platform/soc/fe340000.mmc/mmc_host/mmc0/mmc0:aaaa/block/mmcblk0/mmcblk0p1", "Secure Digital"},
+                 {"/sys/devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/sda/sda1", std::nullopt}};
+    for (const auto& b : buses) EXPECT_EQ(DeviceListRule::protocolOf(b.path), b.protocol) << b.path;
+    EXPECT_EQ(DeviceListRule::partitionName("sdb", 2), "sdb2");
+    EXPECT_EQ(DeviceListRule::partitionName("mmcblk0", 1), "mmcblk0p1");
+    EXPECT_EQ(DeviceListRule::partitionName("nvme0n1", 2), "nvme0n1p2");
     M noPath = data1;
     noPath.volumePath.reset();
     EXPECT_FALSE(DeviceListRule::listed(noPath, nullptr));
