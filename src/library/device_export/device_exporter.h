@@ -137,7 +137,6 @@ struct DeviceExporter {
             changedByAnotherApplication,
             cancelled,
             newerManifest,  // the manifest is of a later format: never rewritten in this one
-            locked,         // another process holds the medium
         };
         Kind kind = Kind::unwritable;
         std::string path;  // unwritable

@@ -102,7 +102,6 @@ std::string DeviceExporter::ExportError::description() const {
     case Kind::changedByAnotherApplication: return "another application changed the medium's library";
     case Kind::cancelled: return "cancelled";
     case Kind::newerManifest: return "the medium was written by a newer version of Sorvane";
-    case Kind::locked: return "the medium is in use";
     }
     return {};
 }
