@@ -38,6 +38,8 @@
 #include "app/shell/fonts.h"
 #include "app/shell/global_bar.h"
 #include "app/shell/main_window.h"
+#include "app/export/device_export_window.h"
+#include "model/library/device_export_pending.h"
 #include "app/pad_views/pads_panel.h"
 #include "app/browser/related_tracks.h"
 #include "app/browser/relocate_folders_sheet.h"
@@ -428,6 +430,22 @@ int main(int argc, char** argv) {
         LayoutMenuButton* button = window.content()->globalBar()->layoutButton();
         ok &= save(withPopup(window, *button->popup(), button->mapTo(&window, QPoint(0, button->height()))), out,
                    "menu-layout");
+    }
+
+    // The device export window with a queue and a medium named.
+    {
+        std::vector<std::filesystem::path> queued;
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(home) / "Music"))
+            if (queued.size() < 4) queued.push_back(e.path());
+        DeviceExportPending::shared().setTracks(queued);
+        WindowRequests::open(WindowRequests::deviceExport);
+        if (DeviceExportWindow* w = shell.deviceExportWindow()) {
+            w->medium()->setText(QStringLiteral("/media/dj/USB STICK"));
+            settle(100);
+            ok &= save(w->grab().toImage(), out, "device-export");
+            w->close();
+        }
+        DeviceExportPending::shared().setTracks({});
     }
 
     // The track table over a 1,000-track library: columns, key chips, stars, artwork, the filter

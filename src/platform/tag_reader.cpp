@@ -211,6 +211,7 @@ AudioStreamFacts readAudioStreamFacts(const fs::path& file) {
     else if (ctx->bit_rate > 0) out.bitRate = ctx->bit_rate;
     if (par->bits_per_raw_sample > 0) out.sourceBits = par->bits_per_raw_sample;
     else if (par->bits_per_coded_sample > 0 && par->codec_id != AV_CODEC_ID_MP3) out.sourceBits = par->bits_per_coded_sample;
+    out.channels = par->ch_layout.nb_channels;
     out.bitsPerChannel = par->bits_per_coded_sample > 0 ? par->bits_per_coded_sample : par->bits_per_raw_sample;
     return out;
 }

@@ -38,6 +38,7 @@ struct AudioStreamFacts {
     std::optional<int64_t> bitRate;      // bits per second
     std::optional<int64_t> sourceBits;   // the source's bit depth where the format keeps one
     int64_t bitsPerChannel = 0;          // of the decoded data format, 0 when unknown
+    int channels = 0;                    // 0 when unknown
 };
 
 FileMetadata readMetadata(const std::filesystem::path& file);

@@ -6,6 +6,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_updater.h"
 #include "app/shell/battery.h"
+#include "app/export/device_artwork.h"
 #include "app/export/device_export_window.h"
 #include "model/app/ui_text.h"
 #include "app/shell/dialog_prompter.h"
@@ -18,6 +19,7 @@
 namespace sorvane {
 
 AppShell::AppShell(Options options) {
+    installDeviceArtworkEncoder();
     // The model exists before any window shows content.
     const bool ticks = !options.seams || options.seams->startTimers;
     model_ = options.seams ? std::make_unique<AppModel>(std::move(*options.seams)) : std::make_unique<AppModel>();
