@@ -154,6 +154,7 @@ AppModel::AppModel(Seams seams)
     }
     browserPreview_ = std::make_unique<BrowserPreview>(engine_->mixEngine(), *loadPool_, *clock_,
                                                        [this](const std::string& text) { setNotice(QString::fromStdString(text)); });
+    prefs16_->attach(*this);
 
     sendStartSettings();
     sendUnitEngineCommands();
@@ -192,6 +193,7 @@ AppModel::AppModel(Seams seams)
     groove_ = std::make_unique<GrooveModel>(paths::storeFolder("Groove"));
     groove_->attach(grooveDesk());
     connectController(found);
+    restoreMasterTempo();
     exportLayoutPlayers();
     loadCratelineGrids();
 
