@@ -35,7 +35,7 @@ void show(ShellHarness& s, const DeckDisplay& d, int deck = 1) {
 
 void setPrefs(ShellHarness& s, bool hide, bool rate) {
     s.h.defaults().set(AnalysisOptions::preferencesKey,
-                       DefaultsDictionary{{"hideDeckInfo", hide}, {"displaySyncRate", rate}});
+                       DefaultsDictionary{{"HideDeckInfo", hide}, {"showBpmSyncRate", rate}});
 }
 
 TEST(TrackInfoView, EmptyDeck) {
