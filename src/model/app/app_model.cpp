@@ -154,11 +154,12 @@ AppModel::AppModel(Seams seams)
     }
     browserPreview_ = std::make_unique<BrowserPreview>(engine_->mixEngine(), *loadPool_, *clock_,
                                                        [this](const std::string& text) { setNotice(QString::fromStdString(text)); });
-    prefs16_->attach(*this);
 
     sendStartSettings();
     sendUnitEngineCommands();
     restoreEffects();
+    // The settings store's first pushes (metronome, preview) come after the saved deck settings.
+    prefs16_->attach(*this);
     // The microphone's saved settings reach the engine before any controller lock acts on them.
     MissingFeaturesModel::Devices devices{backend_, nullptr, nullptr, engine_->sampleRate(), [this] {
         return MissingFeaturesModel::OutputFacts{currentOutput_, outputRouting_.external,

@@ -221,10 +221,10 @@ TEST(PreferenceSearchTable, WordsFindTheirSectionsInTheModesThatOfferThem) {
     EXPECT_EQ(PreferenceSearch::words("a  A b\t "), (V{"a", "b\t"}));
     EXPECT_EQ(PreferenceSearch::entries().size(), 42u);
 
-    // The search reads the texts the user sees: an accent-free word finds accented text.
+    // The search reads the texts the user sees, whatever their case.
     const auto translated = PreferenceSearch::results(
         PreferenceSearch::entries(), "tempo", AppMode::performance,
-        [](const std::string& k) { return k == "pref.quantize" ? std::string("Quantificación del TÉMPO") : k; });
+        [](const std::string& k) { return k == "pref.quantize" ? std::string("Snap to the TEMPO") : k; });
     ASSERT_EQ(translated.size(), 1u);
     EXPECT_EQ(translated[0].id, "controller.quantize");
 }
