@@ -740,6 +740,30 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The quit question while two decks play.
+    shell.requestQuit();
+    settle(300);
+    QMessageBox* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+    if (box) {
+        QImage image = window.grab().toImage();
+        QPainter p(&image);
+        p.fillRect(image.rect(), QColor(0, 0, 0, 110));
+        const QPixmap dialog = box->grab();
+        const QPoint at((image.width() - dialog.width()) / 2, (image.height() - dialog.height()) / 3);
+        p.drawPixmap(at, dialog);
+        // The window manager's frame is not part of the grab; a thin line stands in for it.
+        p.setPen(QColor(255, 255, 255, 40));
+        p.drawRect(QRect(at, dialog.size()).adjusted(0, 0, -1, -1));
+        p.end();
+        ok &= save(image, out, "quit-question");
+        box->reject();
+        settle(100);
+    } else {
+        std::fprintf(stderr, "the quit question did not open\n");
+        ok = false;
+    }
     // The settings window: each category's page, the audio page's second tab, a search that
     // finds sections and one that finds nothing.
     WindowRequests::open(kSettingsWindowId);
@@ -775,29 +799,5 @@ int main(int argc, char** argv) {
         ok = false;
     }
 
-    // The quit question while two decks play.
-    shell.requestQuit();
-    settle(300);
-    QMessageBox* box = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
-    if (box) {
-        QImage image = window.grab().toImage();
-        QPainter p(&image);
-        p.fillRect(image.rect(), QColor(0, 0, 0, 110));
-        const QPixmap dialog = box->grab();
-        const QPoint at((image.width() - dialog.width()) / 2, (image.height() - dialog.height()) / 3);
-        p.drawPixmap(at, dialog);
-        // The window manager's frame is not part of the grab; a thin line stands in for it.
-        p.setPen(QColor(255, 255, 255, 40));
-        p.drawRect(QRect(at, dialog.size()).adjusted(0, 0, -1, -1));
-        p.end();
-        ok &= save(image, out, "quit-question");
-        box->reject();
-        settle(100);
-    } else {
-        std::fprintf(stderr, "the quit question did not open\n");
-        ok = false;
-    }
     return ok ? 0 : 1;
 }

@@ -243,7 +243,9 @@ void AppModel::runOnNullDevice() {
     }
 }
 
-void AppModel::selectOutput(const AudioDeviceInfo& device) {
+void AppModel::selectOutput(const AudioDeviceInfo& picked) {
+    // A copy: the caller's entry may live in the device list that starting the output renews.
+    const AudioDeviceInfo device = picked;
     outputRetry_.reset();
     // Only a device that plays becomes the saved choice: after a failure the last working one
     // stays saved (the fallback's notice says what plays).

@@ -16,7 +16,7 @@
 #include "app/preferences/preferences_window.h"
 #include "app/shell/global_bar.h"
 #include "app/shell/probes.h"
-#include "app_harness.h"
+#include "app/app_harness.h"
 #include "audio/engine/engine_command.h"
 #include "model/app/ui_text.h"
 

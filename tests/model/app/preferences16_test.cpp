@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "audio/engine/preview_voice.h"
+#include "model/app/enlarged_waveform_order.h"
 #include "model/app/preference_search.h"
+#include "model/app/sampler_keys.h"
 #include "model/model_harness.h"
 
 namespace sorvane {
@@ -186,6 +188,58 @@ TEST(Preferences16Store, APreviewStartedTwiceReachesTheEngineOnceForTheNewestFil
     m.prefs16().startPreview(h.musicFolder() / "missing.wav", 0);
     h.drain();
     EXPECT_TRUE(m.notice());
+}
+
+TEST(OutputChoice, ADeviceThatFailsToStartNeverBecomesTheSavedChoice) {
+    Harness h;
+    h.backend.addDevice(device("Desk", 2));
+    h.backend.addDevice(device("Party", 2));
+    AppModel& m = h.start();
+    const auto devices = DeviceOutput::outputDevices(h.backend);
+    ASSERT_EQ(devices.size(), 2u);
+    m.selectOutput(devices[0]);
+    EXPECT_EQ(h.defaults().stringValue("audioOutput"), std::optional<std::string>("Desk"));
+    h.backend.failStartStatus = -16;
+    m.selectOutput(devices[1]);
+    EXPECT_EQ(h.defaults().stringValue("audioOutput"), std::optional<std::string>("Desk"));
+    EXPECT_TRUE(m.notice());
+}
+
+TEST(SamplerKeysSplit, TheOldSharedKeyGoesOnceToTheLoopCaptureOnly) {
+    struct Case {
+        std::optional<bool> old;
+        bool loopCapture, panel;
+    };
+    for (const Case& c : {Case{std::nullopt, true, false}, Case{false, false, false}, Case{true, true, false}}) {
+        auto d = Defaults::inMemory();
+        if (c.old) d->set(SamplerKeys::sharedOldKey, *c.old);
+        EXPECT_EQ(SamplerKeys::loopCaptureIfEmpty(*d), c.loopCapture);
+        EXPECT_EQ(SamplerKeys::panelAutoOpen(*d), c.panel);
+        // Read once: a later change of the old key no longer moves the loop capture.
+        d->set(SamplerKeys::sharedOldKey, !c.loopCapture);
+        if (c.old) {
+            EXPECT_EQ(SamplerKeys::loopCaptureIfEmpty(*d), c.loopCapture);
+        }
+        SamplerKeys::setPanelAutoOpen(true, *d);
+        EXPECT_EQ(SamplerKeys::loopCaptureIfEmpty(*d), c.old ? c.loopCapture : !c.loopCapture);
+    }
+}
+
+TEST(EnlargedOrder, StoredChoicesAndTheDecksTheyGive) {
+    namespace E = EnlargedWaveformOrders;
+    using O = EnlargedWaveformOrder;
+    auto d = Defaults::inMemory();
+    EXPECT_EQ(E::stored(E::verticalKey, *d), O::automatic);
+    d->set(E::horizontalKey, int64_t(3));
+    d->set(E::verticalKey, int64_t(1));
+    EXPECT_EQ(E::stored(E::horizontalKey, *d), O::threeOneTwoFour);
+    const auto [h, v] = E::radioClicked(false, E::stored(E::horizontalKey, *d), E::stored(E::verticalKey, *d));
+    EXPECT_EQ(h, O::threeOneTwoFour);
+    EXPECT_EQ(v, O::oneTwoThreeFour);
+    EXPECT_EQ(E::decks(false, O::automatic, std::string(" kdc-rzx ")), (std::vector<int>{3, 1, 2, 4}));
+    EXPECT_EQ(E::decks(false, O::automatic, std::nullopt), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(E::decks(true, O::automatic, std::nullopt), (std::vector<int>{3, 1, 2, 4}));
+    EXPECT_EQ(E::name(O::threeOneTwoFour), "3-1-2-4");
 }
 
 TEST(PreferenceCategories, EachModeOffersItsCategoriesInTableOrder) {
