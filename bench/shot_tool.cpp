@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QThread>
 #include <QToolButton>
 
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/preferences/preferences_window.h"
 #include "app/shell/app_menus.h"
 #include "app/browser/browser_panel.h"
 #include "app/browser/browser_widgets.h"
@@ -48,6 +50,7 @@
 #include "audio/engine/engine_command.h"
 #include "library/interchange/crateline_xml_export.h"
 #include "model/app/app_model.h"
+#include "model/library/device_export_pending.h"
 #include "model/browser/browser_pane.h"
 #include "model/browser/category_columns.h"
 #include "model/library/library_controller.h"
@@ -779,5 +782,40 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the quit question did not open\n");
         ok = false;
     }
+    // The settings window: each category's page, the audio page's second tab, a search that
+    // finds sections and one that finds nothing.
+    WindowRequests::open(kSettingsWindowId);
+    settle(200);
+    if (PreferencesWindow* prefs = shell.preferencesWindow()) {
+        for (const std::string& key : prefs->tabKeys()) {
+            prefs->selectKey(key);
+            settle(100);
+            ok &= save(prefs->grab().toImage(), out, ("settings-" + key.substr(key.rfind('.') + 1)).c_str());
+        }
+        prefs->selectKey("pref.cat.audio");
+        settle(50);
+        for (QPushButton* b : prefs->tabs()->currentWidget()->findChildren<QPushButton*>())
+            if (b->text() == ui("pref.audio.inputOutput")) b->click();
+        settle(100);
+        ok &= save(prefs->grab().toImage(), out, "settings-audio-io");
+        for (QPushButton* b : prefs->tabs()->currentWidget()->findChildren<QPushButton*>())
+            if (b->text() == ui("pref.audio.configuration")) b->click();
+        prefs->setSearchText(QStringLiteral("quantize lock"));
+        settle(150);
+        ok &= save(prefs->grab().toImage(), out, "settings-search");
+        prefs->setSearchText(QStringLiteral("sample rate"));
+        settle(150);
+        ok &= save(prefs->grab().toImage(), out, "settings-search-page");
+        prefs->setSearchText(QStringLiteral("zzzz"));
+        settle(100);
+        ok &= save(prefs->grab().toImage(), out, "settings-search-none");
+        prefs->setSearchText(QString());
+        prefs->close();
+        settle(50);
+    } else {
+        std::fprintf(stderr, "the settings window did not open\n");
+        ok = false;
+    }
+
     return ok ? 0 : 1;
 }

@@ -371,6 +371,9 @@ double TestAudioBackend::currentRate(uint32_t id) {
 }
 int TestAudioBackend::currentBufferSize(uint32_t id) {
     if (failPeriodRange) return 0;
+    // The open stream's period, as a device reports the buffer it runs with.
+    if (Stream* s = stream_; s && s->config.deviceId == id && s->config.periodFrames > 0)
+        return int(s->config.periodFrames);
     for (auto& d : devices_)
         if (d.id == id) return 256;
     return 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -27,6 +28,8 @@ void silentAlsaError(const char*, int, const char*, int, const char*, ...) {}
 struct PcmProbe {
     int channels = 0;
     std::pair<double, double> rates{0, 0};
+    // The offered rates, each as a range of one rate: the candidates the card accepts.
+    std::vector<std::pair<double, double>> rateList;
     std::optional<std::pair<int, int>> periods;
     bool ratesOk = false;
 };
@@ -45,12 +48,23 @@ std::optional<PcmProbe> probe(const std::string& key, snd_pcm_stream_t direction
         if (snd_pcm_hw_params_get_rate_min(hw, &rmin, &dir) >= 0 && snd_pcm_hw_params_get_rate_max(hw, &rmax, &dir) >= 0) {
             out.rates = {double(rmin), double(rmax)};
             out.ratesOk = true;
+            // A card between its lowest and highest rate need not take every rate: each
+            // candidate is asked.
+            for (unsigned r : {44100u, 48000u, 88200u, 96000u, 176400u, 192000u})
+                if (snd_pcm_hw_params_test_rate(pcm, hw, r, 0) == 0) out.rateList.push_back({double(r), double(r)});
         }
         snd_pcm_uframes_t pmin = 0, pmax = 0;
         if (snd_pcm_hw_params_get_period_size_min(hw, &pmin, &dir) >= 0 &&
-            snd_pcm_hw_params_get_period_size_max(hw, &pmax, &dir) >= 0)
+            snd_pcm_hw_params_get_period_size_max(hw, &pmax, &dir) >= 0) {
             out.periods = std::pair{int(std::min<snd_pcm_uframes_t>(pmin, 1 << 20)),
                                     int(std::min<snd_pcm_uframes_t>(pmax, 1 << 20))};
+            // The sizes offered are the candidates the card takes, from the smallest to the largest.
+            std::optional<std::pair<int, int>> taken;
+            for (int size : {64, 128, 256, 512, 1024, 2048})
+                if (snd_pcm_hw_params_test_period_size(pcm, hw, snd_pcm_uframes_t(size), 0) == 0)
+                    taken = taken ? std::pair{taken->first, size} : std::pair{size, size};
+            if (taken) out.periods = taken;
+        }
     }
     if (hw) snd_pcm_hw_params_free(hw);
     snd_pcm_close(pcm);
@@ -314,7 +328,7 @@ public:
                 if (auto& p = probed) {
                     channels = p->channels;
                     d.rateRangesReadable = p->ratesOk;
-                    if (p->ratesOk) d.rateRanges = {p->rates};
+                    if (p->ratesOk) d.rateRanges = p->rateList.empty() ? std::vector{p->rates} : p->rateList;
                     d.periodRange = p->periods;
                     d.nominalRate = rateOf(d.id);
                     if (d.nominalRate <= 0 && p->ratesOk) {
@@ -358,19 +372,44 @@ public:
     }
 
     double currentRate(uint32_t id) override { return rateOf(id); }
-    int currentBufferSize(uint32_t) override { return 0; }
+    int currentBufferSize(uint32_t id) override {
+        std::lock_guard<std::mutex> g(lock_);
+        for (auto& [k, v] : periods_)
+            if (k == id) return v;
+        return 0;
+    }
 
     Result<std::unique_ptr<AudioOutputStream>, AudioBackendError> openOutput(const AudioStreamConfig& c) override {
         std::string key;
         for (auto& d : outputDevices())
             if (d.id == c.deviceId) key = d.key;
         if (key.empty()) return fail(AudioBackendError{"set CurrentDevice", -ENODEV});
-        // plughw converts our float frames to what the card takes.
-        const std::string plug = "plug" + key;
         snd_pcm_t* pcm = nullptr;
-        int err = snd_pcm_open(&pcm, plug.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
-        if (err < 0) return fail(AudioBackendError{"set CurrentDevice", err});
-        return openAlsaStream(pcm, c);
+        // A rate chosen for the device that differs from the stream's: the card runs at the
+        // chosen rate and the plug layer converts the engine's frames to it, so the sound keeps
+        // its speed and pitch.
+        const double chosen = rateOf(c.deviceId);
+        if (chosen > 0 && std::lround(chosen) != std::lround(c.sampleRate)) pcm = openAtCardRate(key, chosen);
+        int err = 0;
+        if (!pcm) {
+            // plughw converts our float frames to what the card takes.
+            const std::string plug = "plug" + key;
+            err = snd_pcm_open(&pcm, plug.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+            if (err < 0) return fail(AudioBackendError{"set CurrentDevice", err});
+        }
+        auto stream = openAlsaStream(pcm, c);
+        if (stream) {
+            std::lock_guard<std::mutex> g(lock_);
+            const int period = int(c.periodFrames);
+            bool found = false;
+            for (auto& [k, v] : periods_)
+                if (k == c.deviceId) {
+                    v = period;
+                    found = true;
+                }
+            if (!found) periods_.push_back({c.deviceId, period});
+        }
+        return stream;
     }
 
     Result<std::unique_ptr<AudioInputStream>, AudioBackendError> openInput(const AudioInputConfig& c) override {
@@ -423,6 +462,36 @@ public:
     }
 
 private:
+    // "hw:CARD=<id>,DEV=<n>" opened through a plug whose card side runs at `rate`; null when the
+    // key does not parse or the card refuses.
+    static snd_pcm_t* openAtCardRate(const std::string& key, double rate) {
+        const std::string cardTag = "hw:CARD=", devTag = ",DEV=";
+        const size_t dev = key.find(devTag);
+        if (key.rfind(cardTag, 0) != 0 || dev == std::string::npos) return nullptr;
+        const std::string card = key.substr(cardTag.size(), dev - cardTag.size());
+        const std::string device = key.substr(dev + devTag.size());
+        const bool plainCard = !card.empty() && std::all_of(card.begin(), card.end(), [](char ch) {
+            return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '-';
+        });
+        const bool plainDevice = !device.empty() && device.size() < 4 &&
+                                 std::all_of(device.begin(), device.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+        if (!plainCard || !plainDevice || !(rate >= 8000 && rate <= 384000)) return nullptr;
+        const std::string text = "pcm.sorvane_card_rate { type plug slave { pcm { type hw card \"" + card +
+                                 "\" device " + device + " } rate " + std::to_string(std::lround(rate)) + " } }";
+        snd_config_t* top = nullptr;
+        if (snd_config_top(&top) < 0) return nullptr;
+        snd_input_t* in = nullptr;
+        snd_pcm_t* pcm = nullptr;
+        if (snd_input_buffer_open(&in, text.c_str(), ssize_t(text.size())) >= 0) {
+            if (snd_config_load(top, in) >= 0 &&
+                snd_pcm_open_lconf(&pcm, "sorvane_card_rate", SND_PCM_STREAM_PLAYBACK, 0, top) < 0)
+                pcm = nullptr;
+            snd_input_close(in);
+        }
+        snd_config_delete(top);
+        return pcm;
+    }
+
     double rateOf(uint32_t id) {
         std::lock_guard<std::mutex> g(lock_);
         for (auto& [k, v] : rates_)
@@ -431,6 +500,7 @@ private:
     }
     std::mutex lock_;
     std::vector<std::pair<uint32_t, double>> rates_;
+    std::vector<std::pair<uint32_t, int>> periods_;  // of the last stream opened per device
     std::map<std::string, PcmProbe> probes_;
 };
 

@@ -7,6 +7,7 @@
 #include "app/shell/menu_commands.h"
 #include "model/app/app_model.h"
 #include "model/app/ui_text.h"
+#include "model/library/device_export_pending.h"
 #include "platform/strings.h"
 
 namespace sorvane {
@@ -44,6 +45,12 @@ AppMenus::AppMenus(QMenuBar& bar, AppModel& model, AppUpdater& updater, std::fun
     exportItem.commandID = 8198;
     exportItem.sorvane = files.lastKey;
     fileItem(*file, exportItem);
+    file->addSeparator();
+    // The settings window (the application menu's settings command on other systems).
+    QAction* settingsAction = add(*file, "menu.settings");
+    settingsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settingsAction->setMenuRole(QAction::PreferencesRole);
+    connect(settingsAction, &QAction::triggered, this, [] { WindowRequests::open("settings"); });
     file->addSeparator();
     QAction* quitAction = add(*file, "menu.quit");
     quitAction->setShortcut(QKeySequence::Quit);

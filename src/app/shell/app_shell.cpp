@@ -15,6 +15,7 @@
 #include "model/app/file_revealer.h"
 #include "app/shell/main_window.h"
 #include "app/shell/theme.h"
+#include "app/preferences/preferences_window.h"
 
 namespace sorvane {
 
@@ -36,10 +37,18 @@ AppShell::AppShell(Options options) {
     prompter_ = options.prompter ? options.prompter : dialogs_.get();
     model_->setPrompter(prompter_);
     FileRevealer::set([](const std::vector<std::filesystem::path>& files) { FileReveal::show(files); });
+    // Tooltips off: every tool tip of the application is eaten before it shows.
+    tooltips_ = std::make_unique<TooltipGate>(model_->prefs16());
+    qApp->installEventFilter(tooltips_.get());
     delegate_ = std::make_unique<AppDelegate>(*prompter_, std::move(options.environment));
     // The extra windows open by identifier, one of each: opening one again shows it again.
     WindowRequests::set([this](const std::string& id) {
         QWidget* window = nullptr;
+        if (id == kSettingsWindowId) {
+            if (!preferences_) preferences_ = std::make_unique<PreferencesWindow>(*model_);
+            preferences_->open();
+            return;
+        }
         if (id == WindowRequests::deviceExport) {
             if (!deviceExport_) deviceExport_ = std::make_unique<DeviceExportWindow>();
             window = deviceExport_.get();
@@ -75,6 +84,9 @@ AppShell::~AppShell() {
     terminate();
     WindowRequests::set({});
     deviceExport_.reset();
+    preferences_.reset();
+    if (tooltips_) qApp->removeEventFilter(tooltips_.get());
+    tooltips_.reset();
     extraWindows_.clear();
     window_.reset();
 }
@@ -99,6 +111,7 @@ void AppShell::terminate() { delegate_->willTerminate(); }
 void AppShell::quitAll() {
     terminate();
     if (deviceExport_) deviceExport_->close();
+    if (preferences_) preferences_->close();
     for (auto& [id, w] : extraWindows_)
         if (w) w->close();
     exit_();

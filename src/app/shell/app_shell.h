@@ -19,6 +19,8 @@ class BatteryMonitor;
 class DeviceExportWindow;
 class DialogPrompter;
 class MainWindow;
+class PreferencesWindow;
+class TooltipGate;
 
 class AppShell : public QObject {
 public:
@@ -39,6 +41,8 @@ public:
     Prompter& prompter() { return *prompter_; }
     // The device export window once it was opened (one for the run), else null.
     DeviceExportWindow* deviceExportWindow() const { return deviceExport_.get(); }
+    // The settings window once it was opened (one for the run), else null.
+    PreferencesWindow* preferencesWindow() const { return preferences_.get(); }
     // One of the other extra windows ("midi-settings", "automix", "edit-mode") once opened, else null.
     QWidget* extraWindow(const std::string& id) const;
 
@@ -59,6 +63,8 @@ private:
     Prompter* prompter_ = nullptr;
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<DeviceExportWindow> deviceExport_;
+    std::unique_ptr<PreferencesWindow> preferences_;
+    std::unique_ptr<TooltipGate> tooltips_;
     std::map<std::string, std::unique_ptr<QWidget>> extraWindows_;
     std::function<void()> exit_;
     bool approved_ = false;

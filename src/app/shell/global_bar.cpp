@@ -7,12 +7,14 @@
 #include <QMenu>
 #include <QPainter>
 
+#include "app/preferences/preferences_window.h"
 #include "app/shell/battery.h"
 #include "app/shell/global_toggles.h"
 #include "app/shell/probes.h"
 #include "app/shell/theme.h"
 #include "model/app/app_model.h"
 #include "model/app/ui_text.h"
+#include "model/library/device_export_pending.h"
 #include "platform/strings.h"
 
 namespace sorvane {
@@ -205,8 +207,8 @@ GlobalBar::GlobalBar(AppModel& model, BatteryMonitor& battery, QWidget* parent) 
     settings->setIcon(glyphIcon(Glyph::gear, Theme::muted()));
     settings->setIconSize(QSize(15, 15));
     settings->setAccessibleName(ui("pref.open"));
-    // The settings window comes with the preferences.
-    markNotYet(*settings, ui("pref.open"));
+    settings->setToolTip(ui("pref.open"));
+    connect(settings, &QToolButton::clicked, this, [] { WindowRequests::open(kSettingsWindowId); });
     row->addWidget(settings);
 
     row->addWidget(makeLabel(ui("global.masterOut"), 10, QFont::Bold, Theme::muted(), this));

@@ -159,6 +159,8 @@ AppModel::AppModel(Seams seams)
     sendStartSettings();
     sendUnitEngineCommands();
     restoreEffects();
+    // The settings store's first pushes (metronome, preview) come after the saved deck settings.
+    prefs16_->attach(*this);
     // The microphone's saved settings reach the engine before any controller lock acts on them.
     MissingFeaturesModel::Devices devices{backend_, nullptr, nullptr, engine_->sampleRate(), [this] {
         return MissingFeaturesModel::OutputFacts{currentOutput_, outputRouting_.external,
@@ -193,6 +195,7 @@ AppModel::AppModel(Seams seams)
     groove_ = std::make_unique<GrooveModel>(paths::storeFolder("Groove"));
     groove_->attach(grooveDesk());
     connectController(found);
+    restoreMasterTempo();
     exportLayoutPlayers();
     loadCratelineGrids();
 

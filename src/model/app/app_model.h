@@ -177,6 +177,14 @@ public:
     // The application mode the model follows (the process's shared one unless a seam sets it).
     AppModeState& modeState() { return *modeState_; }
     Preferences16& prefs16() { return *prefs16_; }
+    // The default metronome level (1 to 3) changed: every deck whose metronome is on takes it.
+    void metronomeLevelChanged(int level);
+    // Switching to an outside mixer stops a running automix.
+    void stopAutomixForExternalMixer();
+    // Each deck's master tempo as remembered from the last run, sent where the engine differs.
+    void restoreMasterTempo();
+    // The user defaults the model reads and writes (the settings window binds some keys directly).
+    Defaults& defaults() { return defaults_; }
     EffectsParityModel& fxParity() { return *fxParity_; }
     const Dirs& dirs() const { return dirs_; }
     Prompter& prompter() { return *prompter_; }
@@ -327,6 +335,9 @@ public:
     void setRouting(const OutputRouting& routing);
     int outputBufferFrames() const;
     double outputSampleRate() const;
+    // What the current device offers (nothing without a current output).
+    std::vector<double> outputSampleRates() const;
+    std::vector<int> outputBufferSizes() const;
     double crossfader() const { return crossfader_; }
     void setCrossfader(double position);
     // The routing saved for a device in a mode (PERFORMANCE, or the other modes together), the

@@ -243,10 +243,15 @@ void AppModel::runOnNullDevice() {
     }
 }
 
-void AppModel::selectOutput(const AudioDeviceInfo& device) {
-    defaults_.set("audioOutput", device.name);
+void AppModel::selectOutput(const AudioDeviceInfo& picked) {
+    // A copy: the caller's entry may live in the device list that starting the output renews.
+    const AudioDeviceInfo device = picked;
     outputRetry_.reset();
-    if (startAudio(device)) setNotice(std::nullopt);
+    // Only a device that plays becomes the saved choice: after a failure the last working one
+    // stays saved (the fallback's notice says what plays).
+    if (!startAudio(device)) return;
+    defaults_.set("audioOutput", device.name);
+    setNotice(std::nullopt);
 }
 
 void AppModel::setBufferSize(int frames) {
@@ -275,6 +280,14 @@ void AppModel::setRouting(const OutputRouting& routing) {
 
 int AppModel::outputBufferFrames() const {
     return currentOutput_ ? DeviceOutput::currentBufferSize(*backend_, currentOutput_->id) : 0;
+}
+
+std::vector<double> AppModel::outputSampleRates() const {
+    return currentOutput_ ? DeviceOutput::availableSampleRates(*backend_, currentOutput_->id) : std::vector<double>{};
+}
+
+std::vector<int> AppModel::outputBufferSizes() const {
+    return currentOutput_ ? DeviceOutput::availableBufferSizes(*backend_, currentOutput_->id) : std::vector<int>{};
 }
 
 double AppModel::outputSampleRate() const {

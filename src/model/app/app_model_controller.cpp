@@ -365,9 +365,11 @@ void AppModel::watchdogFollowUp(const WatchFacts& f) {
 
     // Step 2: the output device.
     // The user's choice by name; without one, the connected controller's own audio device.
+    // A device picked that failed to open is not saved, but it is the one tried again.
     const std::optional<AudioDeviceInfo> preferred =
-        AudioDeviceWatch::preferred(f.devices, defaults_.stringValue("audioOutput"), endpoint_,
-                                    router_ ? &router_->profile() : nullptr);
+        AudioDeviceWatch::preferred(f.devices, outputRetry_ ? std::optional(outputRetry_->device)
+                                                            : defaults_.stringValue("audioOutput"),
+                                    endpoint_, router_ ? &router_->profile() : nullptr);
     const AudioDeviceWatch::Decision decision =
         AudioDeviceWatch::decide(f.devices, outputDeviceID_, preferred, [&] { return f.defaultDevice; });
     if (decision.device) {
@@ -375,7 +377,10 @@ void AppModel::watchdogFollowUp(const WatchFacts& f) {
         const bool waiting = outputRetry_ && outputRetry_->device == decision.device->name &&
                              clock_->now() < outputRetry_->nextAttempt;
         const std::string before = currentOutput_ ? currentOutput_->name : std::string();
+        const bool retried = outputRetry_ && outputRetry_->device == decision.device->name;
         if (!waiting && startAudio(*decision.device)) {
+            // Once it plays, the device tried again is the user's choice.
+            if (retried) defaults_.set("audioOutput", decision.device->name);
             if (decision.fallback) setNotice(ui("notice.audio.fallback", {before, decision.device->name}));
             else setNotice(std::nullopt);
         }

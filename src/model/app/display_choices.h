@@ -59,10 +59,14 @@ public:
     // Whether each deck's grid edit panel is open (deck d at index d - 1).
     struct Deck {
         bool shown = false;
+        int metronome = 0;  // the deck's metronome level, 0 (off) to 3
     };
     const std::array<Deck, 4>& decks() const { return decks_; }
     void setShown(int index, bool shown) {
         if (index >= 0 && index < int(decks_.size())) decks_[size_t(index)].shown = shown;
+    }
+    void setMetronome(int index, int level) {
+        if (index >= 0 && index < int(decks_.size())) decks_[size_t(index)].metronome = level < 0 ? 0 : level > 3 ? 3 : level;
     }
 
 private:

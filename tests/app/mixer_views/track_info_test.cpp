@@ -35,7 +35,7 @@ void show(ShellHarness& s, const DeckDisplay& d, int deck = 1) {
 
 void setPrefs(ShellHarness& s, bool hide, bool rate) {
     s.h.defaults().set(AnalysisOptions::preferencesKey,
-                       DefaultsDictionary{{"hideDeckInfo", hide}, {"displaySyncRate", rate}});
+                       DefaultsDictionary{{"HideDeckInfo", hide}, {"showBpmSyncRate", rate}});
 }
 
 TEST(TrackInfoView, EmptyDeck) {
@@ -174,6 +174,8 @@ TEST(TrackInfoView, ClocksSwapAndSyncRateShowsOnlyWhenItApplies) {
     release(info.clocks(), QPointF(2, 2));
     EXPECT_EQ(info.upperClock(), QStringLiteral("01:05.3"));
 
+    setPrefs(s, false, false);
+    info.refresh();
     EXPECT_FALSE(info.syncRate()->isVisibleTo(&info));  // the preference is off
     setPrefs(s, false, true);
     info.refresh();

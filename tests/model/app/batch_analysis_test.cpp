@@ -99,9 +99,8 @@ TEST(BatchKeyAnalysis, OnlyTheKeyChangesInTheStoredAnalysis) {
     Harness h;
     const fs::path stored = aMinorTrack(h, "stored.flac"), fresh = aMinorTrack(h, "fresh.wav");
     ASSERT_TRUE(cache().store(storedWithKey(cMajor, 4), stored));
-    AnalysisOptions o = AnalysisOptions::current();
-    o.writeKeyToTag = true;
-    AnalysisOptions::setCurrent(o);
+    // Key writing on, as the settings store keeps it (the store makes it current at start).
+    h.defaults().set("prefs16", DefaultsDictionary{{"writeKey", true}});
     AppModel& m = h.start();
     h.drain();
     h.prompter.answerButton(0);
@@ -196,9 +195,7 @@ TEST(BatchMissingData, FillsOnlyTheMissingPartsAndNeverWritesAKeyTag) {
     noKey.key.reset();
     noKey.keyConfidence = 0;
     ASSERT_TRUE(cache().store(noKey, url));
-    AnalysisOptions o = AnalysisOptions::current();
-    o.writeKeyToTag = true;
-    AnalysisOptions::setCurrent(o);
+    h.defaults().set("prefs16", DefaultsDictionary{{"writeKey", true}});
     AnalysisParts::setCurrent(AnalysisParts::make(true, true, false));
     const auto bytesBefore = readFile(url).value();
     AppModel& m = h.start();
