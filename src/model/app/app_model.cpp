@@ -51,7 +51,7 @@ AppModel::AppModel(Seams seams)
     layout_ = new LayoutState(defaults_, this);
     wave4_ = new Wave4State(defaults_, this);
     prefs16_ = new Preferences16(defaults_, this);
-    fxParity_ = new EffectsParityModel(this);
+    fxParity_ = new EffectsParityModel(defaults_, this);
     // Seams, else the real things.
     if (seams_.backend) {
         backend_ = seams_.backend;
@@ -158,6 +158,7 @@ AppModel::AppModel(Seams seams)
     sendStartSettings();
     sendUnitEngineCommands();
     restoreEffects();
+    attachEffectsState();
     // The microphone's saved settings reach the engine before any controller lock acts on them.
     MissingFeaturesModel::Devices devices{backend_, nullptr, nullptr, engine_->sampleRate(), [this] {
         return MissingFeaturesModel::OutputFacts{currentOutput_, outputRouting_.external,
@@ -192,6 +193,7 @@ AppModel::AppModel(Seams seams)
     groove_ = std::make_unique<GrooveModel>(paths::storeFolder("Groove"));
     groove_->attach(grooveDesk());
     connectController(found);
+    fxParity_->setUnit(found ? std::optional<std::string>(found->name) : std::nullopt);
     exportLayoutPlayers();
     loadCratelineGrids();
 
@@ -414,6 +416,7 @@ void AppModel::refresh() {
         deckQuantizeMemory_.observe(quantize, defaults_);
     }
     for (int d = 1; d <= kDeckCount; ++d) syncGridDesk(d);
+    fxParity_->tick();
     const std::array<FxState, 2> fx{engine_->fxState(1), engine_->fxState(2)};
     if (!(fx == fxFeed_.fx())) fxFeed_.setFx(fx);
     {
