@@ -68,7 +68,7 @@ void padDim(QWidget& w, bool dimmed) {
 }
 
 // The editor's close button: its label on a rounded plate.
-class PlateButton : public QAbstractButton {
+class PadEditorPlate : public QAbstractButton {
 public:
     PadEditorPlate(const QString& text, QWidget* parent) : QAbstractButton(parent) {
         setText(text);

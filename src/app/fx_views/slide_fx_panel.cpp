@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/fx_views/fx_widgets.h"
 #include "app/mixer_views/controls.h"

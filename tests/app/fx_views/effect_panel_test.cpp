@@ -66,7 +66,10 @@ struct Playing {
         s.model().load(trackAt(s.h.addTrack("clicks.wav", 40, 120)), 1);
         s.h.drain();
         s.model().engine().send(EngineCommand::deckOnly(CommandKind::playPause, 1));
-        s.settle();
+        // The units start in multi mode on a first start; these tests begin from single mode.
+        s.model().engine().send(EngineCommand::fxMode(1, false));
+        s.model().engine().send(EngineCommand::fxMode(2, false));
+        render(1);
     }
     // The master's left channel over `seconds` from deck 1's position `at` (after a short settle).
     std::vector<float> master(double at, double seconds = 1.0) {
@@ -419,8 +422,11 @@ TEST(EffectPanel, APadGetsItsEffectInTheEditorAndPlaysIt) {
             editor->submitValue();
             const auto par = editor->shown().parameter();
             ASSERT_TRUE(par);
-            if (t.value) EXPECT_EQ(par->value, std::clamp(*t.value, par->low, par->high));
-            else EXPECT_EQ(editor->shown(), before);
+            if (t.value) {
+                EXPECT_EQ(par->value, std::clamp(*t.value, par->low, par->high));
+            } else {
+                EXPECT_EQ(editor->shown(), before);
+            }
             EXPECT_EQ(editor->valueField()->text(), QString::number(par->value));
         }
         editor->closeButton()->click();

@@ -152,10 +152,14 @@ TEST(EffectsParity, UnreadableStateIsKeptAsideWithOneNoticeAndTheRestStillRestor
         std::vector<std::string> keys;
         for (const auto& [k, v] : aside) keys.push_back(k);
         EXPECT_EQ(keys, c.asideParity);
-        if (c.parity && keys.size() == 1 && keys[0] == "effectsParity") EXPECT_EQ(aside.at("effectsParity"), *c.parity);
+        if (c.parity && keys.size() == 1 && keys[0] == "effectsParity") {
+            EXPECT_EQ(aside.at("effectsParity"), *c.parity);
+        }
         const auto padsAside = f.defaults->dictionaryValue(EffectsParityModel::kUnreadablePadsKey);
         EXPECT_EQ(padsAside.has_value(), c.asidePads);
-        if (c.asidePads) EXPECT_EQ(padsAside->at("padFxPresets"), *c.pads);
+        if (c.asidePads) {
+            EXPECT_EQ(padsAside->at("padFxPresets"), *c.pads);
+        }
         // The bank's unreadable slots fall back to their defaults.
         EXPECT_EQ(m.padFx()[0], PadFxPreset::defaults()[0]);
     }
