@@ -43,6 +43,14 @@
 #include "app/export/device_export_window.h"
 #include "model/library/device_export_pending.h"
 #include "app/pad_views/pads_panel.h"
+#include "app/pad_views/pad_widgets.h"
+#include "app/fx_views/color_fx_controls.h"
+#include "app/fx_views/effect_panel.h"
+#include "app/fx_views/effect_preferences.h"
+#include "app/fx_views/fx_widgets.h"
+#include "app/fx_views/merge_fx_views.h"
+#include "app/fx_views/slide_fx_panel.h"
+#include "model/features/effects_parity.h"
 #include "app/browser/related_tracks.h"
 #include "app/browser/relocate_folders_sheet.h"
 #include "app/browser/smart_playlist_dialog.h"
@@ -254,6 +262,114 @@ void makeLibrary(AppModel& model, const std::filesystem::path& folder, int count
     model.setTracks(tracks);
 }
 
+
+// A view of the window enlarged 1.5 times so its texts can be read.
+QImage grabPart(MainWindow& w, QWidget* part) {
+    settle(200);
+    w.refresh();
+    settle(100);
+    if (!part || !part->isVisible()) return {};
+    const QImage image = w.grab(QRect(part->mapTo(&w, QPoint(0, 0)), part->size())).toImage();
+    return image.scaled(image.size() * 3 / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// A pop-over or other top-level view on its own.
+QImage grabAlone(QWidget* w) {
+    settle(200);
+    if (!w) return {};
+    const QImage image = w->grab().toImage();
+    return image.scaled(image.size() * 3 / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+template <class T>
+T* findView(QWidget& root) {
+    for (QWidget* c : root.findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+}
+
+// The effect views: the panel with both units in multi mode, the colour strip in multi mode,
+// the MERGE FX rows and settings, a parameter pop-over, the PAD FX editor, the SLIDE FX panel
+// and the effect preference sections.
+bool effectShots(MainWindow& window, AppModel& model, const QString& out) {
+    bool ok = true;
+    EnginePort& engine = model.engine();
+    EffectsParityModel& fx = model.fxParity();
+    model.setFxPanelShown(true);
+    engine.send(EngineCommand::fx(1, FxControl::select(int(BeatEffect::echo))));
+    engine.send(EngineCommand::fx(1, FxControl::setOn(true)));
+    engine.send(EngineCommand::fxMode(1, true));
+    engine.send(EngineCommand::fxMode(2, true));
+    fx.colorMode(true);
+    fx.setMergeEnabled(true);
+    waitFor([&] { return model.fxFeed().fx()[1].multi && fx.color().multi; }, 3000);
+    ok &= save(grabWindow(window), out, "fx-panel-window");
+    auto* panel = findView<EffectPanel>(window);
+    ok &= save(grabPart(window, panel), out, "fx-panel-multi");
+    ok &= panel && save(grabPart(window, panel->colorStrip()), out, "fx-colour-strip-multi");
+    ok &= panel && save(grabPart(window, panel->mergeRows()), out, "fx-merge-rows");
+    if (panel) {
+        panel->mergeRows()->toggleSettings();
+        QWidget* settings = panel->mergeRows()->settingsView();
+        ok &= save(grabAlone(settings ? settings->window() : nullptr), out, "fx-merge-settings");
+        panel->mergeRows()->toggleSettings();
+    }
+    // Single mode with a unit's parameter pop-over.
+    engine.send(EngineCommand::fxMode(2, false));
+    engine.send(EngineCommand::fx(2, FxControl::select(int(BeatEffect::reverb))));
+    fx.colorMode(false);
+    waitFor([&] { return !model.fxFeed().fx()[1].multi && !fx.color().multi; }, 3000);
+    panel = findView<EffectPanel>(window);
+    if (panel) {
+        ok &= save(grabPart(window, panel), out, "fx-panel-single");
+        BeatFxParamButton* params = panel->colorStrip()->paramButton(2);
+        params->toggle();
+        ok &= save(grabAlone(params->row() ? params->row()->window() : nullptr), out, "fx-param-popover");
+        params->toggle();
+    }
+    // The PAD FX editor opened from a pad in the edit mode.
+    model.setPadMode("PadFx1", 1);
+    settle(200);
+    window.refresh();
+    fx.setPadFxEditing(true);
+    settle(100);
+    for (QWidget* c : window.findChildren<QWidget*>()) {
+        auto* pad = dynamic_cast<PadFxPadView*>(c);
+        if (!pad || !pad->isVisible() || pad->slot() != 1) continue;
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(5, 5), pad->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(pad, &e);
+        }
+        ok &= save(grabAlone(pad->editor() ? pad->editor()->window() : nullptr), out, "fx-pad-editor");
+        pad->closeEditor();
+        break;
+    }
+    fx.setPadFxEditing(false);
+    model.setPadMode("HotCue", 1);
+    model.setFxPanelShown(false);
+    // The SLIDE FX panel with a lit effect touched on unit 1.
+    model.setSlideFxShown(true);
+    engine.send(EngineCommand::slideFx(1, SlideFxControl::button(1)));
+    engine.send(EngineCommand::slideFx(1, SlideFxControl::slider(0.6f)));
+    engine.send(EngineCommand::slideFx(1, SlideFxControl::touch(true)));
+    engine.send(EngineCommand::slideFx(2, SlideFxControl::layer(true)));
+    waitFor([&] { return model.fxFeed().slide()[0].touching; }, 3000);
+    ok &= save(grabWindow(window), out, "fx-slide-window");
+    ok &= save(grabPart(window, findView<SlideFxPanel>(window)), out, "fx-slide-panel");
+    engine.send(EngineCommand::slideFx(1, SlideFxControl::touch(false)));
+    model.setSlideFxShown(false);
+    // The preference sections as the preferences window will hold them.
+    {
+        EffectPreferenceSections prefs(model);
+        prefs.resize(560, prefs.sizeHint().height());
+        prefs.show();
+        ok &= save(grabAlone(&prefs), out, "fx-preferences");
+    }
+    fx.setMergeEnabled(false);
+    grabWindow(window);
+    return ok;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -379,6 +495,7 @@ int main(int argc, char** argv) {
     model.setNotice(std::nullopt);
     model.setFxPanelShown(false);
     grabWindow(window);
+    ok &= effectShots(window, model, out);
 
     // The pads panel in each pad mode, and the memory cue list, on a deck with cues.
     {

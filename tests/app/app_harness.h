@@ -41,8 +41,18 @@ public:
 };
 
 struct ShellHarness {
-    explicit ShellHarness(Prompter* prompter = nullptr) {
+    explicit ShellHarness(Prompter* prompter = nullptr, bool performanceEffects = false)
+        : prompter_(prompter), performanceEffects_(performanceEffects) {
         application();
+        build();
+    }
+    // A new shell and model over the same home and settings, as at the next start.
+    void restart() {
+        shell.reset();
+        build();
+    }
+    void build() {
+        Prompter* prompter = prompter_;
         AppModel::Seams s;
         s.backend = &h.backend;
         s.nullBackend = &h.null;
@@ -53,7 +63,7 @@ struct ShellHarness {
         s.modeState = &h.modes;
         s.exportScreen = &h.exportScreen;
         s.makeEngine = [this](double rate, const EngineTuning&) {
-            auto e = std::make_shared<RecordingEngine>(rate);
+            auto e = std::make_shared<RecordingEngine>(rate, performanceEffects_);
             h.engine = e.get();
             return e;
         };
@@ -78,6 +88,8 @@ struct ShellHarness {
         QApplication::processEvents();
     }
 
+    Prompter* prompter_;
+    bool performanceEffects_;
     Harness h;
     ScriptedPrompter script;
     TempDir batteryRoot;

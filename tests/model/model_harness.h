@@ -83,7 +83,9 @@ private:
 // The real engine underneath (so outputs can render it), with every command and load recorded.
 class RecordingEngine : public MixEnginePort {
 public:
-    explicit RecordingEngine(double rate) : MixEnginePort(std::make_shared<MixEngine>(rate, 4)) {}
+    // With `performanceEffects` the engine plays the smart colour, pad, slide and merge effects too.
+    explicit RecordingEngine(double rate, bool performanceEffects = false)
+        : MixEnginePort(std::make_shared<MixEngine>(rate, 4, EngineTuning(), performanceEffects)) {}
     struct Load {
         int deck;
         std::filesystem::path url;

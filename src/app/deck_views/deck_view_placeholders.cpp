@@ -17,11 +17,6 @@ QString decksCaption(const char* key, const std::vector<int>& decks) {
     return QString::fromStdString(L(key)) + QStringLiteral(" ") + numbers.join(QStringLiteral(" \u00B7 "));
 }
 
-EffectPanel::EffectPanel(QWidget* parent) : Placeholder(QString::fromStdString(L("view.effects")), parent) {
-    setFixedHeight(96);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
 namespace {
 const char* toolCaption(ToolPanel::Kind kind) {
     switch (kind) {

@@ -9,12 +9,6 @@ namespace sorvane {
 QString deckCaption(const char* key, int deck);
 QString decksCaption(const char* key, const std::vector<int>& decks);
 
-// The feature panels of the tools area (effects first).
-class EffectPanel : public Placeholder {
-public:
-    explicit EffectPanel(QWidget* parent = nullptr);
-};
-
 // The feature panels of the tools area still to come, at the height each will take for the
 // shown decks.
 class ToolPanel : public Placeholder {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/fx_views/fx_widgets.h"
+#include "app/fx_views/pad_fx_editor.h"
 #include "app/shell/glyphs.h"
 #include "app/shell/swatch.h"
 #include "app/shell/theme.h"
@@ -331,7 +333,25 @@ PadWidget::Release PadFxPadView::press() {
 }
 
 void PadFxPadView::releasedWithoutPress() {
-    if (model_ && model_->fxParity().padFxEditing()) editing_ = true;
+    if (!model_ || !model_->fxParity().padFxEditing() || editor_) return;
+    editing_ = true;
+    auto* popover = new FxPopover(this, nullptr);
+    QPointer<FxPopover> guard(popover);
+    popover->setContent(new PadFxEditor(model_->fxParity(), slot_, [guard] {
+        if (guard) guard->close();
+    }));
+    popover->onClosed = [self = QPointer<PadFxPadView>(this)] {
+        if (self) self->editing_ = false;
+    };
+    editor_ = popover;
+    popover->present();
+}
+
+QWidget* PadFxPadView::editor() const { return editor_ ? static_cast<FxPopover*>(editor_.data())->content() : nullptr; }
+
+void PadFxPadView::closeEditor() {
+    if (editor_) editor_->close();
+    editing_ = false;
 }
 
 void PadFxPadView::paintEvent(QPaintEvent*) {

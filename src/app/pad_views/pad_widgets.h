@@ -94,9 +94,10 @@ public:
     void setInputs(const PadCell& cell, const DeckDisplay& display) override;
     PadCell::Kind kind() const override { return PadCell::Kind::padFx; }
     int slot() const { return slot_; }
-    // The editor is asked for: a click in the PAD FX edit mode.
+    // The editor is open: a click in the PAD FX edit mode opens it in a pop-over at the pad.
     bool editing() const { return editing_; }
-    void closeEditor() { editing_ = false; }
+    QWidget* editor() const;
+    void closeEditor();
 
 protected:
     Release press() override;
@@ -106,6 +107,7 @@ protected:
 private:
     int slot_ = 0;
     bool editing_ = false;
+    QPointer<QWidget> editor_;
 };
 
 // A keyboard screen pad: the hot-cue choosing pad until the deck has a cue, then a key pad.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "app/fx_views/pad_fx_editor.h"
 #include "app/pad_views/memory_cue_panel.h"
 #include "app/pad_views/pad_row_layout.h"
 #include "app/pad_views/pad_widgets.h"
@@ -215,10 +216,8 @@ void PadsContent::buildRow(const DeckDisplay& d) {
             page->setText(second ? up : down);
             page->setToolTip(ui(second ? "pads.scrollUp" : "pads.scrollDown"));
         });
-        // The PAD FX editor belongs to the effect panels, which are not built yet.
-        auto* edit = smallButton(ui("pads.padFx.edit"), true, nullptr, row_);
+        auto* edit = new PadFxEditButton(panel.model().fxParity(), row_);
         edit->setObjectName(QStringLiteral("padFxEdit"));
-        markNotYet(*edit, ui("pads.padFx.edit.help"));
         rowLayout_->addWidget(edit, false);
         rowProbes_.emplace_back(QStringLiteral("padFxEdit") + n, edit);
         break;

@@ -9,6 +9,7 @@
 #include "app/export/device_artwork.h"
 #include "app/export/device_export_window.h"
 #include "model/app/ui_text.h"
+#include "model/features/effects_parity.h"
 #include "app/shell/dialog_prompter.h"
 #include "app/shell/file_reveal.h"
 #include "model/library/device_export_pending.h"
@@ -28,6 +29,10 @@ AppShell::AppShell(Options options) {
     Theme::setHotCueScheme(model_->displayChoices().hotCueColor());
     QObject::connect(model_.get(), &AppModel::changed, this,
                      [this] { Theme::setHotCueScheme(model_->displayChoices().hotCueColor()); });
+    // The MERGE FX button cancels a unit while Shift is held on the keyboard.
+    model_->fxParity().shiftHeld = [held = model_->fxParity().shiftHeld] {
+        return QApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier) || (held && held());
+    };
     updater_ = std::make_unique<AppUpdater>();
     BatteryMonitor& battery = options.battery ? *options.battery : BatteryMonitor::shared();
     window_ = std::make_unique<MainWindow>(*model_, *updater_, battery);

@@ -13,6 +13,8 @@
 #include "app/deck_views/deck_view_placeholders.h"
 #include "app/shell/global_bar.h"
 #include "app/shell/global_toggles.h"
+#include "app/fx_views/effect_panel.h"
+#include "app/fx_views/slide_fx_panel.h"
 #include "app/shell/placeholder.h"
 #include "app/shell/probes.h"
 #include "app/shell/theme.h"
@@ -132,6 +134,7 @@ ContentView::Tools ContentView::toolsWanted() const {
     t.rec = model_.vovi7().recPanelShown();
     t.mic = model_.missing().micPanelShown();
     t.fx = model_.fxPanelShown();
+    if (t.fx) t.fxShape = EffectPanel::shape(model_);
     t.slide = model_.slideFxShown();
     t.sampler = model_.wave4().samplerShown();
     // The link's lanes need the width of a horizontal layout.
@@ -152,8 +155,8 @@ void ContentView::rebuildTools() {
     // Top to bottom as the screen stacks them; each panel is there only while it shows.
     if (t.rec) col->addWidget(new ToolPanel(ToolPanel::Kind::recording, t.decks, toolsContent_));
     if (t.mic) col->addWidget(new ToolPanel(ToolPanel::Kind::microphone, t.decks, toolsContent_));
-    if (t.fx) col->addWidget(new EffectPanel(toolsContent_));
-    if (t.slide) col->addWidget(new ToolPanel(ToolPanel::Kind::slideFx, t.decks, toolsContent_));
+    if (t.fx) col->addWidget(new EffectPanel(model_, toolsContent_));
+    if (t.slide) col->addWidget(new SlideFxPanel(model_, toolsContent_));
     if (t.sampler) col->addWidget(new ToolPanel(ToolPanel::Kind::sampler, t.decks, toolsContent_));
     if (t.mpl) col->addWidget(new ToolPanel(ToolPanel::Kind::mixPointLink, t.decks, toolsContent_));
     if (t.groove) col->addWidget(new ToolPanel(ToolPanel::Kind::groove, t.decks, toolsContent_));

@@ -64,6 +64,7 @@ private:
     struct Tools {
         bool rec = false, mic = false, fx = false, slide = false, sampler = false, mpl = false, groove = false;
         int decks = 0;
+        int fxShape = 0;  // the effect panel's layout, multi modes and MERGE FX rows
         bool operator==(const Tools&) const = default;
     };
     Tools toolsWanted() const;

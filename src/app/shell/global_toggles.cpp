@@ -91,6 +91,7 @@ SlideFxGlobalButton::SlideFxGlobalButton(AppModel& model, QWidget* parent)
     : GlobalToggle(ui("slideFx.button"), parent), model_(model) {
     setObjectName(QStringLiteral("slideFxButton"));
     setToolTip(ui("slideFx.button.help"));
+    ProbeRegistry::shared().contentProbe(QStringLiteral("showSlideFx"), this, [] { return QString(); });
     connect(this, &QAbstractButton::clicked, this, [this] {
         model_.setSlideFxShown(!model_.slideFxShown());
         refresh();

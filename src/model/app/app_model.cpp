@@ -52,7 +52,7 @@ AppModel::AppModel(Seams seams)
     layout_ = new LayoutState(defaults_, this);
     wave4_ = new Wave4State(defaults_, this);
     prefs16_ = new Preferences16(defaults_, this);
-    fxParity_ = new EffectsParityModel(this);
+    fxParity_ = new EffectsParityModel(defaults_, this);
     // Seams, else the real things.
     if (seams_.backend) {
         backend_ = seams_.backend;
@@ -161,6 +161,7 @@ AppModel::AppModel(Seams seams)
     restoreEffects();
     // The settings store's first pushes (metronome, preview) come after the saved deck settings.
     prefs16_->attach(*this);
+    attachEffectsState();
     // The microphone's saved settings reach the engine before any controller lock acts on them.
     MissingFeaturesModel::Devices devices{backend_, nullptr, nullptr, engine_->sampleRate(), [this] {
         return MissingFeaturesModel::OutputFacts{currentOutput_, outputRouting_.external,
@@ -196,6 +197,7 @@ AppModel::AppModel(Seams seams)
     groove_->attach(grooveDesk());
     connectController(found);
     restoreMasterTempo();
+    fxParity_->setUnit(found ? std::optional<std::string>(found->name) : std::nullopt);
     exportLayoutPlayers();
     loadCratelineGrids();
 
@@ -467,6 +469,7 @@ void AppModel::refresh() {
         deckQuantizeMemory_.observe(quantize, defaults_);
     }
     for (int d = 1; d <= kDeckCount; ++d) syncGridDesk(d);
+    fxParity_->tick();
     const std::array<FxState, 2> fx{engine_->fxState(1), engine_->fxState(2)};
     if (!(fx == fxFeed_.fx())) fxFeed_.setFx(fx);
     {

@@ -728,6 +728,7 @@ private:
     void readSettings();
     void sendStartSettings();
     void restoreEffects();
+    void attachEffectsState();
     void saveEffects();
     void saveEffectsIfChanged(const std::array<FxState, 2>& states);
     void saveDeckZoom();

@@ -459,6 +459,20 @@ void AppModel::saveEffectsIfChanged(const std::array<FxState, 2>& states) {
     saveEffects();
 }
 
+void AppModel::attachEffectsState() {
+    // The single colour effect the buttons choose, and the parameter a controller turned, come
+    // back through the application's own settings.
+    fxParity_->onSingleEffect = [this](ColorEffect e) {
+        if (int(e) != colorEffect_) setColorEffect(int(e));
+    };
+    fxParity_->onColorParam = [this](float x) {
+        if (x != colorParam_) setColorParam(x);
+    };
+    fxParity_->onNotice = [this](const QString& text) { setNotice(text); };
+    if (!fxParity_->shiftHeld) fxParity_->shiftHeld = [this] { return shiftHeld_; };
+    fxParity_->attach(engine_.get());
+}
+
 void AppModel::saveEffects() {
     // Before the first unit states arrive, the stored units are kept as they are.
     DefaultsArray units;

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "app/fx_views/slide_fx_panel.h"
 #include "app/browser/browser_panel.h"
 #include "app/deck_views/deck_view_placeholders.h"
 #include "app/shell/global_bar.h"
@@ -125,6 +126,7 @@ std::vector<ToolPanel::Kind> toolPanels(ShellHarness& s) {
     // ToolPanel has no meta-object of its own: look through the widgets.
     for (auto* w : s.window().content()->findChildren<QWidget*>())
         if (auto* p = dynamic_cast<ToolPanel*>(w)) out.push_back(p->kind());
+        else if (dynamic_cast<SlideFxPanel*>(w)) out.push_back(ToolPanel::Kind::slideFx);
     return out;
 }
 
