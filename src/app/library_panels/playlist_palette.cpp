@@ -336,15 +336,15 @@ PlaylistPalette::PlaylistPalette(AppModel& model, QWidget* parent) : QWidget(par
 void PlaylistPalette::refresh() {
     const LibraryStore& store = model_.library().store();
     for (int i = 0; i < 3; ++i) banks_[size_t(i)]->setActive(i == store.paletteBank);
-    const auto slots = store.paletteSlotsShown();
-    if (slots == shownSlots_) return;
+    const auto shownNow = store.paletteSlotsShown();
+    if (shownNow == shownSlots_) return;
     // Another bank: new lists, each starting in its playlist's own order.
-    shownSlots_ = slots;
+    shownSlots_ = shownNow;
     for (PaletteListView* l : lists_) l->deleteLater();
     lists_.clear();
     const int at = listRow_->count() - 1;  // before the stretch
-    for (size_t i = 0; i < slots.size(); ++i) {
-        auto* l = new PaletteListView(model_, slots[i], this);
+    for (size_t i = 0; i < shownNow.size(); ++i) {
+        auto* l = new PaletteListView(model_, shownNow[i], this);
         listRow_->insertWidget(at + int(i), l);
         lists_.push_back(l);
     }

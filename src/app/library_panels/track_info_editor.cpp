@@ -11,8 +11,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/mixer_views/controls.h"
 #include "app/shell/probes.h"
+#include "app/shell/theme.h"
 #include "library/browse/track_record.h"
 #include "model/app/app_model.h"
 #include "model/app/ui_text.h"

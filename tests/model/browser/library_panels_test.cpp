@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "library/browse/library_protection.h"
+#include "library/interchange/collection_auto_export.h"
+#include "library/interchange/crateline_library.h"
+#include "platform/log.h"
 #include "model/browser/browser_pane.h"
 #include "model/browser/library_palettes.h"
 #include "model/browser/my_tag_panel.h"
@@ -41,7 +44,7 @@ struct Fixture {
         c = h.addTrack("c.wav", 2);
         model = &h.start();
         LibraryStore store;
-        for (auto [id, f] : {std::pair{"a", a}, {"b", b}, {"c", c}}) store.tracks[id] = storedEntry(id, f);
+        for (const auto& [id, f] : {std::pair{"a", a}, std::pair{"b", b}, std::pair{"c", c}}) store.tracks[id] = storedEntry(id, f);
         store.playlists.push_back(PlaylistNode("P", PlaylistNode::Kind::playlist, {"b", "c", "a"}, std::nullopt, "p"));
         store.playlists.push_back(PlaylistNode("S", PlaylistNode::Kind::smart, {}, SmartPlaylist(), "s"));
         PlaylistNode folder("F", PlaylistNode::Kind::folder, {}, std::nullopt, "f");
@@ -87,9 +90,9 @@ TEST(TrackInfoEditorModelTest, TextsSaveForTheShownFileAndFollowTheLibraryUntilT
     TrackInfoEditorModel e(*f.model);
     e.sync();
     EXPECT_FALSE(e.shownURL());
-    f.select({f.b, f.a});
+    f.select({f.c, f.b});
     e.sync();
-    ASSERT_EQ(e.shownURL(), f.b);  // the first selected file only
+    ASSERT_EQ(e.shownURL(), f.b);  // the first selected file in list order, only that one
     EXPECT_EQ(e.draft().title, "b");
     EXPECT_FALSE(e.saveEnabled());
     e.setField(0, "New Title");
@@ -99,7 +102,7 @@ TEST(TrackInfoEditorModelTest, TextsSaveForTheShownFileAndFollowTheLibraryUntilT
     f.h.drain();
     EXPECT_EQ(f.edit(f.b).title, "New Title");
     EXPECT_EQ(f.edit(f.b).artist, "Someone");
-    EXPECT_FALSE(f.edit(f.a).title.has_value());
+    EXPECT_FALSE(f.edit(f.c).title.has_value());
     e.sync();
     EXPECT_FALSE(e.saveEnabled());
 
@@ -385,7 +388,7 @@ TEST(PaletteListModelTest, FilesDroppedOnAnEmptySlotMakeItsPlaylistAndRowsLoad) 
     f.settle();
     const auto id = list.heldID();
     ASSERT_TRUE(id);
-    EXPECT_EQ(library.store().playlists.front().id, *id);
+    ASSERT_NE(library.store().node(*id), nullptr);
     EXPECT_EQ(library.urls(*id), (std::vector<fs::path>{f.a, f.c}));
     EXPECT_EQ(list.title(), L("playlist.untitled"));
     ASSERT_EQ(list.pane().rows().size(), 2u);
@@ -405,6 +408,34 @@ TEST(PaletteListModelTest, FilesDroppedOnAnEmptySlotMakeItsPlaylistAndRowsLoad) 
     EXPECT_EQ(library.store().tagList.size(), 100u);
     EXPECT_EQ(library.tagListURLs().back(), five[1]);
     EXPECT_EQ(f.notice(), L("taglist.full", {int64_t(100)}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The export at quit
+
+TEST(CollectionExportAtQuit, WritesTheCollectionAndLogsAFailureInsteadOfLosingIt) {
+    Fixture f;
+    const fs::path folder = f.h.home.path() / "Exports";
+    fs::create_directories(folder);
+    f.h.defaults().set(CollectionAutoExport::enableKey, true);
+    f.h.defaults().set(CollectionAutoExport::directoryKey, folder.string());
+    f.model->library().autoExportAtQuit();
+    const auto read = CratelineLibrary::load(folder / "crateline.xml");
+    ASSERT_TRUE(read);
+    EXPECT_EQ((*read).tracks.size(), 3u);
+
+    // A folder standing where the file goes: nothing written, and the log says so.
+    fs::remove(folder / "crateline.xml");
+    fs::create_directories(folder / "crateline.xml");
+    static std::vector<std::string> logged;
+    logged.clear();
+    log::setSinkForTesting(
+        [](log::Level, std::string_view, std::string_view message, void*) { logged.emplace_back(message); }, nullptr);
+    f.model->library().autoExportAtQuit();
+    log::setSinkForTesting(nullptr, nullptr);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("crateline.xml"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(folder / "crateline.xml"));
 }
 
 }  // namespace

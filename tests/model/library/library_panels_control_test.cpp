@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <fstream>
+#include <stdexcept>
 
 #include "library/browse/library_protection.h"
 #include "library/interchange/collection_auto_export.h"
