@@ -104,7 +104,7 @@ BrowserPanel::BrowserPanel(AppModel& model, QWidget* parent, BrowserPane::Seams 
     suggestions_ = new SuggestionSidePanel(lists);
     subBrowser_ = new SubBrowser(model_, *sub_, lists);
     subBrowser_->setMinimumWidth(320);
-    palette_ = new PlaylistPalette(model_, lists);
+    palette_ = new PlaylistPalette(model_, panes, lists);
     myTag_ = new MyTagPanel(model_, lists);
     info_ = new TrackInfoEditor(model_, lists);
     for (QWidget* w : std::initializer_list<QWidget*>{related_, suggestions_, subBrowser_, palette_, myTag_, info_})

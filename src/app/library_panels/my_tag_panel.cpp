@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "app/shell/probes.h"
@@ -132,7 +133,9 @@ MyTagPanel::MyTagPanel(AppModel& model, QWidget* parent) : LibraryPanelFrame(par
     // the one whose signal is running.
     connect(&model_.library(), &LibraryController::storeChanged, this, &MyTagPanel::scheduleRefresh);
     connect(&model_.library(), &LibraryController::panelStateChanged, this, &MyTagPanel::scheduleRefresh);
-    ProbeRegistry::shared().contentProbe(QStringLiteral("myTagHeader"), header_, [this] { return header_->text(); });
+    QPointer<QLabel> heldHeader(header_);  // the registry may outlive the panel
+    ProbeRegistry::shared().contentProbe(QStringLiteral("myTagHeader"), header_,
+                                         [heldHeader] { return heldHeader ? heldHeader->text() : QString(); });
     refresh();
 }
 

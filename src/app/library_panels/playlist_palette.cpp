@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -173,7 +174,9 @@ TagListPaletteView::TagListPaletteView(AppModel& model, QWidget* parent) : Libra
     column->addWidget(rows_, 1);
     connect(&model_.library(), &LibraryController::storeChanged, this, &TagListPaletteView::refresh);
     connect(&model_, &AppModel::tracksChanged, this, &TagListPaletteView::refresh);
-    ProbeRegistry::shared().contentProbe(QStringLiteral("tagListCount"), count_, [this] { return count_->text(); });
+    QPointer<QLabel> heldCount(count_);  // the registry may outlive the panel
+    ProbeRegistry::shared().contentProbe(QStringLiteral("tagListCount"), count_,
+                                         [heldCount] { return heldCount ? heldCount->text() : QString(); });
     refresh();
 }
 
@@ -230,8 +233,8 @@ void PaletteTitle::dropEvent(QDropEvent* e) {
     else e->ignore();
 }
 
-PaletteListView::PaletteListView(AppModel& model, int64_t slot, QWidget* parent)
-    : LibraryPanelFrame(parent), model_(model), list_(new PaletteListModel(model, slot, {}, this)) {
+PaletteListView::PaletteListView(AppModel& model, int64_t slot, BrowserPane::Seams panes, QWidget* parent)
+    : LibraryPanelFrame(parent), model_(model), list_(new PaletteListModel(model, slot, panes, this)) {
     setFixedWidth(paletteListWidth);
     setAcceptDrops(true);
     auto* column = new QVBoxLayout(this);
@@ -310,7 +313,8 @@ void PaletteListView::dropEvent(QDropEvent* e) {
 // ---------------------------------------------------------------------------------------------
 // The strip
 
-PlaylistPalette::PlaylistPalette(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+PlaylistPalette::PlaylistPalette(AppModel& model, BrowserPane::Seams panes, QWidget* parent)
+    : QWidget(parent), model_(model), panes_(panes) {
     setFixedWidth(width);
     listRow_ = new QHBoxLayout(this);
     listRow_->setContentsMargins(0, 0, 0, 0);
@@ -344,7 +348,7 @@ void PlaylistPalette::refresh() {
     lists_.clear();
     const int at = listRow_->count() - 1;  // before the stretch
     for (size_t i = 0; i < shownNow.size(); ++i) {
-        auto* l = new PaletteListView(model_, shownNow[i], this);
+        auto* l = new PaletteListView(model_, shownNow[i], panes_, this);
         listRow_->insertWidget(at + int(i), l);
         lists_.push_back(l);
     }

@@ -81,7 +81,7 @@ private:
 class PaletteListView : public LibraryPanelFrame {
     Q_OBJECT
 public:
-    PaletteListView(AppModel& model, int64_t slot, QWidget* parent = nullptr);
+    PaletteListView(AppModel& model, int64_t slot, BrowserPane::Seams panes = {}, QWidget* parent = nullptr);
     PaletteListModel& list() { return *list_; }
     PaletteRows* rows() const { return rows_; }
     QLabel* title() const { return title_; }
@@ -108,7 +108,8 @@ class PlaylistPalette : public QWidget {
     Q_OBJECT
 public:
     static constexpr int width = 886;
-    explicit PlaylistPalette(AppModel& model, QWidget* parent = nullptr);
+    // `panes` stand in for the lists' panes' clock and worker in tests, as for the browser's own.
+    explicit PlaylistPalette(AppModel& model, BrowserPane::Seams panes = {}, QWidget* parent = nullptr);
     TagListPaletteView* tagList() const { return tagList_; }
     SmallButton* bankButton(int bank) const { return banks_[size_t(bank)]; }
     const std::vector<PaletteListView*>& lists() const { return lists_; }
@@ -121,6 +122,7 @@ private:
     class QHBoxLayout* listRow_;
     std::vector<PaletteListView*> lists_;
     std::array<int64_t, 4> shownSlots_{-1, -1, -1, -1};
+    BrowserPane::Seams panes_;
 };
 
 }  // namespace sorvane

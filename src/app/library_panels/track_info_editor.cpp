@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -245,7 +246,9 @@ TrackInfoEditor::TrackInfoEditor(AppModel& model, QWidget* parent)
         fields_[size_t(i)] = f;
         connect(f, &QLineEdit::textEdited, this, [this, i](const QString& t) { editor_->setField(i, t.toStdString()); });
         connect(f, &QLineEdit::returnPressed, this, [this] { editor_->returnKey(); });
-        ProbeRegistry::shared().contentProbe(QStringLiteral("infoField.") + key, f, [f] { return f->text(); });
+        QPointer<QLineEdit> held(f);  // the registry may outlive the panel
+        ProbeRegistry::shared().contentProbe(QStringLiteral("infoField.") + key, f,
+                                             [held] { return held ? held->text() : QString(); });
     }
     stars_ = new RatingStars(editGroup_);
     stars_->set = [this](int64_t n) { editor_->setRating(n); };
@@ -287,8 +290,9 @@ TrackInfoEditor::TrackInfoEditor(AppModel& model, QWidget* parent)
     connect(save_, &QAbstractButton::clicked, this, [this] { editor_->save(); });
 
     ProbeRegistry::shared().contentProbe(QStringLiteral("infoReload"), reload_, [] { return QString(); });
-    ProbeRegistry::shared().contentProbe(QStringLiteral("infoSave"), save_, [this] {
-        return editor_->saveEnabled() ? QString() : QStringLiteral("disabled");
+    QPointer<TrackInfoEditorModel> heldEditor(editor_);
+    ProbeRegistry::shared().contentProbe(QStringLiteral("infoSave"), save_, [heldEditor] {
+        return heldEditor && heldEditor->saveEnabled() ? QString() : QStringLiteral("disabled");
     });
 
     LibraryController& library = model_.library();
