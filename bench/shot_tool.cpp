@@ -30,6 +30,7 @@
 
 #include "app/preferences/preferences_window.h"
 #include "app/shell/app_menus.h"
+#include "app/library_panels/playlist_palette.h"
 #include "app/browser/browser_panel.h"
 #include "app/browser/browser_widgets.h"
 #include "app/track_list/artwork_loader.h"
@@ -651,6 +652,62 @@ int main(int argc, char** argv) {
         for (auto panel : {LibraryController::Panel::relatedSub, LibraryController::Panel::myTag,
                            LibraryController::Panel::info})
             model.library().setPanelShown(panel, false);
+
+        // The library panels alone, each cut out at twice its size, and the Track and Playlist
+        // menus with two rows selected in a playlist.
+        {
+            auto crop = [&](QWidget* w, const char* name) {
+                settle(200);
+                const QImage image = window.grab(QRect(w->mapTo(&window, QPoint(0, 0)), w->size())).toImage();
+                return save(image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), out, name);
+            };
+            LibraryController& library = model.library();
+            pane.setSelection({pane.rows()[1].id, pane.rows()[2].id});
+            settle(200);
+            const auto selected = library.selectedURLs();
+            if (!library.store().myTagCategories.empty() && library.store().myTagCategories[0].tags.size() > 1) {
+                const auto& tags = library.store().myTagCategories[0].tags;
+                library.toggleMyTag(tags[0].id, selected);
+                library.toggleMyTag(tags[1].id, {selected.front()});
+            }
+            library.edit({selected.front()}, [](TrackEdit& e) {
+                e.rating = 4;
+                e.color = 6;
+                e.comment = "Warm-up, long intro";
+                e.year = 2019;
+            });
+            library.setPanelShown(LibraryController::Panel::info, true);
+            library.setPanelShown(LibraryController::Panel::myTag, true);
+            settle(300);
+            browser->listRow()->horizontalScrollBar()->setValue(browser->listRow()->horizontalScrollBar()->maximum());
+            settle(200);
+            ok &= save(grabWindow(window), out, "library-panels");
+            ok &= crop(browser->infoPanel(), "library-info-editor");
+            ok &= crop(browser->myTagPanel(), "library-mytag-panel");
+            library.setPanelShown(LibraryController::Panel::info, false);
+            library.setPanelShown(LibraryController::Panel::myTag, false);
+            const auto lists = TrackContextMenu::playlists(library.store().playlists);
+            for (size_t i = 0; i < lists.size() && i < 3; ++i) library.setPalette(int64_t(i), lists[i]->id);
+            std::vector<std::filesystem::path> tagged;
+            for (size_t i = 0; i < 7 && i < pane.rows().size(); ++i) tagged.push_back(pane.rows()[i].track().url);
+            library.addToTagList(tagged);
+            library.setPanelShown(LibraryController::Panel::palette, true);
+            settle(400);
+            browser->listRow()->horizontalScrollBar()->setValue(browser->listRow()->horizontalScrollBar()->maximum());
+            settle(200);
+            ok &= save(grabWindow(window), out, "library-palette-window");
+            ok &= crop(browser->palettePanel(), "library-palette");
+            if (auto* palette = browser->palette()) ok &= crop(palette->tagList(), "library-taglist-palette");
+            library.setPanelShown(LibraryController::Panel::palette, false);
+            for (const auto& [key, name] : {std::pair<const char*, const char*>{"menu.track", "menu-track"},
+                                            {"menu.playlist", "menu-playlist"}}) {
+                QMenu* menu = window.menus()->menu(key);
+                window.menus()->fillLibraryMenu(*menu, std::string_view(key) == "menu.track");
+                const QRect r = window.menuBar()->actionGeometry(menu->menuAction());
+                ok &= save(withPopup(window, *menu, window.menuBar()->mapTo(&window, r.bottomLeft())), out, name);
+            }
+            pane.setSelection({});
+        }
 
         // The sidebar with the outside libraries read (Apple Music, crateline XML), their folders
         // open, and the playlist search typed; the sidebar enlarged twice to be read.

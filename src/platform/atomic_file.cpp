@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -66,7 +67,7 @@ bool writeAll(int fd, const char* p, size_t n, int& err) {
     return true;
 }
 
-Status<FileError> writeBytes(const std::filesystem::path& path, const char* data, size_t size) {
+Status<FileError> writeBytes(const std::filesystem::path& path, const AtomicPieces& produce) {
     if (path.empty() || !path.has_filename()) return fail(FileError{FileError::Kind::notRegular, path.string(), "no file name"});
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
@@ -91,7 +92,8 @@ Status<FileError> writeBytes(const std::filesystem::path& path, const char* data
     if (fd < 0) return fail(errorFromErrno(EEXIST, path));
 
     int err = 0;
-    bool ok = writeAll(fd, data, size, err);
+    bool ok = produce([&](std::string_view piece) { return writeAll(fd, piece.data(), piece.size(), err); });
+    if (!ok && err == 0) err = ECANCELED;  // the producer gave up
     if (ok && hadOld && ::fchmod(fd, old.st_mode & 07777) != 0) {
         ok = false;
         err = errno;
@@ -139,11 +141,17 @@ void syncDirectory(const std::filesystem::path& folder) {
 }
 
 Status<FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-    return writeBytes(path, bytes.data(), bytes.size());
+    return writeBytes(path, [&](const AtomicPieceWrite& write) { return write(bytes); });
 }
 
 Status<FileError> writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    return writeBytes(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return writeBytes(path, [&](const AtomicPieceWrite& write) {
+        return write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    });
+}
+
+Status<FileError> writeFileAtomically(const std::filesystem::path& path, const AtomicPieces& produce) {
+    return writeBytes(path, produce);
 }
 
 Result<std::string, FileError> readFile(const std::filesystem::path& path) {

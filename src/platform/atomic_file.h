@@ -4,6 +4,7 @@
 // No temp file is left behind on failure.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,12 @@ struct FileError {
 
 Status<FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 Status<FileError> writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+// The same with the bytes made piece by piece, so a large file never stands whole in memory:
+// `produce` hands each piece to `write` and answers false to give up (nothing is left then, and
+// the old file stays).
+using AtomicPieceWrite = std::function<bool(std::string_view)>;
+using AtomicPieces = std::function<bool(const AtomicPieceWrite& write)>;
+Status<FileError> writeFileAtomically(const std::filesystem::path& path, const AtomicPieces& produce);
 
 // A hidden temp file's path beside `target` (same folder, so a rename stays on one file system):
 // "." + the target's name, cut to at most 96 bytes at a character boundary so that a name near the

@@ -9,6 +9,9 @@
 #include "app/browser/browser_widgets.h"
 #include "app/browser/related_tracks.h"
 #include "app/browser/relocate_folders_sheet.h"
+#include "app/library_panels/my_tag_panel.h"
+#include "app/library_panels/playlist_palette.h"
+#include "app/library_panels/track_info_editor.h"
 #include "app/track_list/category_columns.h"
 #include "app/track_list/sub_browser.h"
 #include "app/track_list/track_filter_bar.h"
@@ -101,9 +104,9 @@ BrowserPanel::BrowserPanel(AppModel& model, QWidget* parent, BrowserPane::Seams 
     suggestions_ = new SuggestionSidePanel(lists);
     subBrowser_ = new SubBrowser(model_, *sub_, lists);
     subBrowser_->setMinimumWidth(320);
-    palette_ = new PaletteSidePanel(lists);
-    myTag_ = new MyTagSidePanel(lists);
-    info_ = new InfoSidePanel(lists);
+    palette_ = new PlaylistPalette(model_, panes, lists);
+    myTag_ = new MyTagPanel(model_, lists);
+    info_ = new TrackInfoEditor(model_, lists);
     for (QWidget* w : std::initializer_list<QWidget*>{related_, suggestions_, subBrowser_, palette_, myTag_, info_})
         row->addWidget(w, w == subBrowser_ ? 1 : 0);
     listRow_->setWidget(lists);

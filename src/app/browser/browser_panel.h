@@ -29,9 +29,9 @@ class DeckLoadButtons;
 class RelatedTrackList;
 class RelatedTracksHeader;
 class SuggestionSidePanel;
-class PaletteSidePanel;
-class MyTagSidePanel;
-class InfoSidePanel;
+class PlaylistPalette;
+class MyTagPanel;
+class TrackInfoEditor;
 class RelocateFoldersSheet;
 struct SidePanelsShown;
 
@@ -68,6 +68,9 @@ public:
     QWidget* palettePanel() const;
     QWidget* myTagPanel() const;
     QWidget* infoPanel() const;
+    PlaylistPalette* palette() const { return palette_; }
+    MyTagPanel* myTags() const { return myTag_; }
+    TrackInfoEditor* info() const { return info_; }
 
     // The relocation-folders sheet shows while this is true (the library menu sets it); closing
     // the sheet clears it. The sheet is window-modal and never blocks.
@@ -92,9 +95,9 @@ private:
     RelatedTracksHeader* relatedHeader_;
     RelatedTrackList* related_;
     SuggestionSidePanel* suggestions_;
-    PaletteSidePanel* palette_;
-    MyTagSidePanel* myTag_;
-    InfoSidePanel* info_;
+    PlaylistPalette* palette_;
+    MyTagPanel* myTag_;
+    TrackInfoEditor* info_;
     bool relocateFoldersShown_ = false;
     QPointer<RelocateFoldersSheet> relocateSheet_;
 };

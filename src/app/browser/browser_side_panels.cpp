@@ -12,12 +12,6 @@ SuggestionSidePanel::SuggestionSidePanel(QWidget* parent) : Placeholder(ui("sugg
     setMaximumWidth(400);
 }
 
-PaletteSidePanel::PaletteSidePanel(QWidget* parent) : Placeholder(ui("palette.button"), parent) { setFixedWidth(886); }
-
-MyTagSidePanel::MyTagSidePanel(QWidget* parent) : Placeholder(ui("mytag.button"), parent) { setFixedWidth(230); }
-
-InfoSidePanel::InfoSidePanel(QWidget* parent) : Placeholder(ui("info.button"), parent) { setFixedWidth(250); }
-
 SidePanelsShown SidePanelsShown::of(AppModel& model, const BrowserPane& main) {
     using P = LibraryController::Panel;
     const LibraryController& library = model.library();

@@ -1,6 +1,6 @@
 #pragma once
-// The side panels of the browser's row of lists that are still to be built, each holding its
-// place at the width it will take, and the rule of which side panels show. (The related tracks
+// The side panel of the browser's row of lists that is still to be built, holding its place at
+// the width it will take, and the rule of which side panels show. (The related tracks
 // panel is app/browser/related_tracks.h.)
 #include <QSize>
 
@@ -18,23 +18,7 @@ public:
     QSize sizeHint() const override { return {340, 200}; }
 };
 
-// The playlist palette: 886 points.
-class PaletteSidePanel : public Placeholder {
-public:
-    explicit PaletteSidePanel(QWidget* parent = nullptr);
-};
-
-// The My Tag panel: 230 points.
-class MyTagSidePanel : public Placeholder {
-public:
-    explicit MyTagSidePanel(QWidget* parent = nullptr);
-};
-
-// The information editor: 250 points.
-class InfoSidePanel : public Placeholder {
-public:
-    explicit InfoSidePanel(QWidget* parent = nullptr);
-};
+// The playlist palette, the My Tag panel and the information editor are in app/library_panels/.
 
 // Which side panels show, from the library's flags and the main pane's source.
 struct SidePanelsShown {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <cmath>
@@ -507,7 +508,13 @@ void BrowserTree::rebuild() {
             playlistSearch_ = new QLineEdit(this);
             playlistSearch_->setObjectName(QStringLiteral("playlistSearch"));
             playlistSearch_->setPlaceholderText(T("playlist.search.placeholder"));
-            playlistSearch_->setClearButtonEnabled(true);
+            // The trailing mark closes the search and shows the whole tree again.
+            QAction* close = playlistSearch_->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton),
+                                                        QLineEdit::TrailingPosition);
+            close->setToolTip(T("playlist.search.close"));
+            close->setObjectName(QStringLiteral("playlistSearchClose"));
+            connect(close, &QAction::triggered, this,
+                    [this] { QMetaObject::invokeMethod(this, [this] { model_.library().setPlaylistSearch(std::nullopt); }, Qt::QueuedConnection); });
             playlistSearch_->setText(tr8(*search));
             connect(playlistSearch_, &QLineEdit::textEdited, this,
                     [this](const QString& typed) { model_.library().setPlaylistSearch(typed.toStdString()); });

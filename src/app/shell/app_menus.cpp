@@ -5,6 +5,7 @@
 
 #include "app/shell/app_updater.h"
 #include "app/shell/menu_commands.h"
+#include "model/browser/track_playlist_commands.h"
 #include "model/app/app_model.h"
 #include "model/app/ui_text.h"
 #include "model/library/device_export_pending.h"
@@ -97,11 +98,13 @@ AppMenus::AppMenus(QMenuBar& bar, AppModel& model, AppUpdater& updater, std::fun
     }
     view->addSeparator();
 
-    // ---- Track and Playlist: their commands come with the track and playlist menus ----
+    // ---- Track and Playlist: built afresh each time they open ----
     for (const char* key : {"menu.track", "menu.playlist"}) {
         QMenu* m = bar.addMenu(ui(key));
         menus_[key] = m;
-        add(*m, "common.notYet", std::string(key) + ".notYet")->setEnabled(false);
+        const bool track = std::string_view(key) == "menu.track";
+        connect(m, &QMenu::aboutToShow, this, [this, m, track] { fillLibraryMenu(*m, track); });
+        fillLibraryMenu(*m, track);
     }
 
     // ---- Help ----
@@ -112,6 +115,39 @@ AppMenus::AppMenus(QMenuBar& bar, AppModel& model, AppUpdater& updater, std::fun
 
     for (auto& [key, menu] : menus_) connect(menu, &QMenu::aboutToShow, this, [this] { refresh(); });
     refresh();
+}
+
+void AppMenus::fillLibraryMenu(QMenu& menu, bool track) {
+    BrowserPane* main = mainPane_ ? mainPane_() : nullptr;
+    const std::vector<MenuItem> items =
+        track ? TrackPlaylistCommands::trackMenu(model_, main) : TrackPlaylistCommands::playlistMenu(model_, main);
+    for (QAction* a : menu.actions()) {
+        for (auto it = actions_.begin(); it != actions_.end();) it = it->second == a ? actions_.erase(it) : std::next(it);
+        if (QMenu* sub = a->menu()) sub->deleteLater();
+    }
+    menu.clear();
+    for (const MenuItem& item : items) {
+        if (item.kind == MenuItem::Kind::submenu) {
+            QMenu* sub = menu.addMenu(item.label);
+            sub->setEnabled(item.enabled);
+            actions_[item.key] = sub->menuAction();
+            for (const MenuItem& inner : item.items) {
+                QString label = inner.label;
+                label.replace(QLatin1Char('&'), QStringLiteral("&&"));  // names show as written
+                connect(sub->addAction(label), &QAction::triggered, this, [run = inner.run] {
+                    if (run) run();
+                });
+            }
+            continue;
+        }
+        if (item.kind != MenuItem::Kind::button) continue;
+        QAction* a = menu.addAction(item.label);
+        a->setEnabled(item.enabled);
+        actions_[item.key] = a;
+        connect(a, &QAction::triggered, this, [run = item.run] {
+            if (run) run();
+        });
+    }
 }
 
 QAction* AppMenus::action(const std::string& key) const {

@@ -25,6 +25,10 @@ public:
     QAction* action(const std::string& key) const;
     QMenu* menu(const std::string& key) const;
 
+    // The Track or Playlist menu, filled for the model and the main list as they stand (also
+    // each time it opens); its items are found by "menu.item." and the command name.
+    void fillLibraryMenu(QMenu& menu, bool track);
+
 private:
     QAction* add(QMenu& menu, const std::string& key, const std::string& id = {});
 

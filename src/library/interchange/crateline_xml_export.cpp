@@ -37,6 +37,29 @@ struct XmlElement {
     std::vector<XmlElement> children;
 
     void write(std::string& out, size_t indent, size_t wrap, std::string_view newLine) const {
+        writeOpen(out, indent, wrap, newLine);
+        if (children.empty()) {
+            out += "/>";
+            return;
+        }
+        out += '>';
+        for (const auto& c : children) {
+            out += newLine;
+            c.write(out, indent + 2, wrap, newLine);
+        }
+        writeClose(out, indent, newLine);
+    }
+
+    void writeClose(std::string& out, size_t indent, std::string_view newLine) const {
+        out += newLine;
+        out.append(indent, ' ');
+        out += "</";
+        out += tag;
+        out += '>';
+    }
+
+    // The start tag up to its closing bracket.
+    void writeOpen(std::string& out, size_t indent, size_t wrap, std::string_view newLine) const {
         out.append(indent, ' ');
         out += '<';
         out += tag;
@@ -55,20 +78,6 @@ struct XmlElement {
             out += '"';
             width += out.size() - before;
         }
-        if (children.empty()) {
-            out += "/>";
-            return;
-        }
-        out += '>';
-        for (const auto& c : children) {
-            out += newLine;
-            c.write(out, indent + 2, wrap, newLine);
-        }
-        out += newLine;
-        out.append(indent, ' ');
-        out += "</";
-        out += tag;
-        out += '>';
     }
 };
 
@@ -161,22 +170,62 @@ std::optional<CratelineXMLExport::BeatGridMode> CratelineXMLExport::beatGridMode
 
 int64_t CratelineXMLExport::milliseconds(double seconds) { return roundedGuarded(seconds * 1000.0); }
 
+namespace {
+
+constexpr size_t xmlWrap = 60;
+constexpr std::string_view xmlNewLine = "\r\n";
+
+XmlElement xmlCollectionElement(int64_t count) {
+    return XmlElement{"COLLECTION", {{"Entries", xmlInteger(count)}}, {}};
+}
+
+}  // namespace
+
+CratelineXMLExport::Writer::Writer(Sink sink, int64_t trackCount, const std::string& product,
+                                   const std::string& version, const std::string& company, BeatGridMode beatGrid)
+    : sink_(std::move(sink)), count_(trackCount), beatGrid_(beatGrid) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+    XmlElement{"DJ_PLAYLISTS", {{"Version", "1.0.0"}}, {}}.writeOpen(out, 0, xmlWrap, xmlNewLine);
+    out += '>';
+    out += xmlNewLine;
+    XmlElement{"PRODUCT", {{"Name", product}, {"Version", version}, {"Company", company}}, {}}.write(out, 2, xmlWrap,
+                                                                                                 xmlNewLine);
+    out += xmlNewLine;
+    xmlCollectionElement(count_).writeOpen(out, 2, xmlWrap, xmlNewLine);
+    out += count_ > 0 ? ">" : "/>";
+    ok_ = sink_(out);
+}
+
+bool CratelineXMLExport::Writer::track(const Track& t) {
+    if (!ok_ || written_ >= count_) return ok_ = false;
+    std::string out(xmlNewLine);
+    trackXmlElement(t, ++written_, beatGrid_).write(out, 4, xmlWrap, xmlNewLine);
+    return ok_ = sink_(out);
+}
+
+bool CratelineXMLExport::Writer::finish(const std::vector<Node>& playlists) {
+    // A collection that promised more tracks than it got would be a broken document.
+    if (!ok_ || written_ != count_) return ok_ = false;
+    std::string out;
+    if (count_ > 0) xmlCollectionElement(count_).writeClose(out, 2, xmlNewLine);
+    XmlElement rootNode{"NODE", {{"Type", "0"}, {"Name", "ROOT"}, {"Count", xmlInteger(int64_t(playlists.size()))}}, {}};
+    for (const auto& n : playlists) rootNode.children.push_back(nodeXmlElement(n, count_));
+    out += xmlNewLine;
+    XmlElement{"PLAYLISTS", {}, {std::move(rootNode)}}.write(out, 2, xmlWrap, xmlNewLine);
+    XmlElement{"DJ_PLAYLISTS", {}, {}}.writeClose(out, 0, xmlNewLine);
+    out += "\r\n";
+    return ok_ = sink_(out);
+}
+
 std::string CratelineXMLExport::data(const std::vector<Track>& tracks, const std::vector<Node>& playlists,
                                      const std::string& product, const std::string& version,
                                      const std::string& company, BeatGridMode beatGrid) {
-    XmlElement root{"DJ_PLAYLISTS", {{"Version", "1.0.0"}}, {}};
-    root.children.push_back(XmlElement{"PRODUCT", {{"Name", product}, {"Version", version}, {"Company", company}}, {}});
-    XmlElement collection{"COLLECTION", {{"Entries", xmlInteger(int64_t(tracks.size()))}}, {}};
-    collection.children.reserve(tracks.size());
-    for (size_t i = 0; i < tracks.size(); ++i) collection.children.push_back(trackXmlElement(tracks[i], int64_t(i) + 1, beatGrid));
-    root.children.push_back(std::move(collection));
-    XmlElement rootNode{"NODE", {{"Type", "0"}, {"Name", "ROOT"}, {"Count", xmlInteger(int64_t(playlists.size()))}}, {}};
-    for (const auto& n : playlists) rootNode.children.push_back(nodeXmlElement(n, int64_t(tracks.size())));
-    root.children.push_back(XmlElement{"PLAYLISTS", {}, {std::move(rootNode)}});
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+    std::string out;
     out.reserve(tracks.size() * 1024);
-    root.write(out, 0, 60, "\r\n");
-    out += "\r\n";
+    Writer w([&out](std::string_view piece) { out += piece; return true; }, int64_t(tracks.size()), product, version,
+             company, beatGrid);
+    for (const auto& t : tracks) w.track(t);
+    w.finish(playlists);
     return out;
 }
 

@@ -2,6 +2,7 @@
 // Writes a crateline XML library (the DJ_PLAYLISTS document): the tracks with their tempo entries
 // and cue marks, and the playlist tree whose entries refer to tracks by position. Pure functions.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,25 @@ struct CratelineXMLExport {
             return Node{false, std::move(name), {}, std::move(entries)};
         }
         bool operator==(const Node&) const = default;
+    };
+
+    // The document written piece by piece into a sink, one track at a time, so a large collection
+    // never stands whole in memory. Its bytes are those of `data`. A sink that answers false stops
+    // the writing; so does a track count that the tracks given do not meet.
+    class Writer {
+    public:
+        using Sink = std::function<bool(std::string_view)>;
+        Writer(Sink sink, int64_t trackCount, const std::string& product, const std::string& version,
+               const std::string& company, BeatGridMode beatGrid);
+        bool track(const Track& t);  // in order; numbered from 1
+        bool finish(const std::vector<Node>& playlists);
+        bool ok() const { return ok_; }
+
+    private:
+        Sink sink_;
+        int64_t count_ = 0, written_ = 0;
+        BeatGridMode beatGrid_;
+        bool ok_ = true;
     };
 
     static std::string data(const std::vector<Track>& tracks, const std::vector<Node>& playlists,

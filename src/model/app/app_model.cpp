@@ -719,6 +719,7 @@ void AppModel::shutdown() {
     if (launchFxModes_.empty()) lastSavedFX_ = {engine_->fxState(1), engine_->fxState(2)};
     saveEffects();
     library_->quittingTagList();
+    library_->autoExportAtQuit();
     library_->flush();
     if (controller_) controller_->stop();
     missing_.shutdown();

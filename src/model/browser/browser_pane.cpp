@@ -295,6 +295,9 @@ void BrowserPane::ownSelectionChanged() {
     const auto files = urls(selection_);
     BrowserLinks& links = model_->browser();
     links.setSelectedURLs(files);
+    // The library's panels (information, MyTags) work on the main list's selection.
+    model_->library().setSelectionIsCollection(source_.kind == BrowserSource::Kind::collection);
+    if (model_->library().selectedURLs() != files) model_->library().setSelectedURLs(files);
     if (!files.empty() && links.selection() != files.front()) links.setSelection(files.front());
     std::vector<const TrackRecord*> records;
     for (const auto& r : *rows_) {

@@ -363,6 +363,14 @@ std::vector<MenuItem> SidebarActions::libraryMenu(AppModel& model, BrowserPane& 
     menu.push_back(MenuItem::button("played.reset", ui("played.reset"), [m] {
         if (m) m->played().askReset(m->prompter());
     }));
+    menu.push_back(MenuItem::divider());
+    // Until the preferences window holds it: the switch asks before it rewrites the comments.
+    MenuItem comments = MenuItem::button("pref.adv.myTagComments", ui("pref.adv.myTagComments"), [m] {
+        if (m) m->library().setMyTagToComments(!m->library().myTagToComments());
+    });
+    comments.kind = MenuItem::Kind::check;
+    comments.checked = model.library().myTagToComments();
+    menu.push_back(std::move(comments));
     return menu;
 }
 

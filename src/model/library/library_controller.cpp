@@ -1,5 +1,7 @@
 #include "model/library/library_controller.h"
 
+#include "library/interchange/collection_auto_export.h"
+
 #include "library/rules/related_rules.h"
 
 #include <QMetaObject>
@@ -87,6 +89,8 @@ LibraryController::LibraryController(fs::path directory, Seams seams)
 
     relocateChoice_ = AutoRelocateFolderChoice::load(defaults(), !store_->relocateFolders.empty());
     relocateChoice_.save(defaults());
+    // The first time a crateline XML library is found at the import path, its browser entry shows.
+    CratelineXmlCheck::run(defaults(), defaults().stringValue(CratelineXmlCheck::pathKey), CratelineXmlCheck::existsAsFile);
     mediaBrowser_ = MediaBrowserVisibility::load(defaults(), defaults().stringValue("cratelineXML").has_value());
     mediaBrowser_.save(defaults());
 
@@ -652,6 +656,17 @@ std::string LibraryController::newNode(PlaylistNode::Kind kind, const std::optio
     return id;
 }
 
+std::string LibraryController::newNode(PlaylistNode::Kind kind, const LibraryStore::NewItemPlace& place,
+                                       const std::optional<std::string>& name,
+                                       const std::optional<SmartPlaylist>& smart) {
+    const std::string n =
+        name ? *name : L(kind == PlaylistNode::Kind::folder ? "playlist.untitledFolder" : "playlist.untitled");
+    PlaylistNode node(n, kind, {}, smart, makeUUID());
+    const std::string id = node.id;
+    mutate([&](LibraryStore& s) { s.add(node, place); });
+    return id;
+}
+
 bool LibraryController::mayCreateIntelligentPlaylist21AV() {
     if (store_->canCreateIntelligentPlaylist()) return true;
     alert(L("playlist.smartLimit.title"), L("playlist.smartLimit.text", {LibraryStore::intelligentPlaylistLimit}),
@@ -780,7 +795,19 @@ void LibraryController::removeFromTagList(const std::vector<fs::path>& files) {
 }
 
 void LibraryController::moveInTagList(const std::set<int64_t>& from, int64_t to) {
-    mutate([&](LibraryStore& s) { s.moveInTagList(from, to); });
+    // The positions are those of the shown list, which leaves out entries without a track: map
+    // them onto the stored entries so a hidden entry in between never moves instead.
+    std::vector<int64_t> shown;
+    for (size_t i = 0; i < store_->tagList.size(); ++i)
+        if (store_->tracks.count(store_->tagList[i])) shown.push_back(int64_t(i));
+    std::set<int64_t> stored;
+    for (int64_t f : from)
+        if (f >= 0 && f < int64_t(shown.size())) stored.insert(shown[size_t(f)]);
+    if (stored.empty()) return;
+    const int64_t destination = to >= 0 && to < int64_t(shown.size()) ? shown[size_t(to)]
+                                : to < 0                             ? 0
+                                                                     : int64_t(store_->tagList.size());
+    mutate([&](LibraryStore& s) { s.moveInTagList(stored, destination); });
 }
 
 void LibraryController::clearTagList() {

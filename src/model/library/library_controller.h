@@ -33,9 +33,11 @@
 #include "library/interchange/crateline_xml_export.h"
 #include "library/store/history_recorder.h"
 #include "library/store/library_store.h"
+#include "library/store/my_tag_drop.h"
 #include "library/backup/relocator.h"
 #include "model/library/shared_track_list.h"
 #include "model/app/model_seams.h"
+#include "platform/atomic_file.h"
 
 namespace sorvane {
 
@@ -186,6 +188,9 @@ public:
     // ---- Playlist tree ----
     std::string newNode(PlaylistNode::Kind kind, const std::optional<std::string>& parent,
                         const std::optional<std::string>& name, const std::optional<SmartPlaylist>& smart);
+    // The same at a place of the tree (the menus' new items go beside or into the shown node).
+    std::string newNode(PlaylistNode::Kind kind, const LibraryStore::NewItemPlace& place,
+                        const std::optional<std::string>& name, const std::optional<SmartPlaylist>& smart);
     // Whether another smart playlist may be made (fewer than 128 in the library); otherwise an
     // alert says why and the answer is false.
     bool mayCreateIntelligentPlaylist21AV();
@@ -266,6 +271,11 @@ public:
     // The document and its track count; any thread.
     static std::pair<std::string, int64_t> cratelineXMLData(const CratelineXMLJob& job);
     void exportCratelineXML();
+    // The document streamed into the file, one track's beats at a time; any thread.
+    static Status<FileError> writeCratelineXML(const CratelineXMLJob& job, const std::filesystem::path& target);
+    // The quit step: with the automatic export on, the collection into its target file; a
+    // failure is logged, never silent.
+    void autoExportAtQuit();
 
     // ---- Track edits ----
     void edit(const std::vector<std::filesystem::path>& files, const std::function<void(TrackEdit&)>& change);
@@ -306,6 +316,11 @@ public:
     void renameMyTagCategory(const std::string& categoryID);
     void deleteMyTag(const std::string& tagID);
     void setMyTagToComments(bool on);
+    // A dragged tag travels as this prefix and its identifier.
+    static constexpr const char* myTagDragPrefix = "sorvane-mytag:";
+    // Dropped texts moved to a place in the tag columns; false when nothing moved (no tag among
+    // the texts, the library protected, or every move refused).
+    bool dropMyTag(const std::vector<std::string>& texts, const MyTagDrop::Below& below);
 
     // ---- Missing files and relocation ----
     const std::set<std::string>& missing() const { return *missing_; }
@@ -358,6 +373,8 @@ private:
     Defaults& defaults() const { return *defaults_; }
     std::vector<std::string> lookUpIDs(const std::vector<std::filesystem::path>& files) const;
     std::pair<std::vector<std::string>, std::vector<std::filesystem::path>> selectedForComments() const;
+    // The tracks (ids and files) that carry a tag.
+    std::pair<std::vector<std::string>, std::vector<std::filesystem::path>> carrying(const std::string& tagID) const;
     void refreshEdited(const std::vector<std::filesystem::path>& files);
     void libraryChanged(const std::vector<std::filesystem::path>& newFiles);
     // Lists the audio files of the places on the worker and adds them to the collection ("none"

@@ -6,6 +6,7 @@
 #include "analysis/cue_store.h"
 #include "analysis/track_edits_store.h"
 #include "library/interchange/collection_import.h"
+#include "library/browse/library_protection.h"
 #include "library/browse/list_columns.h"
 #include "library/store/inline_edit.h"
 #include "library/store/my_tag_comments.h"
@@ -81,9 +82,12 @@ std::optional<TrackInfoDraft::Problem> LibraryController::saveInfo(const fs::pat
                                                                    const TrackInfoDraft& over) {
     const auto ids = ensureIDs({file}, false);
     if (ids.empty()) return std::nullopt;
-    std::optional<TrackInfoDraft::Problem> problem;
-    mutate([&](LibraryStore& s) { problem = s.saveInfo(draft, over, ids.front()); });
-    if (problem) return problem;
+    // Only the one track is copied and compared: a save costs the same in a library of any size.
+    const auto t = store_->tracks.find(ids.front());
+    if (t == store_->tracks.end()) return std::nullopt;
+    auto saved = draft.saved(over, t->second.edit);
+    if (!saved) return saved.error();
+    mutateTracks(ids, [&](StoredTrack& s) { s.edit = *saved; });
     refreshEdited({file});
     return std::nullopt;
 }
@@ -290,18 +294,41 @@ void LibraryController::toggleMyTag(const std::string& tagID, const std::vector<
 void LibraryController::addMyTag(const std::string& categoryID) {
     ask(L("mytag.add"), "", [this, categoryID](std::optional<std::string> name) {
         if (!name) return;
+        const auto c = std::find_if(store_->myTagCategories.begin(), store_->myTagCategories.end(),
+                                    [&](const MyTagCategory& x) { return x.id == categoryID; });
+        if (c == store_->myTagCategories.end()) return;
+        // The rules a move and a rename keep: no two tags of one name in a category, and no
+        // more tags than a category column takes.
+        const bool taken = std::any_of(c->tags.begin(), c->tags.end(), [&](const MyTag& t) { return t.name == *name; });
+        if (taken || int64_t(c->tags.size()) >= MyTagDrop::columnLimit) {
+            alert(L("playlist.rename.refused.title"),
+                  taken ? L("mytag.rename.refused.message") : L("mytag.add.full", {MyTagDrop::columnLimit}),
+                  {L("common.ok")}, {});
+            return;
+        }
         mutate([&](LibraryStore& s) {
-            for (auto& c : s.myTagCategories) {
-                if (c.id == categoryID) {
+            for (auto& x : s.myTagCategories) {
+                if (x.id == categoryID) {
                     MyTag t;
                     t.id = makeUUID();
                     t.name = *name;
-                    c.tags.push_back(t);
+                    x.tags.push_back(t);
                     return;
                 }
             }
         });
     });
+}
+
+std::pair<std::vector<std::string>, std::vector<fs::path>> LibraryController::carrying(const std::string& tagID) const {
+    std::vector<std::string> ids;
+    std::vector<fs::path> files;
+    for (const auto& [id, t] : store_->tracks) {
+        if (std::find(t.myTags.begin(), t.myTags.end(), tagID) == t.myTags.end()) continue;
+        ids.push_back(id);
+        files.emplace_back(t.path);
+    }
+    return {ids, files};
 }
 
 void LibraryController::renameMyTag(const std::string& tagID) {
@@ -313,8 +340,9 @@ void LibraryController::renameMyTag(const std::string& tagID) {
             alert(L("playlist.rename.refused.title"), L("mytag.rename.refused.message"), {L("common.ok")}, {});
             return;
         }
-        const auto [ids, files] = selectedForComments();
+        // Every track that carries the tag has its name in its comment, selected or not.
         const bool write = myTagToComments_;
+        const auto [ids, files] = write ? carrying(tagID) : std::pair<std::vector<std::string>, std::vector<fs::path>>{};
         mutate([&](LibraryStore& s) { s.renameMyTag(tagID, *name, ids, write); });
         if (write && !files.empty()) refreshEdited(files);
     });
@@ -338,10 +366,24 @@ void LibraryController::renameMyTagCategory(const std::string& categoryID) {
 }
 
 void LibraryController::deleteMyTag(const std::string& tagID) {
-    const auto [ids, files] = selectedForComments();
     const bool write = myTagToComments_;
+    const auto [ids, files] = write ? carrying(tagID) : std::pair<std::vector<std::string>, std::vector<fs::path>>{};
     mutate([&](LibraryStore& s) { s.deleteMyTag(tagID, ids, write); });
     if (write && !files.empty()) refreshEdited(files);
+}
+
+bool LibraryController::dropMyTag(const std::vector<std::string>& texts, const MyTagDrop::Below& below) {
+    std::vector<std::string> tags;
+    for (const auto& t : texts)
+        if (t.starts_with(myTagDragPrefix) && t.size() > std::string_view(myTagDragPrefix).size())
+            tags.push_back(t.substr(std::string_view(myTagDragPrefix).size()));
+    if (tags.empty()) return false;
+    if (LibraryProtection21BB::isOn(defaults())) return false;
+    bool moved = false;
+    mutate([&](LibraryStore& s) {
+        for (const auto& id : tags) moved = s.moveMyTag(id, below) || moved;
+    });
+    return moved;
 }
 
 void LibraryController::setMyTagToComments(bool on) {

@@ -13,6 +13,9 @@
 #include "model/library/library_controller.h"
 #include "model/app/prompter.h"
 #include "platform/atomic_file.h"
+#include "library/interchange/collection_auto_export.h"
+#include "platform/log.h"
+#include "platform/paths.h"
 #include "platform/defaults.h"
 #include "platform/strings.h"
 
@@ -156,6 +159,35 @@ std::pair<std::string, int64_t> LibraryController::cratelineXMLData(const Cratel
         tracks.push_back(xmlExportTrack(track, record, job.xmlLibrary.get(), cues, edits));
     return {CratelineXMLExport::data(tracks, job.tree, "Sorvane", job.version, "Sorvane", job.mode),
             int64_t(tracks.size())};
+}
+
+Status<FileError> LibraryController::writeCratelineXML(const CratelineXMLJob& job, const fs::path& target) {
+    const CueStore cues(job.cueDirectory.empty() ? CueStore::defaultDirectory() : job.cueDirectory);
+    const TrackEditStore edits(job.editsDirectory.empty() ? TrackEditStore::defaultDirectory() : job.editsDirectory);
+    return writeFileAtomically(target, [&](const AtomicPieceWrite& write) {
+        // Pieces of about 64 KiB: one track's beats at a time in memory, few writes.
+        std::string pending;
+        auto sink = [&](std::string_view piece) {
+            pending += piece;
+            if (pending.size() < 65536) return true;
+            const bool ok = write(pending);
+            pending.clear();
+            return ok;
+        };
+        CratelineXMLExport::Writer w(sink, int64_t(job.inputs.size()), "Sorvane", job.version, "Sorvane", job.mode);
+        for (const auto& [track, record] : job.inputs)
+            if (!w.track(xmlExportTrack(track, record, job.xmlLibrary.get(), cues, edits))) return false;
+        return w.finish(job.tree) && write(pending);
+    });
+}
+
+void LibraryController::autoExportAtQuit() {
+    const auto target = CollectionAutoExport::quitTarget(defaults(), paths::home());
+    if (!target) return;
+    const auto job = cratelineXMLJob();
+    if (!job) return;
+    if (auto written = writeCratelineXML(*job, *target); !written)
+        log::error("library", "collection export at quit failed: " + target->string() + ": " + written.error().message);
 }
 
 void LibraryController::exportCratelineXML() {

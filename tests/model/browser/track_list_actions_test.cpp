@@ -539,7 +539,7 @@ TEST(SidebarActionsTest, ToolbarMenusReachTheImportsBackupsAndTheXMLBeatGrids) {
     EXPECT_EQ(MenuItem::keys(library()),
               (K{"backup.menu", "restore.menu", "-", "clxml.export.menu", "clxml.beatGrid.menu", "-",
                  "relocate.showMissing", "relocate.auto.all", "relocate.folders", "-", "played.colour",
-                 "played.reset"}));
+                 "played.reset", "-", "pref.adv.myTagComments"}));
     f.choose(library(), "relocate.folders");
     EXPECT_EQ(relocateFoldersShown, 1);
     auto checks = [&] {
