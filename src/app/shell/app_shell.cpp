@@ -17,11 +17,24 @@
 #include "app/shell/main_window.h"
 #include "app/shell/theme.h"
 #include "app/preferences/preferences_window.h"
+#include "app/preferences/preference_sections.h"
+#include "app/fx_views/effect_preferences.h"
+#include "app/fx_views/merge_fx_views.h"
 
 namespace sorvane {
 
 AppShell::AppShell(Options options) {
     installDeviceArtworkEncoder();
+    // The effect sections of the settings window are the effect panels' own widgets.
+    PreferenceSections::setFactory("MergeFxPreferencesSection", [](AppModel& m, QWidget* parent) -> QWidget* {
+        return new MergeFxPreferencesSection(m.fxParity(), parent);
+    });
+    PreferenceSections::setFactory("CfxOnSamplerPreferenceSection", [](AppModel& m, QWidget* parent) -> QWidget* {
+        return new CfxOnSamplerPreferenceSection(m, parent);
+    });
+    PreferenceSections::setFactory("ReleaseFxBeatPreferenceSection", [](AppModel& m, QWidget* parent) -> QWidget* {
+        return new ReleaseFxBeatPreferenceSection(m.defaults(), parent);
+    });
     // The model exists before any window shows content.
     const bool ticks = !options.seams || options.seams->startTimers;
     model_ = options.seams ? std::make_unique<AppModel>(std::move(*options.seams)) : std::make_unique<AppModel>();
