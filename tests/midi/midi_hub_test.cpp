@@ -201,6 +201,38 @@ TEST(MidiHub, SendsToEveryDestinationOfANameAndSeesNewOnes) {
     backend.addDestination("U");  // a second port of that name, after the look-up was kept
     ASSERT_TRUE(hub->send({0x90, 1, 3}, "U").ok());
     EXPECT_EQ(backend.sent("U"), (std::vector<Bytes>{{0x90, 1, 2}, {0x90, 1, 3}, {0x90, 1, 3}}));
+
+}
+
+// A device whose buffer takes 256 bytes at most.
+class SmallBufferBackend final : public MidiBackend {
+public:
+    struct Client final : MidiClient {
+        Status<MidiError> connectSource(int32_t) override { return Ok{}; }
+        void disconnectSource(int32_t) override {}
+        Status<MidiError> send(int32_t, const std::vector<uint8_t>& bytes) override {
+            if (bytes.size() > 256) return fail(MidiError{MidiError::Kind::sendFailed, "too long"});
+            return Ok{};
+        }
+    };
+    std::vector<MidiEndpoint> endpoints() override { return {{"U", "", 1, false}}; }
+    Result<std::unique_ptr<MidiClient>, MidiError> createClient(const std::string&, MidiReceive) override {
+        return std::unique_ptr<MidiClient>(std::make_unique<Client>());
+    }
+    uint64_t endpointsGeneration() override { return 1; }
+};
+
+TEST(MidiHub, AMessageTheDeviceRefusesIsAFailedSend) {
+    SmallBufferBackend backend;
+    auto hub = MIDIHub::make(backend, {}, {});
+    ASSERT_TRUE(hub);
+    Bytes sysEx(300, 0x11);
+    sysEx.front() = 0xF0;
+    sysEx.back() = 0xF7;
+    auto refused = hub.value()->send(sysEx, "U");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, MidiError::Kind::sendFailed);
+    EXPECT_TRUE(hub.value()->send({0x90, 1, 2}, "U").ok());
 }
 
 TEST(MidiHub, FailsOnlyWhenNothingConnectsAndTheServerGoneIsTyped) {

@@ -156,7 +156,7 @@ void ControlRouter::relative(const ControlBinding& b, int ticks, int value, std:
     } else if (n == "JogPitchBend" || n == "WheelPitchBend") {
         jog = JogTickScaler::Kind::bend;
         command = CommandKind::jogBend;
-    } else if (n == "JogSearch" || b.action == std::optional<std::string>("WheelSearch")) {
+    } else if (n == "JogSearch" || (b.action && *b.action == "WheelSearch")) {
         jog = JogTickScaler::Kind::search;
         command = CommandKind::jogSearch;
     }

@@ -66,6 +66,7 @@
 #include "control/router/control_router.h"
 #include "control/router/controller_unit_settings.h"
 #include "control/router/profile_library.h"
+#include "midi/midi_hub.h"
 #include "control/desks/grid_edit_desk.h"
 #include "control/desks/groove_desk.h"
 #include "control/desks/search_range_desk.h"

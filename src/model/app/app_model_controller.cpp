@@ -11,6 +11,7 @@
 #include "midi/midi_hub.h"
 #include "midi/midi_out_paced_sender.h"
 #include "control/router/midi_learn.h"
+#include "control/router/model_traits.h"
 #include "control/router/profile_library.h"
 #include "model/app/app_model.h"
 #include "model/app/app17_model.h"

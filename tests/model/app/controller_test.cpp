@@ -195,6 +195,31 @@ TEST(ControllerConnection, TheHandshakeStartsTheSessionAndAFirmwareReplyNamesThe
     EXPECT_EQ(h.engine->sent.back().kind, CommandKind::toggleSync);
 }
 
+TEST(ControllerConnection, AKnownModelIsGreetedAndTunedFromTheTraitsTable) {
+    Harness h;
+    std::filesystem::create_directories(h.home.path() / "Mappings");
+    std::ofstream(h.home.path() / "Mappings" / "KDC-FLX4.json")
+        << R"({"name": "KDC-FLX4", "match": ["KDC-FLX4"], "source": "test", "inputs": [], "outputs": []})";
+    h.midi.addSource("HALVORN DJ KDC-FLX4 MIDI 1");
+    h.midi.addDestination("HALVORN DJ KDC-FLX4 MIDI 1");
+    AppModel& m = h.start();
+    h.drain();
+    ASSERT_TRUE(m.controllerConnected());
+    ASSERT_TRUE(m.session());
+    EXPECT_TRUE(m.session()->isRunning());  // the model's keep-alive
+    auto longForm = [](uint8_t c, uint8_t v) {
+        return std::vector<uint8_t>{0xF0, 0, 0x40, 5, 0, 0, 4, 5, 0, c, v, 0xF7};
+    };
+    const auto sent = h.midi.sent("HALVORN DJ KDC-FLX4 MIDI 1");
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(std::vector<std::vector<uint8_t>>(sent.begin(), sent.begin() + 3),
+              (std::vector<std::vector<uint8_t>>{longForm(3, 1), longForm(0x70, 1), longForm(0x51, 0)}));
+    std::optional<double> jog;
+    for (const auto& c : h.engine->sent)
+        if (c.kind == CommandKind::jogResolution && c.deck() == 1) jog = c.p.deckDouble.value;
+    EXPECT_EQ(jog, 720);
+}
+
 TEST(ControllerConnection, WithoutAnyMidiServerNothingConnectsAndNothingIsAsked) {
     Harness h;
     writeProfile(h);
