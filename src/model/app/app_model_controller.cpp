@@ -670,7 +670,9 @@ ControllerUnitSettings AppModel::loadControllerUnit(const Defaults& defaults) {
     auto readBool = [&](const char* key, bool& field) {
         if (const bool* v = dictionaryEntry<bool>(*dict, key)) field = *v;
     };
-    readInt("backSpin", s.backSpinLength);
+    // "backSpin" is the key of earlier versions.
+    if (dict->count("backSpinLength")) readInt("backSpinLength", s.backSpinLength);
+    else readInt("backSpin", s.backSpinLength);
     readBool("faderStart", s.faderStart);
     readInt("cutLag", s.cutLag);
     if (dict->count("levelMeterChannel")) readBool("levelMeterChannel", s.levelMeterChannel);
@@ -688,7 +690,7 @@ ControllerUnitSettings AppModel::loadControllerUnit(const Defaults& defaults) {
 
 void AppModel::saveControllerUnit() {
     const ControllerUnitSettings& s = controllerUnit_;
-    DefaultsDictionary d{{"backSpin", s.backSpinLength},           {"faderStart", s.faderStart},
+    DefaultsDictionary d{{"backSpinLength", s.backSpinLength},           {"faderStart", s.faderStart},
                          {"cutLag", s.cutLag},                     {"levelMeterChannel", s.levelMeterChannel},
                          {"micLowLatency", s.micLowLatency},       {"slipModeFlashing", s.slipModeFlashing},
                          {"slipBlinkMode", s.slipBlinkMode},       {"autoBeatLoop", s.autoBeatLoop}};

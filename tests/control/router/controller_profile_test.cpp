@@ -11,6 +11,7 @@
 #include "control/router/mapping_import.h"
 #include "control/router/model_traits.h"
 #include "control/router/profile_library.h"
+#include "control/router/unit_setting_rows.h"
 #include "midi/midi_out_paced_sender.h"
 #include "platform/json.h"
 #include "support/synth.h"
@@ -240,6 +241,9 @@ TEST(ProfileLibrary, ShippedProfilesAreCompletedFromTheMappingFileAndCached) {
     shipped.write("KDC-RZ.json", R"({"name": "Own RZ", "match": ["KDC-RZ"], "source": "s", "inputs": [], "outputs": []})");
     EXPECT_EQ(lib.profile("KDC-RZ")->name, "Own RZ");
     EXPECT_GT(lib.parses(), parses);
+    // A file that cannot be read is left as it is.
+    std::ifstream broken(shipped.dir.path() / "broken.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(broken), {}), "{");
 
     // The ports of one unit: the profile that best matches each is the endpoint's own.
     auto same = sameUnit(lib.bundledProfiles(), "KDC-FLX4 MIDI 1");
@@ -328,6 +332,52 @@ TEST(ControlRouter, KindsReadTheirValuesTheirOwnWay) {
     ASSERT_EQ(sent.size(), std::size(want));
     for (size_t i = 0; i < sent.size(); ++i) EXPECT_FLOAT_EQ(sent[i].p.deckFloat.value, want[i]) << i;
     EXPECT_TRUE(actions.empty());  // an indicator's address does nothing on input
+}
+
+}  // namespace controller_profile_test
+}  // namespace sorvane
+
+namespace sorvane {
+namespace controller_profile_test {
+
+TEST(UnitSettingRows, ValuesSentForTheRowsAndTheModelChoices) {
+    ControllerUnitSettings s;
+    const std::pair<const char*, std::optional<int>> defaults[] = {
+        {"BackSpinLengthSetting", 16}, {"FaderStartSetting", 127}, {"CrossFaderCutLagSetting", 7},
+        {"LevelMeterSetting", 0},      {"MicInputSetting", 127},   {"JogRingColorSetting", 32},
+        {"TalkoverModeSetting", 127},  {"Unknown", std::nullopt}};
+    for (const auto& [row, want] : defaults) {
+        const auto got = UnitSettingRows::value(s, row);
+        EXPECT_EQ(got ? std::optional<int>(*got) : std::nullopt, want) << row;
+    }
+    s.crossfaderReverse = true;
+    EXPECT_EQ(UnitSettingRows::value(s, "CrossFaderReverseSetting"), 0);
+    s.jogRingColor = 3;
+    s.jogRingCustomColor = 16;
+    EXPECT_EQ(UnitSettingRows::value(s, "JogRingColorSetting"), 80);
+    s.jogRingCustomColor = 17;
+    EXPECT_FALSE(UnitSettingRows::value(s, "JogRingColorSetting"));
+    s.talkoverLevel = 0;
+    EXPECT_FALSE(UnitSettingRows::value(s, "TalkoverLevelSetting"));
+
+    EXPECT_EQ(UnitSettingRows::initialisationRows(true).size(), 16u);
+    EXPECT_EQ(UnitSettingRows::initialisationRows(false).back(), "OledBrightnessSetting");
+    EXPECT_TRUE(UnitSettingRows::initFlag("Halvorn DJ KDC-FLX10"));
+    EXPECT_EQ(UnitSettingRows::engineTraits("KDC-RR"), std::make_pair(true, true));
+    EXPECT_EQ(UnitSettingRows::engineTraits("KDC-RB"), std::make_pair(true, false));
+    for (auto [curve, step] : {std::pair<float, int>{0.5f, 16}, {1.7f, 32}, {-1.0f, 0}, {NAN, 16}})
+        EXPECT_EQ(UnitSettingRows::crossfaderCurveStep(curve), step);
+    EXPECT_FALSE(UnitSettingRows::autoBeatLoopBeats(1));
+    EXPECT_EQ(UnitSettingRows::autoBeatLoopBeats(7), 32);
+    EXPECT_DOUBLE_EQ(UnitSettingRows::cutLagMillimetres(99), 5.5);
+
+    ControlBinding row = binding("Att", ControlKind::button, 0xB6, 1);
+    row.action = "MasterAttLevelSetting";
+    EXPECT_FALSE(UnitSettingRows::isUnitSettingRow(row));
+    row.setOption("UnitSetting", "");
+    EXPECT_TRUE(UnitSettingRows::isUnitSettingRow(row));
+    row.action = "Play";
+    EXPECT_FALSE(UnitSettingRows::isUnitSettingRow(row));
 }
 
 }  // namespace controller_profile_test

@@ -522,6 +522,7 @@ TEST(ControllerUnit, StoredFormReadsEntryByEntryAndSavesThirtyEntries) {
     m.saveControllerUnit();
     const auto saved = *h.defaults().dictionaryValue("controllerUnitSettings");
     EXPECT_EQ(saved.size(), 30u);
+    EXPECT_EQ(saved.at("backSpinLength"), DefaultsValue(int64_t(3)));  // read from the earlier key
     for (const char* owned : {"crossfaderReverse", "smartFaderFader", "talkoverMode", "talkoverLevel",
                               "crossfaderCurveStep", "levelMeterMaster"})
         EXPECT_EQ(saved.count(owned), 0u) << owned;
