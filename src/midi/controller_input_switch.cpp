@@ -2,26 +2,42 @@
 
 namespace sorvane {
 
+bool ControllerInputSwitch::decide(const std::string& source) {
+    if (auto it = decided_.find(source); it != decided_.end()) return it->second;
+    if (!endpoint_) return false;
+    const bool yes = source == *endpoint_ || (claims_ && claims_(source));
+    decided_.emplace(source, yes);
+    return yes;
+}
+
+bool ControllerInputSwitch::accepts(const std::string& source) {
+    std::lock_guard g(lock_);
+    return decide(source);
+}
+
 void ControllerInputSwitch::handle(const MIDIEvent& event) {
     std::shared_ptr<MidiEventSink> target;
+    std::shared_ptr<const Learn> learn;
+    bool accepted = false;
     {
         std::lock_guard g(lock_);
-        bool ours = endpoint_ && event.source == *endpoint_;
-        if (!ours && accepted_.count(event.source)) ours = true;
-        if (!ours && !dropped_.count(event.source) && claims_ && claims_(event.source)) {
-            accepted_.insert(event.source);
-            ours = true;
-        }
-        if (!ours) {
+        const std::string& source = event.source.str();
+        const bool known = decided_.count(source) > 0;
+        accepted = decide(source);
+        if (!accepted) {
             ++ignored_.count;
-            if (dropped_.insert(event.source).second) ignored_.newSources.push_back(event.source);
-            return;
+            if (!known && endpoint_ && reported_.insert(source).second) ignored_.newSources.push_back(source);
         }
         target = router_;
+        learn = learn_;
     }
-    // The router takes its own lock; the switch's is not held meanwhile, so a router that calls
+    // The receivers take their own locks; the switch's is not held meanwhile, so one that calls
     // back into the switch never deadlocks.
-    if (target) target->handle(event);
+    if (learn) {
+        if (accepted) (*learn)(event);
+        return;
+    }
+    if (accepted && target) target->handle(event);
 }
 
 void ControllerInputSwitch::setRouter(std::shared_ptr<MidiEventSink> router) {
@@ -34,13 +50,21 @@ std::shared_ptr<MidiEventSink> ControllerInputSwitch::router() const {
     return router_;
 }
 
-void ControllerInputSwitch::setController(std::optional<std::string> endpoint,
-                                          std::function<bool(const std::string&)> claims) {
+void ControllerInputSwitch::setLearn(Learn learn) {
+    std::lock_guard g(lock_);
+    learn_ = learn ? std::make_shared<const Learn>(std::move(learn)) : nullptr;
+}
+
+ControllerInputSwitch::Learn ControllerInputSwitch::learn() const {
+    std::lock_guard g(lock_);
+    return learn_ ? *learn_ : Learn{};
+}
+
+void ControllerInputSwitch::setController(std::optional<std::string> endpoint, Claims claims) {
     std::lock_guard g(lock_);
     endpoint_ = std::move(endpoint);
     claims_ = std::move(claims);
-    accepted_.clear();
-    dropped_.clear();
+    decided_.clear();
 }
 
 ControllerInputSwitch::Ignored ControllerInputSwitch::takeIgnored() {

@@ -1,137 +1,140 @@
 #include "midi/midi_hub.h"
 
 #include <algorithm>
-#include <chrono>
+#include <set>
+
+#include "platform/log.h"
 
 namespace sorvane {
 
 namespace {
 
-// Data bytes that follow a status byte.
-size_t dataCount(uint8_t status) {
-    switch (status & 0xF0) {
-    case 0xC0:
-    case 0xD0: return 1;
-    case 0xF0:
-        switch (status) {
-        case 0xF1:
-        case 0xF3: return 1;
-        case 0xF2: return 2;
-        default: return 0;
-        }
-    default: return 2;
-    }
+// Data bytes that follow a channel status byte.
+uint8_t dataCount(uint8_t status) {
+    const uint8_t type = status & 0xF0;
+    return type == 0xC0 || type == 0xD0 ? 1 : 2;
 }
 
-double monotonicSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+// Data bytes that follow a system common status byte (F1 to F6); they carry no control.
+uint8_t commonDataCount(uint8_t status) {
+    switch (status) {
+    case 0xF1:
+    case 0xF3: return 1;
+    case 0xF2: return 2;
+    default: return 0;
+    }
 }
 
 }  // namespace
 
-void MidiParser::feed(const uint8_t* bytes, size_t count, Output& out) {
-    for (size_t i = 0; i < count; ++i) {
+size_t MidiParser::feed(const uint8_t* bytes, size_t count, Chunk& out) {
+    size_t i = 0;
+    for (; i < count && !out.full(); ++i) {
         const uint8_t b = bytes[i];
-        if (b >= 0xF8) {  // real time: may sit anywhere, even inside SysEx
-            out.messages.push_back({b});
-            continue;
-        }
+        if (b >= 0xF8) continue;  // real time: may sit anywhere, even inside SysEx; carries no control
         if (b == 0xF0) {
+            // A new start discards an unfinished message of this source.
             inSysEx_ = true;
+            sysExTooLong_ = false;
             sysEx_.assign(1, b);
             running_ = 0;
+            have_ = 0;
+            skip_ = 0;
             continue;
         }
         if (inSysEx_) {
             if (b == 0xF7) {
+                inSysEx_ = false;
+                if (sysExTooLong_) continue;
                 sysEx_.push_back(b);
                 out.sysEx.push_back(std::move(sysEx_));
                 sysEx_.clear();
-                inSysEx_ = false;
                 continue;
             }
             if (b < 0x80) {
-                // A SysEx without an end byte is never let to grow without bound.
-                if (sysEx_.size() < (1u << 16)) sysEx_.push_back(b);
+                if (sysExTooLong_) continue;
+                if (sysEx_.size() + 1 >= maxSysEx) {
+                    // Too long to be a controller's message: dropped whole, its end awaited.
+                    sysExTooLong_ = overflowed_ = true;
+                    sysEx_.clear();
+                    sysEx_.shrink_to_fit();
+                    continue;
+                }
+                sysEx_.push_back(b);
                 continue;
             }
             inSysEx_ = false;  // a status byte ends an unterminated SysEx, which is dropped
             sysEx_.clear();
         }
         if (b >= 0x80) {
-            pending_.assign(1, b);
-            need_ = dataCount(b);
-            running_ = b < 0xF0 ? b : 0;
-            if (need_ == 0) {
-                out.messages.push_back(pending_);
-                pending_.clear();
+            running_ = 0;
+            have_ = 0;
+            skip_ = 0;
+            if (b >= 0xF0) {
+                // System common: its data bytes are skipped, and it breaks running status.
+                skip_ = commonDataCount(b);
+                continue;
             }
+            running_ = b;
+            pending_[0] = b;
+            have_ = 1;
+            need_ = dataCount(b);
             continue;
         }
         // A data byte.
-        if (pending_.empty()) {
+        if (skip_ > 0) {
+            --skip_;
+            continue;
+        }
+        if (have_ == 0) {
             if (!running_) continue;  // no status yet: dropped
-            pending_.assign(1, running_);
+            pending_[0] = running_;
+            have_ = 1;
             need_ = dataCount(running_);
         }
-        pending_.push_back(b);
-        if (pending_.size() == need_ + 1) {
-            out.messages.push_back(pending_);
-            pending_.clear();
+        pending_[have_++] = b;
+        if (have_ == need_ + 1) {
+            auto& m = out.messages[out.count++];
+            m = {pending_[0], pending_[1], need_ == 2 ? pending_[2] : uint8_t(0)};
+            have_ = 0;
         }
     }
-}
-
-MIDIEvent decodeMidiMessage(const std::vector<uint8_t>& message, std::string source, double hostTime) {
-    MIDIEvent e;
-    e.source = std::move(source);
-    e.raw = message;
-    e.hostTime = hostTime;
-    if (message.empty()) return e;
-    const uint8_t s = message[0];
-    const int d1 = message.size() > 1 ? message[1] : 0;
-    const int d2 = message.size() > 2 ? message[2] : 0;
-    if (s >= 0xF0) {
-        e.kind = MIDIEvent::Kind::system;
-        e.number = d1;
-        e.value = d2;
-        return e;
-    }
-    e.channel = s & 0x0F;
-    switch (s & 0xF0) {
-    case 0x80: e.kind = MIDIEvent::Kind::noteOff; e.number = d1; e.value = d2; break;
-    case 0x90: e.kind = MIDIEvent::Kind::noteOn; e.number = d1; e.value = d2; break;
-    case 0xA0: e.kind = MIDIEvent::Kind::polyPressure; e.number = d1; e.value = d2; break;
-    case 0xB0: e.kind = MIDIEvent::Kind::controlChange; e.number = d1; e.value = d2; break;
-    case 0xC0: e.kind = MIDIEvent::Kind::programChange; e.value = d1; break;
-    case 0xD0: e.kind = MIDIEvent::Kind::channelPressure; e.value = d1; break;
-    case 0xE0: e.kind = MIDIEvent::Kind::pitchBend; e.value = d1 | (d2 << 7); break;
-    }
-    return e;
+    return i;
 }
 
 struct MIDIHub::State {
+    struct Source {
+        MidiSourceName name;
+        MidiParser parser;
+    };
     std::mutex lock;
-    std::map<int32_t, std::string> names;
-    std::map<int32_t, MidiParser> parsers;
+    std::map<int32_t, Source> sources;
     Handler handler;
     SysExHandler onSysEx;
 
     void receive(int32_t source, const uint8_t* bytes, size_t count) {
-        MidiParser::Output out;
-        std::string name;
-        {
-            std::lock_guard g(lock);
-            auto it = names.find(source);
-            if (it == names.end()) return;  // not (or no longer) one of ours
-            name = it->second;
-            parsers[source].feed(bytes, count, out);
+        size_t at = 0;
+        while (true) {
+            MidiParser::Chunk chunk;
+            MidiSourceName name;
+            bool overflow = false;
+            {
+                std::lock_guard g(lock);
+                auto it = sources.find(source);
+                if (it == sources.end()) return;  // not (or no longer) one of ours
+                name = it->second.name;
+                at += it->second.parser.feed(bytes + at, count - at, chunk);
+                overflow = it->second.parser.takeOverflow();
+            }
+            if (overflow) log::notice("midi", "a SysEx message from " + name.str() + " was too long and is dropped");
+            const uint64_t now = midiHostTime();
+            for (size_t i = 0; i < chunk.count; ++i)
+                if (handler)
+                    if (auto e = MIDIEvent::make(name, chunk.messages[i].data(), 3, now)) handler(*e);
+            for (const auto& s : chunk.sysEx)
+                if (onSysEx) onSysEx(name.str(), s);
+            if (at >= count) return;
         }
-        const double now = monotonicSeconds();
-        for (const auto& m : out.messages)
-            if (handler) handler(decodeMidiMessage(m, name, now));
-        for (const auto& s : out.sysEx)
-            if (onSysEx) onSysEx(name, s);
     }
 };
 
@@ -154,40 +157,56 @@ MIDIHub::~MIDIHub() {
     client_.reset();  // its receive thread ends before the state goes
 }
 
-Result<std::vector<std::string>, MidiError> MIDIHub::connectAllSources() {
-    std::lock_guard g(connectionLock_);
-    const auto all = backend_->endpoints();
-    std::vector<MidiEndpoint> sources;
+std::vector<std::string> MIDIHub::forgetVanished(const std::vector<MidiEndpoint>& all) {
+    std::set<int32_t> present;
     for (const auto& e : all)
-        if (e.isSource) sources.push_back(e);
-    // Forget what has vanished, so a returning source connects again.
+        if (e.isSource) present.insert(e.uniqueID);
+    std::vector<std::string> gone;
     for (auto it = connected_.begin(); it != connected_.end();) {
-        const bool present = std::any_of(sources.begin(), sources.end(), [&](const MidiEndpoint& e) {
-            return e.uniqueID == it->first && e.name == it->second;
-        });
-        if (present) {
+        if (present.count(it->first)) {
             ++it;
             continue;
         }
         client_->disconnectSource(it->first);
         {
             std::lock_guard s(state_->lock);
-            state_->names.erase(it->first);
-            state_->parsers.erase(it->first);
+            state_->sources.erase(it->first);
         }
+        gone.push_back(it->second);
         it = connected_.erase(it);
     }
+    return gone;
+}
+
+std::vector<std::string> MIDIHub::forgetVanishedSources() {
+    std::lock_guard g(connectLock_);
+    return forgetVanished(backend_->endpoints());
+}
+
+std::vector<std::string> MIDIHub::connectedSourceNames() {
+    std::lock_guard g(connectLock_);
+    std::vector<std::string> names;
+    for (const auto& [id, name] : connected_) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Result<std::vector<std::string>, MidiError> MIDIHub::connectAllSources() {
+    std::lock_guard g(connectLock_);
+    const auto all = backend_->endpoints();
+    // Forget what has vanished, so a returning source connects again.
+    forgetVanished(all);
     std::vector<std::string> added;
     std::optional<MidiError> failure;
-    for (const auto& e : sources) {
-        if (connected_.count(e.uniqueID)) continue;
+    for (const auto& e : all) {
+        if (!e.isSource || connected_.count(e.uniqueID)) continue;
         {
             std::lock_guard s(state_->lock);
-            state_->names[e.uniqueID] = e.name;
+            state_->sources[e.uniqueID].name = MidiSourceName(e.name);
         }
         if (auto r = client_->connectSource(e.uniqueID); !r) {
             std::lock_guard s(state_->lock);
-            state_->names.erase(e.uniqueID);
+            state_->sources.erase(e.uniqueID);
             failure = r.error();
             continue;
         }
@@ -199,25 +218,31 @@ Result<std::vector<std::string>, MidiError> MIDIHub::connectAllSources() {
 }
 
 Status<MidiError> MIDIHub::send(const std::vector<uint8_t>& bytes, const std::string& destination) {
-    std::lock_guard g(destinationLock_);
-    auto lookUp = [&]() -> std::optional<int32_t> {
-        for (const auto& e : backend_->endpoints())
-            if (!e.isSource && e.name == destination) return e.uniqueID;
-        return std::nullopt;
-    };
-    auto it = destinations_.find(destination);
-    if (it == destinations_.end()) {
-        auto id = lookUp();
-        if (!id) return fail(MidiError{MidiError::Kind::noSuchEndpoint, destination});
-        it = destinations_.emplace(destination, *id).first;
+    // The look-up is reused while the backend's endpoints stay as they were.
+    const uint64_t generation = backend_->endpointsGeneration();
+    std::vector<int32_t> named;
+    bool cached = false;
+    {
+        std::lock_guard g(destinationLock_);
+        auto it = destinationCache_.find(destination);
+        if (it != destinationCache_.end() && it->second.generation == generation) {
+            named = it->second.named;
+            cached = true;
+        }
     }
-    if (auto r = client_->send(it->second, bytes); r) return r;
-    // The destination may have come back under another id.
-    destinations_.erase(it);
-    auto id = lookUp();
-    if (!id) return fail(MidiError{MidiError::Kind::noSuchEndpoint, destination});
-    destinations_[destination] = *id;
-    return client_->send(*id, bytes);
+    if (!cached) {
+        for (const auto& e : backend_->endpoints())
+            if (!e.isSource && e.name == destination) named.push_back(e.uniqueID);
+        std::lock_guard g(destinationLock_);
+        destinationCache_[destination] = {generation, named};
+    }
+    for (int32_t id : named)
+        if (auto r = client_->send(id, bytes); !r) {
+            std::lock_guard g(destinationLock_);
+            destinationCache_.erase(destination);
+            return r;
+        }
+    return Ok{};
 }
 
 bool MIDIHub::serverReachable(MidiBackend& backend) {

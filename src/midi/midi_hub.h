@@ -1,7 +1,9 @@
 #pragma once
 // The MIDI hub: one client on the MIDI backend with one input and one output port. It decodes the
-// byte streams of every connected source into MIDI 1.0 events (running status included) and
-// gathers system-exclusive messages whole; both go to the handlers on the backend's receive thread.
+// byte streams of every connected source into MIDI 1.0 channel events (running status included)
+// and gathers system-exclusive messages whole; both go to the handlers on the backend's receive
+// thread, outside the hub's locks. The path of a channel message allocates nothing.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,40 +13,37 @@
 #include <string>
 #include <vector>
 
+#include "midi/midi_event.h"
 #include "platform/midi_backend.h"
 
 namespace sorvane {
 
-struct MIDIEvent {
-    enum class Kind { noteOff, noteOn, polyPressure, controlChange, programChange, channelPressure, pitchBend, system };
-    std::string source;  // the source's display name
-    Kind kind = Kind::system;
-    int channel = 0;     // 0 to 15
-    int number = 0;      // note or controller number; 0 where the message has none
-    int value = 0;       // velocity, controller value, program, pressure, or 14-bit bend
-    std::vector<uint8_t> raw;
-    double hostTime = 0;  // seconds on the monotonic clock when decoded
-    uint8_t status() const { return raw.empty() ? 0 : raw[0]; }
-};
-
-// Splits a byte stream into messages; one per source.
+// Splits one source's byte stream into channel messages and SysEx messages.
 class MidiParser {
 public:
-    struct Output {
-        std::vector<std::vector<uint8_t>> messages;  // channel and system messages, whole
-        std::vector<std::vector<uint8_t>> sysEx;     // F0 ... F7
+    // A SysEx message longer than this is dropped whole (and logged), never let to grow.
+    static constexpr size_t maxSysEx = 64 * 1024;
+    struct Chunk {
+        static constexpr size_t room = 32;
+        std::array<std::array<uint8_t, 3>, room> messages{};  // always three bytes, zero-padded
+        size_t count = 0;
+        std::vector<std::vector<uint8_t>> sysEx;  // F0 ... F7
+        bool full() const { return count == room; }
     };
-    void feed(const uint8_t* bytes, size_t count, Output& out);
+    // Reads bytes until they end or the chunk is full; returns how many it read.
+    size_t feed(const uint8_t* bytes, size_t count, Chunk& out);
+    // Whether a SysEx message was dropped for its length since the last call.
+    bool takeOverflow() { return std::exchange(overflowed_, false); }
 
 private:
     uint8_t running_ = 0;
-    size_t need_ = 0;
-    std::vector<uint8_t> pending_;
+    uint8_t need_ = 0;
+    std::array<uint8_t, 3> pending_{};
+    uint8_t have_ = 0;
+    uint8_t skip_ = 0;  // data bytes of a system common message still to pass over
     std::vector<uint8_t> sysEx_;
-    bool inSysEx_ = false;
+    bool inSysEx_ = false, sysExTooLong_ = false, overflowed_ = false;
 };
-
-MIDIEvent decodeMidiMessage(const std::vector<uint8_t>& message, std::string source, double hostTime);
 
 class MIDIHub {
 public:
@@ -58,7 +57,12 @@ public:
     // Forgets vanished sources, connects every present source not yet connected and returns the
     // names it newly connected. Fails only when it connected none and a connection failed.
     Result<std::vector<std::string>, MidiError> connectAllSources();
-    // Sends to the destination of that name (looked up once, again after a failed send).
+    // Disconnects the connected sources that are gone and returns their names.
+    std::vector<std::string> forgetVanishedSources();
+    // The connected sources' names, sorted.
+    std::vector<std::string> connectedSourceNames();
+    // Sends to every destination of that name; a name nobody bears sends nothing and is no error.
+    // Fails on the first failed send; the destinations after it are not served.
     Status<MidiError> send(const std::vector<uint8_t>& bytes, const std::string& destination);
 
     static std::vector<MidiEndpoint> endpoints(MidiBackend& backend) { return backend.endpoints(); }
@@ -68,12 +72,19 @@ public:
 private:
     struct State;
     MIDIHub() = default;
+    std::vector<std::string> forgetVanished(const std::vector<MidiEndpoint>& all);
+
     MidiBackend* backend_ = nullptr;
     std::shared_ptr<State> state_;
     std::unique_ptr<MidiClient> client_;
-    std::mutex connectionLock_, destinationLock_;
+    std::recursive_mutex connectLock_;
+    std::mutex destinationLock_;
     std::map<int32_t, std::string> connected_;
-    std::map<std::string, int32_t> destinations_;
+    struct Cached {
+        uint64_t generation = 0;
+        std::vector<int32_t> named;
+    };
+    std::map<std::string, Cached> destinationCache_;
 };
 
 }  // namespace sorvane

@@ -55,6 +55,7 @@ struct MemoryMidiBackend::Client final : MidiClient {
 int32_t MemoryMidiBackend::addSource(const std::string& name, const std::string& manufacturer) {
     std::lock_guard g(shared_->lock);
     const int32_t id = shared_->nextID++;
+    ++shared_->generation;
     shared_->endpoints.push_back({name, manufacturer, id, true});
     return id;
 }
@@ -62,12 +63,14 @@ int32_t MemoryMidiBackend::addSource(const std::string& name, const std::string&
 int32_t MemoryMidiBackend::addDestination(const std::string& name, const std::string& manufacturer) {
     std::lock_guard g(shared_->lock);
     const int32_t id = shared_->nextID++;
+    ++shared_->generation;
     shared_->endpoints.push_back({name, manufacturer, id, false});
     return id;
 }
 
 void MemoryMidiBackend::removeEndpoint(int32_t id) {
     std::lock_guard g(shared_->lock);
+    ++shared_->generation;
     auto& list = shared_->endpoints;
     list.erase(std::remove_if(list.begin(), list.end(), [&](const MidiEndpoint& e) { return e.uniqueID == id; }),
                list.end());
@@ -77,6 +80,7 @@ void MemoryMidiBackend::removeEndpoint(int32_t id) {
 
 void MemoryMidiBackend::setServerUp(bool up) {
     std::lock_guard g(shared_->lock);
+    ++shared_->generation;
     shared_->up = up;
 }
 
@@ -112,6 +116,11 @@ void MemoryMidiBackend::clearSent() {
 int MemoryMidiBackend::clientsCreated() const {
     std::lock_guard g(shared_->lock);
     return shared_->clients;
+}
+
+uint64_t MemoryMidiBackend::endpointsGeneration() {
+    std::lock_guard g(shared_->lock);
+    return shared_->generation;
 }
 
 std::vector<MidiEndpoint> MemoryMidiBackend::endpoints() {

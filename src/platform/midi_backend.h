@@ -50,9 +50,12 @@ public:
     // A client with its two ports; fails when the server cannot be reached.
     virtual Result<std::unique_ptr<MidiClient>, MidiError> createClient(const std::string& name,
                                                                         MidiReceive receive) = 0;
+    // Changes whenever an endpoint may have come or gone, so name look-ups can be kept meanwhile.
+    virtual uint64_t endpointsGeneration() = 0;
 };
 
-// The ALSA sequencer. Without /dev/snd/seq no client can be made and no endpoint is listed.
+// The ALSA sequencer. Without /dev/snd/seq no client can be made and no endpoint is listed. Its
+// clients follow the sequencer's announcements of ports coming and going.
 std::unique_ptr<MidiBackend> makeAlsaMidiBackend();
 
 // Endpoints and traffic in memory. Thread-safe; `inject` delivers on the calling thread.
@@ -74,6 +77,7 @@ public:
 
     std::vector<MidiEndpoint> endpoints() override;
     Result<std::unique_ptr<MidiClient>, MidiError> createClient(const std::string& name, MidiReceive receive) override;
+    uint64_t endpointsGeneration() override;
 
 private:
     struct Client;
@@ -83,6 +87,7 @@ private:
         bool up = true, connectFails = false;
         int32_t nextID = 1;
         int clients = 0;
+        uint64_t generation = 1;
         std::map<int, std::pair<MidiReceive, std::vector<int32_t>>> receivers;  // by client number
         std::vector<std::pair<std::string, std::vector<uint8_t>>> sent;
     };

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <memory>
 #include <thread>
 
 #include "platform/midi_backend.h"
@@ -44,8 +46,10 @@ public:
         if (decoder_) snd_midi_event_free(decoder_);
     }
 
-    static Result<std::unique_ptr<MidiClient>, MidiError> make(const std::string& name, MidiReceive receive) {
+    static Result<std::unique_ptr<MidiClient>, MidiError> make(const std::string& name, MidiReceive receive,
+                                                               std::shared_ptr<std::atomic<uint64_t>> generation) {
         auto c = std::unique_ptr<AlsaMidiClient>(new AlsaMidiClient);
+        c->generation_ = std::move(generation);
         if (int e = snd_seq_open(&c->in_.seq, "default", SND_SEQ_OPEN_INPUT, 0); e < 0)
             return fail(alsaError(MidiError::Kind::serverUnreachable, "open input", e));
         if (int e = snd_seq_open(&c->out_.seq, "default", SND_SEQ_OPEN_OUTPUT, 0); e < 0)
@@ -61,6 +65,9 @@ public:
         if (int e = snd_midi_event_new(256, &c->decoder_); e < 0)
             return fail(alsaError(MidiError::Kind::portFailed, "decoder", e));
         snd_midi_event_no_status(c->decoder_, 1);
+        // Ports coming and going are announced on the system's announce port; a failure only
+        // means name look-ups are kept until a send fails.
+        snd_seq_connect_from(c->in_.seq, c->inPort_, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
         c->wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (c->wake_ < 0) return fail(MidiError{MidiError::Kind::portFailed, "eventfd"});
         c->receive_ = std::move(receive);
@@ -89,7 +96,11 @@ public:
             snd_seq_event_t ev;
             snd_seq_ev_clear(&ev);
             const long used = snd_midi_event_encode(encoder, bytes.data() + at, long(bytes.size() - at), &ev);
-            if (used <= 0) break;
+            if (used <= 0) {
+                // Bytes the encoder cannot take are a failed send, never a silent success.
+                status = used < 0 ? int(used) : -EINVAL;
+                break;
+            }
             at += size_t(used);
             if (ev.type == SND_SEQ_EVENT_NONE) continue;
             snd_seq_ev_set_source(&ev, outPort_);
@@ -118,6 +129,18 @@ private:
             snd_seq_event_t* ev = nullptr;
             while (snd_seq_event_input_pending(in_.seq, 1) > 0 && snd_seq_event_input(in_.seq, &ev) >= 0 && ev) {
                 const int32_t source = endpointID(ev->source.client, ev->source.port);
+                if (ev->source.client == SND_SEQ_CLIENT_SYSTEM) {
+                    switch (ev->type) {
+                    case SND_SEQ_EVENT_CLIENT_START:
+                    case SND_SEQ_EVENT_CLIENT_EXIT:
+                    case SND_SEQ_EVENT_CLIENT_CHANGE:
+                    case SND_SEQ_EVENT_PORT_START:
+                    case SND_SEQ_EVENT_PORT_EXIT:
+                    case SND_SEQ_EVENT_PORT_CHANGE: ++*generation_; break;
+                    default: break;
+                    }
+                    continue;
+                }
                 if (ev->type == SND_SEQ_EVENT_SYSEX) {
                     receive_(source, static_cast<const uint8_t*>(ev->data.ext.ptr), ev->data.ext.len);
                     continue;
@@ -135,6 +158,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::mutex sendLock_;
     MidiReceive receive_;
+    std::shared_ptr<std::atomic<uint64_t>> generation_;
     std::thread reader_;
 };
 
@@ -173,8 +197,13 @@ public:
     }
 
     Result<std::unique_ptr<MidiClient>, MidiError> createClient(const std::string& name, MidiReceive receive) override {
-        return AlsaMidiClient::make(name, std::move(receive));
+        return AlsaMidiClient::make(name, std::move(receive), generation_);
     }
+
+    uint64_t endpointsGeneration() override { return *generation_; }
+
+private:
+    std::shared_ptr<std::atomic<uint64_t>> generation_ = std::make_shared<std::atomic<uint64_t>>(1);
 };
 
 }  // namespace

@@ -157,4 +157,18 @@ bool isInside(const fs::path& root, const fs::path& candidate) {
     return c == r || (c.size() > r.size() && c.compare(0, r.size(), r) == 0 && c[r.size()] == '/');
 }
 
+fs::path executableDirectory() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return {};
+    return exe.parent_path();
+}
+
+fs::path resources() {
+    if (auto r = environment("SORVANE_RESOURCES")) return fs::path(*r);
+    const fs::path bin = executableDirectory();
+    if (bin.empty()) return {};
+    return bin.parent_path() / "share" / "sorvane";
+}
+
 }  // namespace sorvane::paths

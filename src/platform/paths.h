@@ -48,6 +48,12 @@ fs::path stemsCache();
 fs::path cloudState();
 fs::path storeFolder(const std::string& name);
 
+// The folder of the running executable (resolved through /proc/self/exe).
+fs::path executableDirectory();
+// The application's installed resources: $SORVANE_RESOURCES when set, else "share/sorvane" beside
+// the executable's folder (bin/../share/sorvane), as both the build tree and an install lay it out.
+fs::path resources();
+
 // Environment lookup where an empty value counts as unset.
 std::optional<std::string> environment(const char* name);
 

@@ -33,12 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         [](ControlRouter::AppAction) {});
     if (textSize >= size) return 0;
     MidiParser parser;
-    MidiParser::Output out;
-    parser.feed(split + 1, size - textSize - 1, out);
     bool blink = false;
-    for (const auto& message : out.messages) {
-        router.handle(decodeMidiMessage(message, "Fuzz MIDI 1", 0));
-        (void)router.feedback(blink = !blink);
+    const uint8_t* bytes = split + 1;
+    size_t left = size - textSize - 1;
+    while (left > 0) {
+        MidiParser::Chunk chunk;
+        const size_t used = parser.feed(bytes, left, chunk);
+        bytes += used;
+        left -= used;
+        for (size_t i = 0; i < chunk.count; ++i) {
+            if (auto e = MIDIEvent::make("Fuzz MIDI 1", chunk.messages[i].data(), 3, 0)) router.handle(*e);
+            (void)router.feedback(blink = !blink);
+        }
     }
     router.releaseShift();
     (void)router.takeFailSafe();

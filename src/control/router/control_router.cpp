@@ -6,18 +6,33 @@
 
 #include "control/desks/groove_desk.h"
 #include "control/desks/search_range_desk.h"
+#include "platform/json.h"
 
 namespace sorvane {
 
 namespace {
 
-uint16_t addressOf(uint8_t status, uint8_t data1) {
-    if ((status & 0xF0) == 0x80) status = uint8_t(0x90 | (status & 0x0F));
-    return uint16_t(status * 256 + data1);
-}
+uint16_t addressOf(uint8_t status, uint8_t data1) { return addressKey(status, data1); }
 
 // A relative encoder: 1 to 63 turn one way, 127 down to 64 the other.
 int relativeSteps(int value) { return value < 64 ? value : value - 128; }
+
+// A 7-bit knob on the 14-bit scale, so that 64 is the exact centre and 127 the top.
+float knob7Unit(int value) {
+    const int v = std::min(value, 127);
+    const double wide = v <= 64 ? v * 128.0 : 8192.0 + (v - 64) * 130.015873015873;
+    return float(wide / 16383.0);
+}
+
+// A binding's deck as actions carry it, kept within the decks any unit has.
+std::optional<int> deckOf(const ControlBinding& b) {
+    if (!b.deck) return std::nullopt;
+    return int(std::clamp<int64_t>(*b.deck, 0, 16));
+}
+
+bool isOutputOnly(ControlKind k) {
+    return k == ControlKind::indicator || k == ControlKind::indicatorHiRes || k == ControlKind::jogIndicator;
+}
 
 std::optional<int> padIndex(const std::string& control) {
     if (control.size() < 4 || control.compare(0, 3, "PAD") != 0) return std::nullopt;
@@ -41,6 +56,13 @@ ControlRouter::ControlRouter(ControllerProfile profile, RouterEngine engine, std
     : profile_(std::move(profile)), engine_(std::move(engine)), onAppAction_(std::move(onAppAction)) {
     for (size_t i = 0; i < profile_.inputs.size(); ++i)
         index_.emplace(addressOf(profile_.inputs[i].status, profile_.inputs[i].data1), i);
+    // The low halves of 14-bit controls, where no other binding uses that address.
+    for (size_t i = 0; i < profile_.inputs.size(); ++i) {
+        const ControlBinding& b = profile_.inputs[i];
+        if (b.kind != ControlKind::hiRes || b.data1 >= 96) continue;
+        const uint16_t low = addressOf(b.status, uint8_t(b.data1 + 32));
+        if (!index_.count(low)) lowHalves_.emplace(low, i);
+    }
 }
 
 std::optional<DVSMode> ControlRouter::dvsModeCommand(const std::string& name) {
@@ -63,20 +85,29 @@ const ControlBinding* ControlRouter::find(uint8_t status, uint8_t data1) const {
 
 void ControlRouter::handle(const MIDIEvent& event) {
     using K = MIDIEvent::Kind;
-    if (event.kind == K::system) return;  // clock and other system traffic carry no control
+    if (event.kind == K::other) return;  // system traffic carries no control
     std::vector<AppAction> actions;
     {
         std::lock_guard g(lock_);
         const ControlBinding* b = nullptr;
-        if (event.kind == K::noteOn || event.kind == K::noteOff || event.kind == K::controlChange)
-            b = find(event.status(), uint8_t(event.number));
+        const bool message = event.kind == K::noteOn || event.kind == K::noteOff || event.kind == K::controlChange;
+        if (message) b = find(event.status(), uint8_t(event.number));
         if (b) {
-            // The unit handles such a control itself.
-            if (!b->options.count("HardwareOnly")) route(*b, event, actions);
+            // The unit handles such a control itself; outputs are ignored on input.
+            if (!b->has("HardwareOnly") && !isOutputOnly(b->kind)) route(*b, event, actions);
+        } else if (auto low = message ? lowHalves_.find(addressOf(event.status(), uint8_t(event.number)))
+                                      : lowHalves_.end();
+                   low != lowHalves_.end()) {
+            // The low half of a 14-bit control refines the value its high half began.
+            const ControlBinding& high = profile_.inputs[low->second];
+            hiResLow_[low->first] = uint8_t(event.value & 0x7F);
+            const int msb = hiResHigh_.count(low->first) ? hiResHigh_[low->first] : 0;
+            if (!high.has("HardwareOnly"))
+                absolute(high, float(msb * 128 + (event.value & 0x7F)) / 16383.0f, msb, actions);
         } else {
             AppAction a;
             a.kind = AppAction::Kind::unknownMessage;
-            a.bytes = event.raw;
+            a.bytes = event.raw.vector();
             actions.push_back(std::move(a));
         }
     }
@@ -86,20 +117,84 @@ void ControlRouter::handle(const MIDIEvent& event) {
 }
 
 void ControlRouter::route(const ControlBinding& b, const MIDIEvent& e, std::vector<AppAction>& actions) {
-    const int value = e.kind == MIDIEvent::Kind::noteOff ? 0 : e.value;
+    const int value = e.kind == MIDIEvent::Kind::noteOff ? 0 : int(e.value);
+    switch (b.kind) {
+    case ControlKind::rotary: relative(b, relativeSteps(value), value, actions); return;
+    case ControlKind::jogRotate:
+    case ControlKind::difference: relative(b, value - 64, value, actions); return;
+    case ControlKind::knob7: absolute(b, knob7Unit(value), value, actions); return;
+    case ControlKind::hiRes: {
+        // The high half; the low half, when it comes, refines it.
+        const uint16_t low = addressOf(b.status, uint8_t(b.data1 + 32));
+        hiResHigh_[low] = uint8_t(value & 0x7F);
+        const int lsb = lowHalves_.count(low) && hiResLow_.count(low) ? hiResLow_[low] : 0;
+        absolute(b, float((value & 0x7F) * 128 + lsb) / 16383.0f, value, actions);
+        return;
+    }
+    case ControlKind::rotaryAsKnob: {
+        int top = 127;
+        if (const std::string* v = b.option("Value"))
+            if (auto n = parseInt(*v); n && *n > 0 && *n <= 1000000) top = int(*n);
+        const uint16_t at = addressOf(b.status, b.data1);
+        auto it = knobPositions_.find(at);
+        if (it == knobPositions_.end()) it = knobPositions_.emplace(at, top / 2).first;
+        it->second = std::clamp(it->second + relativeSteps(value), 0, top);
+        absolute(b, float(it->second) / float(top), value, actions);
+        return;
+    }
+    default: absolute(b, float(value) / 127.0f, value, actions); return;
+    }
+}
+
+void ControlRouter::relative(const ControlBinding& b, int ticks, int value, std::vector<AppAction>& actions) {
+    const int deck = int(std::clamp<int64_t>(b.deck.value_or(0), 0, 16));
+    const std::string& n = b.function();
+    std::optional<JogTickScaler::Kind> jog;
+    CommandKind command = CommandKind::jogScratch;
+    if (n == "JogScratch") {
+        jog = JogTickScaler::Kind::scratch;
+    } else if (n == "JogPitchBend" || n == "WheelPitchBend") {
+        jog = JogTickScaler::Kind::bend;
+        command = CommandKind::jogBend;
+    } else if (n == "JogSearch" || (b.action && *b.action == "WheelSearch")) {
+        jog = JogTickScaler::Kind::search;
+        command = CommandKind::jogSearch;
+    }
+    if (jog) {
+        const int64_t scaled = jogScaler_.scale(ticks, deck, *jog);
+        // Nothing to move yet: the leftover waits for the next tick.
+        if (deck >= 1 && (scaled != 0 || ticks == 0)) send(EngineCommand::deckInt(command, deck, int(scaled)));
+        return;
+    }
+    if (ticks == 0) return;
+    if (b.control == "BrowseRotary" || b.control == "Zoom" || n == "Browse" || n == "Zoom") {
+        AppAction a;
+        a.kind = b.control == "Zoom" || n == "Zoom" ? AppAction::Kind::zoom : AppAction::Kind::browse;
+        a.deck = deckOf(b);
+        a.steps = ticks;
+        actions.push_back(std::move(a));
+        return;
+    }
+    AppAction a;
+    a.kind = AppAction::Kind::unhandled;
+    a.deck = deckOf(b);
+    a.name = b.control;
+    a.value = value;
+    actions.push_back(std::move(a));
+}
+
+void ControlRouter::absolute(const ControlBinding& b, float unit, int value, std::vector<AppAction>& actions) {
     const bool down = value > 0;
-    const float unit = float(value) / 127.0f;
-    const int deck = b.deck.value_or(0);
+    const int deck = int(std::clamp<int64_t>(b.deck.value_or(0), 0, 16));
     values_[b.control + "/" + std::to_string(deck)] = unit;
     auto app = [&](AppAction::Kind kind) {
         AppAction a;
         a.kind = kind;
-        a.deck = b.deck;
+        a.deck = deckOf(b);
         return a;
     };
-
-    switch (b.kind) {
-    case ControlBinding::Kind::app: {
+    // A function of the application, which the router hands over.
+    if (b.has("App")) {
         AppAction a = app(AppAction::Kind::appCommand);
         a.name = b.control;
         a.down = down;
@@ -107,7 +202,7 @@ void ControlRouter::route(const ControlBinding& b, const MIDIEvent& e, std::vect
         actions.push_back(std::move(a));
         return;
     }
-    case ControlBinding::Kind::unit: {
+    if (b.kind == ControlKind::value || b.kind == ControlKind::rawValue) {
         if (b.control == "FailSafeState") {
             if (value != 0) failSafe_ = true;
             return;
@@ -117,19 +212,6 @@ void ControlRouter::route(const ControlBinding& b, const MIDIEvent& e, std::vect
         a.value = value;
         actions.push_back(std::move(a));
         return;
-    }
-    case ControlBinding::Kind::encoder: {
-        const int steps = relativeSteps(value);
-        if (steps == 0) return;
-        if (b.control == "BrowseRotary" || b.control == "Zoom") {
-            AppAction a = app(b.control == "Zoom" ? AppAction::Kind::zoom : AppAction::Kind::browse);
-            a.steps = steps;
-            actions.push_back(std::move(a));
-            return;
-        }
-        break;
-    }
-    default: break;
     }
 
     const std::string& c = b.control;
@@ -285,7 +367,7 @@ std::vector<std::vector<uint8_t>> ControlRouter::feedback(bool) {
     std::lock_guard g(lock_);
     std::vector<std::vector<uint8_t>> out;
     for (const auto& b : profile_.outputs) {
-        if (!b.deck) continue;
+        if (!b.deck || *b.deck < 1 || *b.deck > 4) continue;
         const DeckSnapshot& s = snaps[size_t(*b.deck - 1)];
         std::optional<bool> on;
         if (b.control == "PlayPause") on = s.playing;
@@ -331,6 +413,7 @@ ControlRouter::DeckLocks ControlRouter::locks() const {
 void ControlRouter::setJogRotationSpeed(int speed) {
     std::lock_guard g(lock_);
     jogRotationSpeed_ = speed == 2 ? 2 : 1;
+    jogScaler_.set(JogRotation::fromStored(speed));
 }
 
 void ControlRouter::setTakeoverEqPartIso(bool on) {

@@ -18,6 +18,7 @@
 #include "audio/engine/engine_command.h"
 #include "control/router/controller_profile.h"
 #include "control/router/controller_unit_settings.h"
+#include "control/router/jog_tick_scaler.h"
 #include "control/desks/grid_edit_desk.h"
 #include "midi/controller_input_switch.h"
 
@@ -107,6 +108,10 @@ public:
 private:
     const ControlBinding* find(uint8_t status, uint8_t data1) const;
     void route(const ControlBinding& b, const MIDIEvent& e, std::vector<AppAction>& actions);
+    // Steps of encoders and jogs; jog ticks go to the engine scaled for the jog rotation speed.
+    void relative(const ControlBinding& b, int ticks, int value, std::vector<AppAction>& actions);
+    // A control's value, 0 to 1 (and the raw value for buttons and unit reports).
+    void absolute(const ControlBinding& b, float unit, int value, std::vector<AppAction>& actions);
     void pad(int index, int deck, bool down, std::vector<AppAction>& actions);
     // The grid, search and groove controls of a deck; false for other names.
     bool deskControl(const std::string& c, int deck, bool down, std::vector<AppAction>& actions);
@@ -117,6 +122,7 @@ private:
     RouterEngine engine_;
     std::function<void(AppAction)> onAppAction_;
     std::map<uint16_t, size_t> index_;
+    std::map<uint16_t, size_t> lowHalves_;  // low-half address of a 14-bit control to its binding
     std::shared_ptr<GridEditDesk> gridDesk_;
     std::shared_ptr<SearchRangeDesk> searchRange_;
     std::shared_ptr<GrooveDesk> groove_;
@@ -133,6 +139,9 @@ private:
     std::map<std::string, float> values_;
     std::map<uint16_t, uint8_t> lights_;
     ControllerUnitSettings unit_;
+    JogTickScaler jogScaler_;
+    std::map<uint16_t, uint8_t> hiResHigh_, hiResLow_;  // by low-half address
+    std::map<uint16_t, int> knobPositions_;             // encoders read as knobs
 };
 
 }  // namespace sorvane

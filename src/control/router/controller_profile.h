@@ -1,9 +1,11 @@
 #pragma once
-// Controller profiles: which MIDI messages of a controller mean which control, which outputs light
-// its LEDs, its handshake and jog resolution. Profiles are JSON files in the built-in "Mappings"
-// folder; a profile serves the MIDI endpoints whose names begin with one of its match names.
+// Controller profiles: which MIDI messages of a controller mean which control and function, how
+// their values are read, which outputs drive its lights and displays, and the per-model facts
+// (jog resolution, handshake, numeric parameters). Profiles come as JSON files shipped in the
+// application's resources and from the outside DJ software's mapping files.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,67 +17,76 @@
 
 namespace sorvane {
 
-struct ControlBinding {
-    enum class Kind { button, knob, fader, encoder, jog, app, unit };
-    std::string control;       // "PlayPause", "PAD1", "ChannelFader", "BrowseRotary", ...
-    Kind kind = Kind::button;
-    std::optional<int> deck;   // 1 to 4; none for global controls
-    uint8_t status = 0x90;     // note-off counts as the note-on of its channel
-    uint8_t data1 = 0;
-    int priority = 0;          // outputs: pacing priority
-    // Option words of the binding ("HardwareOnly": the unit handles the control itself).
-    std::map<std::string, std::string> options;
-    bool operator==(const ControlBinding&) const = default;
+// How a binding's message is read (inputs) or driven (outputs).
+enum class ControlKind : uint8_t {
+    button, pad, rotary, jogRotate, jogTouch, difference, hiRes, knob7, rotaryAsKnob, rawValue,
+    indicator, indicatorHiRes, jogIndicator, value
 };
+const char* controlKindName(ControlKind kind);
+// Exact, case-sensitive names only.
+std::optional<ControlKind> controlKindNamed(const std::string& name);
+
+struct ControlBinding {
+    using Options = std::map<std::string, std::string>;
+    std::string control;       // "PlayPause", "PAD1", "ChannelFader", "BrowseRotary", ...
+    ControlKind kind = ControlKind::button;
+    std::optional<int64_t> deck;  // the deck served; none for global controls
+    uint8_t status = 0x90;
+    uint8_t data1 = 0;
+    std::optional<Options> options;  // option words; a word without a value maps to ""
+    std::optional<std::string> action;  // the function performed (the mapping vocabulary's name)
+    bool operator==(const ControlBinding&) const = default;
+
+    bool has(const std::string& word) const { return options && options->count(word) > 0; }
+    const std::string* option(const std::string& word) const;
+    void setOption(const std::string& word, std::string value);
+    // The function's name: the action, else the control.
+    const std::string& function() const { return action ? *action : control; }
+};
+
+// A binding's address: status and first data byte, with note-off folded onto the note-on of its
+// channel.
+inline uint16_t addressKey(uint8_t status, uint8_t data1) {
+    if ((status & 0xF0) == 0x80) status = uint8_t(0x90 | (status & 0x0F));
+    return uint16_t(status * 256 + data1);
+}
+inline uint16_t addressKey(const ControlBinding& b) { return addressKey(b.status, b.data1); }
 
 struct ControllerProfile {
     std::string name;
     std::vector<std::string> match;
-    std::optional<int> jogTicksPerRevolution;
-    std::optional<ControllerHandshake> handshake;
-    std::map<std::string, int> parameters;
     std::vector<ControlBinding> inputs, outputs;
+    std::string source;
+    std::optional<std::vector<std::string>> unsupported;
+    std::optional<int64_t> jogTicksPerRevolution;
+    std::optional<ControllerHandshake> handshake;
+    std::optional<std::string> brand;
+    std::optional<std::map<std::string, int64_t>> parameters;
     bool operator==(const ControllerProfile&) const = default;
 
-    bool serves(const std::string& endpointName) const;
+    std::optional<int64_t> parameter(const std::string& name) const;
 
-    enum class Error { unreadable, syntax, newerVersion, invalid };
-    static constexpr int formatVersion = 1;
+    enum class Error { unreadable, syntax, invalid };
     static Result<ControllerProfile, Error> fromJson(const Json& object);
-    static Result<ControllerProfile, Error> read(const std::filesystem::path& file);
+    // Reads one JSON profile file; applies no model traits.
+    static Result<ControllerProfile, Error> load(const std::filesystem::path& file);
+    Json toJson() const;
+    // Pretty-printed JSON with sorted keys.
+    std::string encoded() const;
+    // The profile with the model's jog resolution and handshake where it states none.
+    ControllerProfile withModelTraits() const;
 };
-
-class ProfileLibrary {
-public:
-    explicit ProfileLibrary(std::filesystem::path bundledDirectory);
-    // The profile serving an endpoint name; the first file in name order wins.
-    std::optional<ControllerProfile> profile(const std::string& endpointName) const;
-    struct Bundled {
-        ControllerProfile profile;
-        std::filesystem::path file;
-    };
-    const std::vector<Bundled>& bundledProfiles() const { return bundled_; }
-
-private:
-    std::vector<Bundled> bundled_;
-};
-
-namespace ModelTraits {
-// The model key of a profile or endpoint name: without the maker's name and the port suffix,
-// letters and digits only, upper case ("Halvorn KDC-RZX MIDI 1" gives "KDCRZX").
-std::string key(const std::string& profileName);
-}
 
 namespace MidiOutPacer {
-// "MidiOutInterval" when it is 1 to 16, else 1 (milliseconds).
-int intervalMs(const ControllerProfile& profile);
-// Pacing priority per output address (status × 256 + first data byte).
-std::map<uint16_t, int> priorities(const ControllerProfile& profile);
+// The low 8 bits of the parameter when they are 1 to 16, else 1 (milliseconds).
+int64_t intervalMs(std::optional<int64_t> parameterValue);
+int64_t intervalMs(const ControllerProfile& profile);
+// Pacing priority per output address (status × 256 + first data byte), from the outputs'
+// "Priority" option; buttons, pads, jog touches and indicators always 0. Kept below the queue's
+// end marker, so no light can stop the output.
+std::map<uint16_t, int64_t> priorities(const ControllerProfile& profile);
+// 0 for a short or SysEx message; otherwise the map's entry for its address, else 0.
+int64_t priority(const std::vector<uint8_t>& message, const std::map<uint16_t, int64_t>& map);
 }  // namespace MidiOutPacer
-
-// Whether another MIDI source belongs to the same unit as the endpoint: both served by one
-// built-in profile.
-std::function<bool(const std::string&)> sameUnit(const std::vector<ProfileLibrary::Bundled>& profiles,
-                                                 const std::string& endpoint);
 
 }  // namespace sorvane

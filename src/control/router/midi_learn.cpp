@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <set>
 
 #include "platform/paths.h"
 
@@ -12,35 +13,77 @@ namespace sorvane {
 
 namespace {
 
-using Kind = ControlBinding::Kind;
+using Kind = ControlKind;
 
 constexpr const char* kNoFunction = "No function assigned";
-// Marks a row of an application function, whose binding the router hands to the application.
-constexpr const char* kAppOption = "App";
 constexpr uintmax_t kMaxMappingBytes = 4 << 20;
 
-MidiLearnType typeOf(Kind k) {
-    switch (k) {
-    case Kind::button: case Kind::app: return MidiLearnType::button;
-    case Kind::knob: return MidiLearnType::knob7;
-    case Kind::fader: return MidiLearnType::knob14;
-    case Kind::encoder: return MidiLearnType::rotary;
-    case Kind::unit: return MidiLearnType::value;
-    case Kind::jog: return MidiLearnType::fixed;
-    }
-    return MidiLearnType::fixed;
+// The file's type words and their kinds; "JogIndicatorHiRes" reads as a jog indicator.
+const std::map<std::string, Kind>& typeWords() {
+    static const std::map<std::string, Kind> words = {
+        {"Button", Kind::button},       {"Pad", Kind::pad},
+        {"Rotary", Kind::rotary},       {"JogRotate", Kind::jogRotate},
+        {"JogTouch", Kind::jogTouch},   {"Difference", Kind::difference},
+        {"KnobSliderHiRes", Kind::hiRes}, {"KnobSlider", Kind::knob7},
+        {"Slider", Kind::knob7},        {"RotaryAsKnob", Kind::rotaryAsKnob},
+        {"RawValue", Kind::rawValue},   {"Indicator", Kind::indicator},
+        {"IndicatorHiRes", Kind::indicatorHiRes}, {"JogIndicator", Kind::jogIndicator},
+        {"JogIndicatorHiRes", Kind::jogIndicator}, {"Value", Kind::value}};
+    return words;
+}
+
+std::optional<Kind> typeWord(const std::string& w) {
+    auto it = typeWords().find(w);
+    return it == typeWords().end() ? std::nullopt : std::optional(it->second);
 }
 
 const char* csvTypeOf(Kind k) {
     switch (k) {
-    case Kind::button: case Kind::app: return "Button";
-    case Kind::knob: return "KnobSlider";
-    case Kind::fader: return "KnobSliderHiRes";
-    case Kind::encoder: return "Rotary";
-    case Kind::unit: return "Value";
-    case Kind::jog: return "JogRotate";
+    case Kind::button: return "Button";
+    case Kind::pad: return "Pad";
+    case Kind::rotary: return "Rotary";
+    case Kind::jogRotate: return "JogRotate";
+    case Kind::jogTouch: return "JogTouch";
+    case Kind::difference: return "Difference";
+    case Kind::hiRes: return "KnobSliderHiRes";
+    case Kind::knob7: return "KnobSlider";
+    case Kind::rotaryAsKnob: return "RotaryAsKnob";
+    case Kind::rawValue: return "RawValue";
+    case Kind::indicator: return "Indicator";
+    case Kind::indicatorHiRes: return "IndicatorHiRes";
+    case Kind::jogIndicator: return "JogIndicator";
+    case Kind::value: return "Value";
     }
     return "RawValue";
+}
+
+MidiLearnType typeOf(Kind k) {
+    switch (k) {
+    case Kind::button: return MidiLearnType::button;
+    case Kind::pad: return MidiLearnType::pad;
+    case Kind::knob7: return MidiLearnType::knob7;
+    case Kind::hiRes: return MidiLearnType::knob14;
+    case Kind::rotary: return MidiLearnType::rotary;
+    case Kind::value: return MidiLearnType::value;
+    case Kind::indicator: return MidiLearnType::indicator;
+    default: return MidiLearnType::fixed;  // kept by its type word
+    }
+}
+
+// The kind a row's bindings take.
+Kind kindOf(const MidiLearnRow& r) {
+    switch (r.type) {
+    case MidiLearnType::button:
+    case MidiLearnType::buttonForPad: return Kind::button;
+    case MidiLearnType::pad: return Kind::pad;
+    case MidiLearnType::knob7: return Kind::knob7;
+    case MidiLearnType::knob14: return Kind::hiRes;
+    case MidiLearnType::rotary: return Kind::rotary;
+    case MidiLearnType::value: return Kind::value;
+    case MidiLearnType::indicator: return Kind::indicator;
+    case MidiLearnType::fixed: return typeWord(r.csvType).value_or(Kind::knob7);
+    }
+    return Kind::button;
 }
 
 std::string typeName(const MidiLearnRow& r) {
@@ -55,25 +98,6 @@ std::string typeName(const MidiLearnRow& r) {
     case MidiLearnType::fixed: return r.csvType;
     }
     return r.csvType;
-}
-
-// The kinds of the file's type words; indicators are outputs only.
-struct TypeWord {
-    Kind kind;
-    bool input;
-};
-std::optional<TypeWord> typeWord(const std::string& w) {
-    static const std::map<std::string, TypeWord> words = {
-        {"Button", {Kind::button, true}},         {"Pad", {Kind::button, true}},
-        {"Rotary", {Kind::encoder, true}},        {"JogRotate", {Kind::jog, true}},
-        {"JogTouch", {Kind::jog, true}},          {"Difference", {Kind::jog, true}},
-        {"KnobSliderHiRes", {Kind::fader, true}}, {"KnobSlider", {Kind::knob, true}},
-        {"Slider", {Kind::knob, true}},           {"RotaryAsKnob", {Kind::knob, true}},
-        {"RawValue", {Kind::unit, true}},         {"Value", {Kind::unit, true}},
-        {"Indicator", {Kind::button, false}},     {"IndicatorHiRes", {Kind::button, false}},
-        {"JogIndicator", {Kind::button, false}},  {"JogIndicatorHiRes", {Kind::button, false}}};
-    auto it = words.find(w);
-    return it == words.end() ? std::nullopt : std::optional(it->second);
 }
 
 std::string clean(std::string s) {
@@ -244,6 +268,20 @@ std::vector<std::string> cells(const std::string& line) {
     return out;
 }
 
+// The colour effect a CFX button's comment names: "Filter CFX On/Off" gives "Filter".
+std::optional<std::string> colorEffectOf(const std::string& name, const std::string& comment) {
+    if (name.size() != 6 || name.compare(0, 3, "CFX") != 0 || name.compare(4, 2, "On") != 0) return std::nullopt;
+    const size_t at = comment.find(" On/Off");
+    if (at == std::string::npos) return std::nullopt;
+    std::string text = comment.substr(0, at);
+    if (text.compare(0, 4, "CFX ") == 0) text.erase(0, 4);
+    else if (text.size() >= 4 && text.compare(text.size() - 4, 4, " CFX") == 0) text.resize(text.size() - 4);
+    else return std::nullopt;
+    text = trimmed(text);
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
 bool containsNoFunction(const std::string& comment) {
     std::string lower = comment;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -254,7 +292,7 @@ bool containsNoFunction(const std::string& comment) {
 std::vector<ControlBinding> expand(const std::string& control, Kind kind, const std::vector<std::string>& c,
                                    size_t at) {
     std::vector<ControlBinding> out;
-    auto make = [&](std::optional<int> deck, uint8_t status, uint8_t data1) {
+    auto make = [&](std::optional<int64_t> deck, uint8_t status, uint8_t data1) {
         ControlBinding b;
         b.control = control;
         b.kind = kind;
@@ -268,7 +306,12 @@ std::vector<ControlBinding> expand(const std::string& control, Kind kind, const 
         bool any = false;
         for (int deck = 1; deck <= 4; ++deck) {
             auto offset = wholeNumber(c[at + size_t(deck)]);
-            if (!offset || *offset < 0 || *offset > 255) continue;
+            if (!offset) continue;
+            // An offset outside 0 to 255 is no channel offset: that deck has no binding.
+            if (*offset < 0 || *offset > 255) {
+                any = true;
+                continue;
+            }
             any = true;
             make(deck, uint8_t((s & 0xF0) | ((s + *offset) % 16)), d);
         }
@@ -298,24 +341,23 @@ std::vector<MidiLearnRow> MidiLearnMapping::rowsOf(const ControllerProfile& prof
     std::vector<MidiLearnRow> out;
     std::map<std::string, size_t> index;
     auto key = [](const ControlBinding& b) {
-        return b.control + "|" + b.control + "|" + std::to_string(b.deck.value_or(0));
+        return b.function() + "|" + b.control + "|" + std::to_string(b.deck.value_or(0));
     };
     auto row = [](const ControlBinding& b) {
         MidiLearnRow r;
         r.id = MidiLearnRow::newID();
-        r.function = b.control;
+        r.function = b.function();
         r.control = b.control;
-        if (b.deck && *b.deck >= 1 && *b.deck <= 4) r.deck = b.deck;
+        if (b.deck && *b.deck >= 1 && *b.deck <= 4) r.deck = int(*b.deck);
         r.csvType = csvTypeOf(b.kind);
-        r.options = b.options;
+        r.type = typeOf(b.kind);
+        r.options = b.options.value_or(ControlBinding::Options{});
         // The file keeps "hardware only" in the comment, for an indicator row as for an input row.
-        if (b.options.count("HardwareOnly")) r.comment = kNoFunction;
+        if (b.has("HardwareOnly")) r.comment = kNoFunction;
         return r;
     };
     for (const auto& b : profile.inputs) {
         MidiLearnRow r = row(b);
-        r.type = typeOf(b.kind);
-        if (b.kind == Kind::app) r.options[kAppOption] = "";
         r.midiIn = uint16_t(b.status * 256 + b.data1);
         index.emplace(key(b), out.size());
         out.push_back(std::move(r));
@@ -324,14 +366,16 @@ std::vector<MidiLearnRow> MidiLearnMapping::rowsOf(const ControllerProfile& prof
         const uint16_t code = uint16_t(b.status * 256 + b.data1);
         if (auto it = index.find(key(b)); it != index.end() && !out[it->second].midiOut) {
             out[it->second].midiOut = code;
-            if (b.priority != 0) out[it->second].options["Priority"] = std::to_string(b.priority);
+            if (const std::string* pr = b.option("Priority")) out[it->second].options["Priority"] = *pr;
             continue;
         }
         MidiLearnRow r = row(b);
-        r.type = b.kind == Kind::jog ? MidiLearnType::fixed : MidiLearnType::indicator;
-        r.csvType = b.kind == Kind::jog ? "JogIndicator" : "Indicator";
+        // A light without an input of its own is an indicator row unless its type word says more.
+        if (r.type != MidiLearnType::fixed) {
+            r.type = MidiLearnType::indicator;
+            r.csvType = "Indicator";
+        }
         r.midiOut = code;
-        if (b.priority != 0) r.options["Priority"] = std::to_string(b.priority);
         out.push_back(std::move(r));
     }
     return out;
@@ -344,40 +388,25 @@ ControllerProfile MidiLearnMapping::profile() const {
     if (defaults) {
         p.jogTicksPerRevolution = defaults->jogTicksPerRevolution;
         p.handshake = defaults->handshake;
+        p.source = defaults->source;
+        p.brand = defaults->brand;
     }
     for (const auto& r : rows) {
         ControlBinding b;
         b.control = r.control;
-        b.deck = r.deck;
-        b.options = r.options;
-        b.options.erase(kAppOption);
-        b.options.erase("Priority");
-        if (auto pr = r.options.find("Priority"); pr != r.options.end())
-            if (auto v = wholeNumber(pr->second)) b.priority = int(std::clamp<long long>(*v, -1000, 1000));
+        b.action = r.function;
+        if (r.deck) b.deck = *r.deck;
+        if (!r.options.empty()) b.options = r.options;
+        b.kind = kindOf(r);
         // A code below 0x80 (typed by hand) is no message of a control.
         if (r.midiIn && r.type != MidiLearnType::indicator && (*r.midiIn >> 8) >= 0x80) {
             ControlBinding in = b;
-            switch (r.type) {
-            case MidiLearnType::button:
-            case MidiLearnType::buttonForPad:
-            case MidiLearnType::pad: in.kind = r.options.count(kAppOption) ? Kind::app : Kind::button; break;
-            case MidiLearnType::knob7: in.kind = Kind::knob; break;
-            case MidiLearnType::knob14: in.kind = Kind::fader; break;
-            case MidiLearnType::rotary: in.kind = Kind::encoder; break;
-            case MidiLearnType::value: in.kind = Kind::unit; break;
-            case MidiLearnType::indicator: break;
-            case MidiLearnType::fixed:
-                in.kind = r.csvType == "JogRotate" || r.csvType == "JogTouch" || r.csvType == "Difference" ? Kind::jog
-                                                                                                            : Kind::knob;
-                break;
-            }
             in.status = uint8_t(*r.midiIn >> 8);
             in.data1 = uint8_t(*r.midiIn & 0xFF);
             p.inputs.push_back(std::move(in));
         }
         if (r.midiOut && (*r.midiOut >> 8) >= 0x80) {
             ControlBinding out = b;
-            out.kind = Kind::button;
             out.status = uint8_t(*r.midiOut >> 8);
             out.data1 = uint8_t(*r.midiOut & 0xFF);
             p.outputs.push_back(std::move(out));
@@ -425,9 +454,12 @@ Result<ControllerProfile, CratelineMappingImporter::Error> CratelineMappingImpor
 
     ControllerProfile p;
     // KDC-FLX4.midi.csv names the profile KDC-FLX4.
-    p.name = file.filename().string();
+    const std::string fileName = file.filename().string();
+    p.name = fileName;
     for (int i = 0; i < 2; ++i)
         if (auto dot = p.name.rfind('.'); dot != std::string::npos && dot > 0) p.name.erase(dot);
+    std::set<std::string> unsupported;
+    std::map<std::string, int64_t> parameters;
     for (const auto& line : lines(text.value())) {
         std::vector<std::string> c = cells(line);
         if (c[0] == "@file" && c.size() >= 3 && !c[2].empty()) {
@@ -435,44 +467,45 @@ Result<ControllerProfile, CratelineMappingImporter::Error> CratelineMappingImpor
             continue;
         }
         if (c.size() < 13 || c[0].empty() || c[0][0] == '#') continue;
+        const bool hasComment = c.size() >= 15;
         c.resize(std::max<size_t>(c.size(), 15));
-        const std::string control = mappingNameOf(c[1].empty() ? c[0] : c[1]);
+        const std::string function = mappingNameOf(c[0]);
+        const std::string control = c[1].empty() ? function : mappingNameOf(c[1]);
         const std::string word = c[2].empty() ? "Button" : c[2];
         std::map<std::string, std::string> options = parseOptions(c[13]);
         if (word == "Parameter") {
             auto v = options.find("Value");
-            const std::string value = v == options.end() ? std::string() : v->second;
+            const std::string value = v == options.end() ? std::string() : trimmed(v->second);
             const auto n = wholeNumber(value);
-            p.parameters[mappingNameOf(c[0])] =
-                value.empty() ? -1 : n ? int(std::clamp<long long>(*n, INT32_MIN, INT32_MAX)) : 0;
+            parameters[function] = value.empty() ? -1 : n ? int64_t(*n) : 0;
             continue;
         }
-        auto type = typeWord(word);
-        if (!type) continue;
-        if (containsNoFunction(c[14])) options["HardwareOnly"] = "";
-        Kind kind = type->kind;
-        if (options.count(kAppOption)) {
-            kind = Kind::app;
-            options.erase(kAppOption);
+        auto kind = typeWord(word);
+        if (!kind) {
+            unsupported.insert(word);
+            continue;
         }
-        int priority = 0;
-        if (auto pr = options.find("Priority"); pr != options.end()) {
-            if (auto v = wholeNumber(pr->second)) priority = int(std::clamp<long long>(*v, -1000, 1000));
-            options.erase(pr);
+        if (hasComment && containsNoFunction(c[14])) options["HardwareOnly"] = "";
+        if (hasComment && !options.count("Effect"))
+            if (auto effect = colorEffectOf(c[0], c[14])) options["Effect"] = *effect;
+        std::optional<ControlBinding::Options> bindingOptions;
+        if (!options.empty()) bindingOptions = options;
+        for (auto& b : expand(control, *kind, c, 3)) {
+            b.options = bindingOptions;
+            b.action = function;
+            if (std::find(p.inputs.begin(), p.inputs.end(), b) == p.inputs.end()) p.inputs.push_back(std::move(b));
         }
-        if (type->input)
-            for (auto& b : expand(control, kind, c, 3)) {
-                b.options = options;
-                if (std::find(p.inputs.begin(), p.inputs.end(), b) == p.inputs.end()) p.inputs.push_back(std::move(b));
-            }
-        for (auto& b : expand(control, Kind::button, c, 8)) {
-            b.options = options;
-            b.priority = priority;
+        for (auto& b : expand(control, *kind, c, 8)) {
+            b.options = bindingOptions;
+            b.action = function;
             p.outputs.push_back(std::move(b));
         }
     }
     p.match = {p.name};
-    return p;
+    p.source = std::string(sourcePrefix) + fileName;
+    if (!unsupported.empty()) p.unsupported = std::vector<std::string>(unsupported.begin(), unsupported.end());
+    if (!parameters.empty()) p.parameters = std::move(parameters);
+    return p.withModelTraits();
 }
 
 std::filesystem::path MidiLearnStore::directory() { return paths::storeFolder("MidiMappings"); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "control/router/controller_profile.h"
+#include "control/router/mapping_import.h"
 #include "platform/atomic_file.h"
 #include "platform/result.h"
 
@@ -51,12 +52,6 @@ struct MidiLearnMapping {
     // Creates the folder, then replaces the file whole.
     Status<FileError> write(const std::filesystem::path& file) const;
 };
-
-namespace CratelineMappingImporter {
-enum class Error { unreadable, notText };
-// One mapping file as a profile; bindings of unknown type words are left out.
-Result<ControllerProfile, Error> importProfile(const std::filesystem::path& file);
-}  // namespace CratelineMappingImporter
 
 namespace MidiLearnStore {
 std::filesystem::path directory();

@@ -66,6 +66,8 @@
 #include "control/router/app_functions.h"
 #include "control/router/control_router.h"
 #include "control/router/controller_unit_settings.h"
+#include "control/router/profile_library.h"
+#include "midi/midi_hub.h"
 #include "control/desks/grid_edit_desk.h"
 #include "control/desks/groove_desk.h"
 #include "control/desks/search_range_desk.h"
@@ -109,10 +111,12 @@ public:
             cratelineVocal;
         bool startTimers = true;           // the refresh tick and the watchdog
         // Controllers: the MIDI devices (none: the ALSA sequencer), the built-in profile folder
-        // (none: "Mappings" in the resources) and where the watchdog's device and MIDI probes
-        // run (none: a thread of their own), so the main thread never waits on a device.
+        // (none: "Mappings" in the installed resources), the outside software's mapping folder
+        // (none: its install location) and where the watchdog's device and MIDI probes run
+        // (none: a thread of their own), so the main thread never waits on a device.
         MidiBackend* midi = nullptr;
         std::optional<std::filesystem::path> profileDirectory;
+        std::optional<std::filesystem::path> cratelineMappings;
         Executor* probePool = nullptr;
         // The performance demo: the environment it reads, where its report lines go, how it
         // quits and the size of the main window (none: the process's own, standard output, the
@@ -912,7 +916,7 @@ private:
     // The MIDI client, its source connections and the unit's other ports: device work, done off
     // the main thread when the watchdog finds a controller.
     static PreparedHub prepareHub(MidiBackend& midi, ControllerInputSwitch* input,
-                                  const std::filesystem::path& profiles, const std::string& name,
+                                  const ProfileLibrary& profiles, const std::string& name,
                                   QPointer<AppModel> self);
     void connectPrepared(const std::optional<FoundController>& found, PreparedHub prepared);
     struct WatchFacts;
@@ -940,7 +944,7 @@ private:
     std::shared_ptr<SearchRangeDesk> searchRange_ = std::make_shared<SearchRangeDesk>();
     std::array<bool, kDeckCount> gridLocked_{};  // the loaded track's analysis lock
     std::optional<std::string> endpoint_;
-    std::map<uint16_t, int> midiOutPriority_;
+    std::map<uint16_t, int64_t> midiOutPriority_;
     bool controllerConnected_ = false, midiServerLost_ = false, lookingForController_ = false;
     bool watchRunning_ = false, midiEverReachable_ = false, autoHidMixer_ = false;
     int midiProbeFailures_ = 0;

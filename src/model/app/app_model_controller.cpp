@@ -11,6 +11,8 @@
 #include "midi/midi_hub.h"
 #include "midi/midi_out_paced_sender.h"
 #include "control/router/midi_learn.h"
+#include "control/router/model_traits.h"
+#include "control/router/profile_library.h"
 #include "model/app/app_model.h"
 #include "model/app/app17_model.h"
 #include "model/app/app_model_controller.h"
@@ -74,12 +76,14 @@ void AppModel::setControllerConnected(bool connected) {
 
 std::filesystem::path AppModel::profileDirectory() const {
     if (seams_.profileDirectory) return *seams_.profileDirectory;
-    // The application ships no resource folder of its own: the profiles sit beside where it runs.
-    std::error_code ec;
-    return std::filesystem::current_path(ec) / "Mappings";
+    // Shipped with the application, found from where it is installed, never the working folder.
+    return ProfileLibrary::defaultBundledDirectory();
 }
 
-ProfileLibrary AppModel::profileLibrary() const { return ProfileLibrary(profileDirectory()); }
+ProfileLibrary AppModel::profileLibrary() const {
+    return ProfileLibrary(profileDirectory(),
+                          seams_.cratelineMappings ? *seams_.cratelineMappings : ProfileLibrary::defaultCratelineDirectory());
+}
 
 std::optional<AppModel::FoundController> AppModel::findController(MidiBackend& midi, const ProfileLibrary& profiles) {
     for (const auto& e : MIDIHub::endpoints(midi)) {
@@ -170,10 +174,10 @@ void AppModel::gridEdited(const GridEditDesk::Outcome& o) {
 }
 
 AppModel::PreparedHub AppModel::prepareHub(MidiBackend& midi, ControllerInputSwitch* input,
-                                           const std::filesystem::path& profiles, const std::string& name,
+                                           const ProfileLibrary& profiles, const std::string& name,
                                            QPointer<AppModel> self) {
     PreparedHub p;
-    p.claims = sameUnit(ProfileLibrary(profiles).bundledProfiles(), name);
+    p.claims = sameUnit(profiles.bundledProfiles(), name);
     p.box = std::make_shared<SessionBox>();
     auto made = MIDIHub::make(
         midi, [input](const MIDIEvent& e) { input->handle(e); },
@@ -200,7 +204,7 @@ void AppModel::connectController(const std::optional<FoundController>& found) {
         connectPrepared(found, {});
         return;
     }
-    connectPrepared(found, prepareHub(*midi_, midiSwitch_.get(), profileDirectory(), found->name, this));
+    connectPrepared(found, prepareHub(*midi_, midiSwitch_.get(), profileLibrary(), found->name, this));
 }
 
 void AppModel::connectPrepared(const std::optional<FoundController>& found, PreparedHub prepared) {
@@ -251,9 +255,11 @@ void AppModel::connectPrepared(const std::optional<FoundController>& found, Prep
     router_ = router;
     applyLocks();
     endpoint_ = name;
-    if (auto ticks = found->profile.jogTicksPerRevolution)
+    // A model whose resolution nobody states turns at 2048 ticks.
+    const int64_t ticks = found->profile.jogTicksPerRevolution.value_or(2048);
+    if (ticks > 0 && ticks <= (1 << 24))
         for (int d = 1; d <= kDeckCount; ++d)
-            engine_->send(EngineCommand::deckDouble(CommandKind::jogResolution, d, double(*ticks)));
+            engine_->send(EngineCommand::deckDouble(CommandKind::jogResolution, d, double(ticks)));
     setControllerConnected(true);
     controllerStatus_ = ui("status.controller.connected", {found->profile.name});
     usage_->controllerConnected(found->profile.name);
@@ -286,7 +292,7 @@ void AppModel::pushLights() {
     if (!router_ || !controller_ || !controller_->hub || !endpoint_ || !controllerConnected_) return;
     const bool blinkPhase = (tick_ / 15) % 2 == 0;
     for (auto& m : router_->feedback(blinkPhase)) {
-        if (controller_->midiOut) controller_->midiOut->enqueue(m, MidiOutPacedSender::priority(m, midiOutPriority_));
+        if (controller_->midiOut) controller_->midiOut->enqueue(m, MidiOutPacer::priority(m, midiOutPriority_));
         else (void)controller_->hub->send(m, *endpoint_);
     }
 }
@@ -322,7 +328,7 @@ void AppModel::watchdog() {
     MidiBackend* midi = midi_;
     std::shared_ptr<MIDIHub> hub = plan.checkController ? controller_->hub : nullptr;
     const std::string endpoint = endpoint_.value_or("");
-    const std::filesystem::path profiles = profileDirectory();
+    const ProfileLibrary profiles = profileLibrary();
     QPointer<AppModel> self(this);
     ControllerInputSwitch* input = midiSwitch_.get();
     probePool_->post([self, plan, backend, midi, hub, endpoint, profiles, input] {
@@ -339,7 +345,7 @@ void AppModel::watchdog() {
             }
         }
         if (plan.search) {
-            f.found = findController(*midi, ProfileLibrary(profiles));
+            f.found = findController(*midi, profiles);
             f.serverReachable = f.found || MIDIHub::serverReachable(*midi);
             if (f.found) f.prepared = prepareHub(*midi, input, profiles, f.found->name, self);
         }
@@ -669,7 +675,9 @@ ControllerUnitSettings AppModel::loadControllerUnit(const Defaults& defaults) {
     auto readBool = [&](const char* key, bool& field) {
         if (const bool* v = dictionaryEntry<bool>(*dict, key)) field = *v;
     };
-    readInt("backSpin", s.backSpinLength);
+    // "backSpin" is the key of earlier versions.
+    if (dict->count("backSpinLength")) readInt("backSpinLength", s.backSpinLength);
+    else readInt("backSpin", s.backSpinLength);
     readBool("faderStart", s.faderStart);
     readInt("cutLag", s.cutLag);
     if (dict->count("levelMeterChannel")) readBool("levelMeterChannel", s.levelMeterChannel);
@@ -687,7 +695,7 @@ ControllerUnitSettings AppModel::loadControllerUnit(const Defaults& defaults) {
 
 void AppModel::saveControllerUnit() {
     const ControllerUnitSettings& s = controllerUnit_;
-    DefaultsDictionary d{{"backSpin", s.backSpinLength},           {"faderStart", s.faderStart},
+    DefaultsDictionary d{{"backSpinLength", s.backSpinLength},           {"faderStart", s.faderStart},
                          {"cutLag", s.cutLag},                     {"levelMeterChannel", s.levelMeterChannel},
                          {"micLowLatency", s.micLowLatency},       {"slipModeFlashing", s.slipModeFlashing},
                          {"slipBlinkMode", s.slipBlinkMode},       {"autoBeatLoop", s.autoBeatLoop}};

@@ -6,6 +6,8 @@
 #include "control/router/control_router.h"
 #include "control/router/controller_profile.h"
 #include "control/router/controller_unit_settings.h"
+#include "control/router/model_traits.h"
+#include "control/router/profile_library.h"
 #include "platform/json.h"
 #include "platform/paths.h"
 #include "support/synth.h"
@@ -17,25 +19,25 @@ namespace {
 
 ControllerProfile profile() {
     auto p = ControllerProfile::fromJson(parseJson(R"({
-      "version": 1, "name": "KDC-FLX", "match": ["KDC-FLX"], "jogTicksPerRevolution": 1024,
+      "source": "test", "name": "KDC-FLX", "match": ["KDC-FLX"], "jogTicksPerRevolution": 1024,
       "inputs": [
-        {"control": "PlayPause", "deck": 1, "status": 144, "data1": 11},
-        {"control": "Cue", "deck": 1, "status": 144, "data1": 12},
-        {"control": "Shift", "status": 144, "data1": 63},
-        {"control": "PAD1", "deck": 1, "status": 151, "data1": 0},
-        {"control": "PAD4", "deck": 1, "status": 151, "data1": 3},
-        {"control": "ChannelFader", "kind": "fader", "deck": 2, "status": 177, "data1": 19},
-        {"control": "EQLow", "kind": "knob", "deck": 1, "status": 176, "data1": 15},
-        {"control": "TempoSlider", "kind": "fader", "deck": 1, "status": 176, "data1": 0},
-        {"control": "Crossfader", "kind": "fader", "status": 182, "data1": 31},
-        {"control": "BrowseRotary", "kind": "encoder", "status": 182, "data1": 64},
-        {"control": "Load", "deck": 2, "status": 150, "data1": 71},
-        {"control": "DeckMove", "kind": "app", "deck": 1, "status": 144, "data1": 90},
-        {"control": "MasterAttLevelSetting", "kind": "unit", "status": 191, "data1": 1},
-        {"control": "FailSafeState", "kind": "unit", "status": 191, "data1": 2},
-        {"control": "Mystery", "deck": 1, "status": 144, "data1": 99}
+        {"kind": "button", "control": "PlayPause", "deck": 1, "status": 144, "data1": 11},
+        {"kind": "button", "control": "Cue", "deck": 1, "status": 144, "data1": 12},
+        {"kind": "button", "control": "Shift", "status": 144, "data1": 63},
+        {"kind": "button", "control": "PAD1", "deck": 1, "status": 151, "data1": 0},
+        {"kind": "button", "control": "PAD4", "deck": 1, "status": 151, "data1": 3},
+        {"control": "ChannelFader", "kind": "knob7", "deck": 2, "status": 177, "data1": 19},
+        {"control": "EQLow", "kind": "knob7", "deck": 1, "status": 176, "data1": 15},
+        {"control": "TempoSlider", "kind": "knob7", "deck": 1, "status": 176, "data1": 0},
+        {"control": "Crossfader", "kind": "knob7", "status": 182, "data1": 31},
+        {"control": "BrowseRotary", "kind": "rotary", "status": 182, "data1": 64},
+        {"kind": "button", "control": "Load", "deck": 2, "status": 150, "data1": 71},
+        {"control": "DeckMove", "kind": "button", "options": {"App": ""}, "deck": 1, "status": 144, "data1": 90},
+        {"control": "MasterAttLevelSetting", "kind": "value", "status": 191, "data1": 1},
+        {"control": "FailSafeState", "kind": "value", "status": 191, "data1": 2},
+        {"kind": "button", "control": "Mystery", "deck": 1, "status": 144, "data1": 99}
       ],
-      "outputs": [{"control": "PlayPause", "deck": 1, "status": 144, "data1": 11, "priority": 3}]
+      "outputs": [{"kind": "value", "control": "PlayPause", "deck": 1, "status": 144, "data1": 11, "options": {"Priority": "3"}}]
     })").value());
     EXPECT_TRUE(p.ok());
     return p.value();
@@ -52,7 +54,7 @@ struct Rig {
                                       },
                                       [this](int d) { return d == 1 ? deck1 : DeckSnapshot{}; }},
                          [this](ControlRouter::AppAction a) { actions.push_back(std::move(a)); }};
-    void press(std::vector<uint8_t> bytes) { router.handle(decodeMidiMessage(bytes, "KDC-FLX MIDI 1", 0)); }
+    void press(std::vector<uint8_t> bytes) { router.handle(*MIDIEvent::make("KDC-FLX MIDI 1", bytes)); }
 };
 
 }  // namespace
@@ -144,7 +146,7 @@ TEST(ControlRouter, ActionsAreDeliveredOutsideTheRoutersLock) {
     router = std::make_shared<ControlRouter>(
         profile(), RouterEngine{[](const EngineCommand&) { return true; }, [](int) { return DeckSnapshot{}; }},
         [&](ControlRouter::AppAction) { modes.push_back(router->padMode(1)); });
-    router->handle(decodeMidiMessage({0x96, 71, 127}, "KDC-FLX MIDI 1", 0));
+    router->handle(*MIDIEvent::make("KDC-FLX MIDI 1", std::vector<uint8_t>{0x96, 71, 127}));
     EXPECT_EQ(modes, std::vector<std::string>{"HotCue"});
 }
 
@@ -168,20 +170,20 @@ TEST(ControlRouter, SwitchingToAnOutsideMixerCentresTheMasterColourOnce) {
     EXPECT_EQ(std::memcmp(&r.sent[0], &want, sizeof want), 0);
 }
 
-TEST(ControllerProfile, RefusesNewerFormatsAndBadBindingsAndMatchesByNamePrefix) {
-    auto newer = ControllerProfile::fromJson(parseJson(R"({"version": 2, "name": "X"})").value());
-    ASSERT_FALSE(newer.ok());
-    EXPECT_EQ(newer.error(), ControllerProfile::Error::newerVersion);
-    EXPECT_FALSE(ControllerProfile::fromJson(parseJson(R"({"version": 1})").value()).ok());
-    auto p = ControllerProfile::fromJson(parseJson(R"({"name": "Pad", "inputs": [
-        {"control": "A", "status": 144, "data1": 200}, {"control": "B", "status": 12, "data1": 1},
-        {"control": "C", "status": 128, "data1": 4, "deck": 9}, {"control": "D", "status": 128, "data1": 4}]})")
-                                             .value());
-    ASSERT_TRUE(p.ok());
-    ASSERT_EQ(p->inputs.size(), 1u);  // only D survives, its note-off as note-on
-    EXPECT_EQ(p->inputs[0].status, 0x90);
-    EXPECT_TRUE(p->serves("Pad MIDI 1"));
-    EXPECT_FALSE(p->serves("Keypad"));
+TEST(ControllerProfile, ABadBindingRefusesTheWholeProfile) {
+    EXPECT_FALSE(ControllerProfile::fromJson(parseJson(R"({"name": "X"})").value()).ok());
+    const char* shape = R"({"name": "Pad", "source": "s", "match": ["Pad"], "outputs": [], "inputs": [%s]})";
+    auto with = [&](const std::string& binding) {
+        std::string text = shape;
+        text.replace(text.find("%s"), 2, binding);
+        return ControllerProfile::fromJson(parseJson(text).value());
+    };
+    EXPECT_TRUE(with(R"({"kind": "button", "control": "D", "status": 128, "data1": 4, "deck": 9})").ok());
+    for (const char* bad : {R"({"kind": "Button", "control": "A", "status": 144, "data1": 1})",
+                            R"({"kind": "button", "control": "A", "status": 256, "data1": 1})",
+                            R"({"kind": "button", "control": "A", "status": 144})",
+                            R"({"kind": "button", "control": "A", "status": 144, "data1": 1, "options": {"x": 1}})"})
+        EXPECT_FALSE(with(bad).ok()) << bad;
 }
 
 TEST(ControllerProfile, TheLibraryReadsJsonFilesInNameOrderAndSkipsBrokenOnes) {
@@ -189,12 +191,13 @@ TEST(ControllerProfile, TheLibraryReadsJsonFilesInNameOrderAndSkipsBrokenOnes) {
     auto write = [&](const std::string& name, const std::string& body) {
         std::ofstream(dir.path() / name) << body;
     };
-    write("b.json", R"({"name": "Second", "match": ["DDX"]})");
-    write("a.json", R"({"name": "First", "match": ["DDX"]})");
+    const std::string rest = R"("source": "s", "inputs": [], "outputs": [])";
+    write("b.json", R"({"name": "Second", "match": ["DDX"], )" + rest + "}");
+    write("a.json", R"({"name": "First", "match": ["DDX"], )" + rest + "}");
     write("c.json", "{ not json");
-    write("d.txt", R"({"name": "Text", "match": ["TXT"]})");
+    write("d.txt", R"({"name": "Text", "match": ["TXT"], )" + rest + "}");
     std::filesystem::create_directory(dir.path() / "e.json");  // not a regular file
-    ProfileLibrary lib(dir.path());
+    ProfileLibrary lib(dir.path(), dir.path() / "none");
     EXPECT_EQ(lib.bundledProfiles().size(), 2u);
     ASSERT_TRUE(lib.profile("DDX MIDI 1"));
     EXPECT_EQ(lib.profile("DDX MIDI 1")->name, "First");
@@ -202,13 +205,18 @@ TEST(ControllerProfile, TheLibraryReadsJsonFilesInNameOrderAndSkipsBrokenOnes) {
     auto same = sameUnit(lib.bundledProfiles(), "DDX MIDI 1");
     EXPECT_TRUE(same("DDX MIDI 2"));
     EXPECT_FALSE(same("Other"));
-    EXPECT_TRUE(ProfileLibrary(dir.path() / "missing").bundledProfiles().empty());
+    EXPECT_TRUE(ProfileLibrary(dir.path() / "missing", dir.path() / "none").bundledProfiles().empty());
 }
 
 TEST(ModelTraits, KeysDropTheMakerThePortAndPunctuation) {
-    EXPECT_EQ(ModelTraits::key("Halvorn KDC-RZX MIDI 1"), "KDCRZX");
-    EXPECT_EQ(ModelTraits::key("KDC-RR"), "KDCRR");
-    EXPECT_EQ(ModelTraits::key(""), "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Halvorn KDC-RZX MIDI", "KDCRZX"},    {"KDC-RR", "KDCRR"},
+        {"", ""},                              {"halvorn dj kdc-400", "KDC400"},
+        {"HALVORN DJ HALVORN KDC-SX", "KDCSX"}, {"KDC-SX2 MIDI", "KDCSX2"},
+        {"X 2IN2OUT MIDI", "X2IN2OUT"},        {"KDC_RX 2IN2OUT", "KDC_RX"},
+        {"KXP-XZ (1)", "KXPXZ_1"},             {"KDC-WeGA4", "KDCWEGA4"},
+    };
+    for (const auto& [name, key] : cases) EXPECT_EQ(ModelTraits::key(name), key) << name;
 }
 
 TEST(ControllerUnitSettings, SanitisesReportsRowsAndBuildsTheMicrophoneCommands) {

@@ -11,7 +11,7 @@
 namespace midi_learn_test {
 
 using namespace sorvane;
-using Kind = ControlBinding::Kind;
+using Kind = ControlKind;
 using test::TempDir;
 
 MidiLearnRow row(std::string function, std::optional<int> deck, std::optional<uint16_t> in,
@@ -40,9 +40,10 @@ std::vector<std::string> lines(const std::string& text) {
 
 ControlBinding binding(std::string control, Kind kind, std::optional<int> deck, uint8_t status, uint8_t data1) {
     ControlBinding b;
+    b.action = control;
     b.control = std::move(control);
     b.kind = kind;
-    b.deck = deck;
+    if (deck) b.deck = *deck;
     b.status = status;
     b.data1 = data1;
     return b;
@@ -110,14 +111,16 @@ TEST(MappingImport, PerDeckOffsetsAddressesAndOptions) {
     EXPECT_EQ(in[7].deck, 3);
     EXPECT_EQ(in[7].status, 0x91);
     EXPECT_EQ(in[7].data1, 0x02);
-    EXPECT_EQ(in[7].options, (std::map<std::string, std::string>{{"Blink", "500"}, {"Fast", ""}, {"a", "b=c"}}));
+    EXPECT_EQ(in[7].kind, Kind::pad);
+    EXPECT_EQ(in[7].options, (ControlBinding::Options{{"Blink", "500"}, {"Priority", "2"}, {"Fast", ""}, {"a", "b=c"}}));
     // FF00 and 7F00 are no addresses, F000 is; 12 cells and unknown type words give nothing.
     EXPECT_EQ(in[8].status, 0xF0);
     EXPECT_EQ(in[9].control, "Quiet");
-    EXPECT_TRUE(in[9].options.count("HardwareOnly"));
+    EXPECT_TRUE(in[9].has("HardwareOnly"));
     EXPECT_EQ(in.size(), 10u);
     EXPECT_EQ(p.value().parameters,
-              (std::map<std::string, int>{{"MidiOutInterval", 720}, {"Other", 0}, {"None", -1}}));
+              (std::map<std::string, int64_t>{{"MidiOutInterval", 720}, {"Other", 0}, {"None", -1}}));
+    EXPECT_EQ(p.value().unsupported, std::vector<std::string>{"Jog"});
 
     const auto renamed = f.write("x.midi.csv", "@file,1,KDC-400,,,\nA,,Button,9001,,,,,,,,,,\n");
     EXPECT_EQ(CratelineMappingImporter::importProfile(renamed).value().name, "KDC-400");
@@ -130,16 +133,17 @@ TEST(MidiLearnMapping, RowsOfAProfileAndTheProfileOfTheRows) {
     p.name = "KDC-FLX";
     p.match = {"KDC-FLX"};
     p.jogTicksPerRevolution = 1024;
-    p.inputs = std::vector<ControlBinding>{binding("PlayPause", Kind::button, 1, 0x90, 0x0B), binding("MixPointLinkPanel", Kind::app, std::nullopt, 0x96, 0x10),
-                binding("Crossfader", Kind::fader, std::nullopt, 0xB6, 0x1F), binding("Jog", Kind::jog, 1, 0xB0, 0x21)};
-    p.inputs[0].options["HardwareOnly"] = "";
+    p.inputs = std::vector<ControlBinding>{binding("PlayPause", Kind::button, 1, 0x90, 0x0B), binding("MixPointLinkPanel", Kind::button, std::nullopt, 0x96, 0x10),
+                binding("Crossfader", Kind::hiRes, std::nullopt, 0xB6, 0x1F), binding("Jog", Kind::jogRotate, 1, 0xB0, 0x21)};
+    p.inputs[0].setOption("HardwareOnly", "");
+    p.inputs[1].setOption("App", "");  // a function of the application
     p.outputs = std::vector<ControlBinding>{binding("PlayPause", Kind::button, 1, 0x90, 0x0B),
-                                            binding("PlayPause", Kind::button, 1, 0x90, 0x0C),
-                                            binding("Lamp", Kind::button, 2, 0x91, 0x01),
-                                            binding("Meter", Kind::button, 2, 0x91, 0x02)};
-    p.outputs[0].options["HardwareOnly"] = "";  // a light shares its row's options
-    p.outputs[2].priority = 3;
-    p.outputs[3].options["HardwareOnly"] = "";  // a light of its own row keeps the flag too
+                                            binding("PlayPause", Kind::indicator, 1, 0x90, 0x0C),
+                                            binding("Lamp", Kind::indicator, 2, 0x91, 0x01),
+                                            binding("Meter", Kind::indicator, 2, 0x91, 0x02)};
+    p.outputs[0].setOption("HardwareOnly", "");  // a light shares its row's options
+    p.outputs[2].setOption("Priority", "3");
+    p.outputs[3].setOption("HardwareOnly", "");  // a light of its own row keeps the flag too
     const auto rows = MidiLearnMapping::rowsOf(p);
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[6].comment, "No function assigned");

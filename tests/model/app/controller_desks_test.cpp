@@ -19,18 +19,18 @@ const char* kEndpoint = "KDC-FLX MIDI 1";
 void writeProfile(Harness& h) {
     std::filesystem::create_directories(h.home.path() / "Mappings");
     std::ofstream(h.home.path() / "Mappings" / "flx.json") << R"({
-      "version": 1, "name": "KDC-FLX", "match": ["KDC-FLX"], "jogTicksPerRevolution": 1024,
+      "source": "test", "name": "KDC-FLX", "match": ["KDC-FLX"], "jogTicksPerRevolution": 1024,
       "inputs": [
-        {"control": "PlayPause", "deck": 1, "status": 144, "data1": 11},
-        {"control": "JumpForward", "deck": 1, "status": 144, "data1": 20},
-        {"control": "JumpReverse", "deck": 1, "status": 144, "data1": 21},
-        {"control": "GridSlideRight", "deck": 1, "status": 144, "data1": 22},
-        {"control": "GridAdjustHalf", "deck": 1, "status": 144, "data1": 23},
-        {"control": "TapBpm", "deck": 1, "status": 144, "data1": 24},
-        {"control": "DrumSwapCapture", "deck": 1, "status": 144, "data1": 25},
-        {"control": "DrumSwap2", "deck": 1, "status": 144, "data1": 26},
-        {"control": "GridSlideRight", "deck": 2, "status": 145, "data1": 22},
-        {"control": "TapBpm", "deck": 2, "status": 145, "data1": 24}
+        {"kind": "button", "control": "PlayPause", "deck": 1, "status": 144, "data1": 11},
+        {"kind": "button", "control": "JumpForward", "deck": 1, "status": 144, "data1": 20},
+        {"kind": "button", "control": "JumpReverse", "deck": 1, "status": 144, "data1": 21},
+        {"kind": "button", "control": "GridSlideRight", "deck": 1, "status": 144, "data1": 22},
+        {"kind": "button", "control": "GridAdjustHalf", "deck": 1, "status": 144, "data1": 23},
+        {"kind": "button", "control": "TapBpm", "deck": 1, "status": 144, "data1": 24},
+        {"kind": "button", "control": "DrumSwapCapture", "deck": 1, "status": 144, "data1": 25},
+        {"kind": "button", "control": "DrumSwap2", "deck": 1, "status": 144, "data1": 26},
+        {"kind": "button", "control": "GridSlideRight", "deck": 2, "status": 145, "data1": 22},
+        {"kind": "button", "control": "TapBpm", "deck": 2, "status": 145, "data1": 24}
       ],
       "outputs": []
     })";

@@ -19,26 +19,28 @@ const char* kEndpoint = "KDC-FLX MIDI 1";
 void writeProfile(Harness& h, bool handshake = true) {
     std::filesystem::create_directories(h.home.path() / "Mappings");
     std::ofstream(h.home.path() / "Mappings" / "flx.json") << R"({
-      "version": 1, "name": "KDC-FLX", "match": ["KDC-FLX"], "jogTicksPerRevolution": 1024,)"
+      "source": "test", "name": "KDC-FLX", "match": ["KDC-FLX"], "jogTicksPerRevolution": 1024,)"
                                                           << (handshake ? R"(
-      "handshake": {"connect": [240, 1, 247], "versionRequest": [240, 3, 247], "versionReply": [240, 0, 64]},)"
+      "handshake": {"connect": [240, 1, 247], "versionRequest": [240, 0, 64, 5, 0, 0, 4, 5, 0, 112, 1, 247],
+                    "keepAliveIntervalMs": 200},)"
                                                                         : "")
                                                           << R"(
       "inputs": [
-        {"control": "PlayPause", "deck": 1, "status": 144, "data1": 11},
-        {"control": "Cue", "deck": 1, "status": 144, "data1": 12},
-        {"control": "Shift", "status": 144, "data1": 63},
-        {"control": "PAD1", "deck": 1, "status": 151, "data1": 0},
-        {"control": "PAD2", "deck": 1, "status": 151, "data1": 1},
-        {"control": "ChannelFader", "kind": "fader", "deck": 1, "status": 176, "data1": 19},
-        {"control": "EQHigh", "kind": "knob", "deck": 1, "status": 176, "data1": 7},
-        {"control": "BrowseRotary", "kind": "encoder", "status": 182, "data1": 64},
-        {"control": "Load", "deck": 1, "status": 150, "data1": 70},
-        {"control": "master mono stereo", "kind": "unit", "status": 191, "data1": 3},
-        {"control": "deck select", "kind": "unit", "deck": 3, "status": 191, "data1": 4},
-        {"control": "FailSafeState", "kind": "unit", "status": 191, "data1": 2}
+        {"kind": "button", "control": "PlayPause", "deck": 1, "status": 144, "data1": 11},
+        {"kind": "button", "control": "Cue", "deck": 1, "status": 144, "data1": 12},
+        {"kind": "button", "control": "Shift", "status": 144, "data1": 63},
+        {"kind": "button", "control": "PAD1", "deck": 1, "status": 151, "data1": 0},
+        {"kind": "button", "control": "PAD2", "deck": 1, "status": 151, "data1": 1},
+        {"control": "ChannelFader", "kind": "knob7", "deck": 1, "status": 176, "data1": 19},
+        {"control": "EQHigh", "kind": "knob7", "deck": 1, "status": 176, "data1": 7},
+        {"control": "BrowseRotary", "kind": "rotary", "status": 182, "data1": 64},
+        {"kind": "button", "control": "Load", "deck": 1, "status": 150, "data1": 70},
+        {"control": "JogScratch", "kind": "jogRotate", "deck": 1, "status": 176, "data1": 33},
+        {"control": "master mono stereo", "kind": "value", "status": 191, "data1": 3},
+        {"control": "deck select", "kind": "value", "deck": 3, "status": 191, "data1": 4},
+        {"control": "FailSafeState", "kind": "value", "status": 191, "data1": 2}
       ],
-      "outputs": [{"control": "PlayPause", "deck": 1, "status": 144, "data1": 11}]
+      "outputs": [{"kind": "button", "control": "PlayPause", "deck": 1, "status": 144, "data1": 11}]
     })";
 }
 
@@ -100,10 +102,11 @@ TEST(ControllerStream, DrivesLoadPlayPadsAndMixerIntoExactEngineCommands) {
         {0x90, 63, 127}, {0x97, 1, 127}, {0x97, 1, 0},   // shift + pad B: delete hot cue B
         {0x90, 63, 0},   {0xB0, 19, 0},  {0xB0, 7, 127}, // fader down, high EQ up
         {0x90, 12, 127}, {0x90, 12, 0},                  // cue pressed and released
+        {0xB0, 33, 0x43},                                // the jog turned three ticks forward
     };
     for (const auto& bytes : stream) h.midi.inject(source, bytes);
     std::vector<EngineCommand> got(h.engine->sent.begin() + long(mark), h.engine->sent.end());
-    ASSERT_EQ(got.size(), 8u);
+    ASSERT_EQ(got.size(), 9u);
     EXPECT_EQ(got[0].kind, CommandKind::playPause);
     EXPECT_EQ(got[1].kind, CommandKind::hotCue);
     EXPECT_EQ(got[1].p.deckSlot.slot, 0);
@@ -119,6 +122,8 @@ TEST(ControllerStream, DrivesLoadPlayPadsAndMixerIntoExactEngineCommands) {
     EXPECT_TRUE(got[6].p.deckBool.on);
     EXPECT_EQ(got[7].kind, CommandKind::cue);
     EXPECT_FALSE(got[7].p.deckBool.on);
+    EXPECT_EQ(got[8].kind, CommandKind::jogScratch);
+    EXPECT_EQ(got[8].p.deckInt.value, 3);
     for (const auto& c : got) EXPECT_EQ(c.deck(), 1);
 
     // A unit report reaches the mixer settings; a hidden deck select says so.
@@ -150,11 +155,11 @@ TEST(ControllerConnection, FirstSourceWithAProfileWinsAndDestinationsAreNeverCho
     h.midi.addSource("Keys");
     h.midi.addSource("KDC-FLX MIDI 2");
     h.midi.addSource("KDC-FLX MIDI 1");
-    auto found = AppModel::findController(h.midi, ProfileLibrary(h.home.path() / "Mappings"));
+    auto found = AppModel::findController(h.midi, ProfileLibrary(h.home.path() / "Mappings", h.home.path() / "none"));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->name, "KDC-FLX MIDI 2");
     MemoryMidiBackend empty;
-    EXPECT_FALSE(AppModel::findController(empty, ProfileLibrary(h.home.path() / "Mappings")));
+    EXPECT_FALSE(AppModel::findController(empty, ProfileLibrary(h.home.path() / "Mappings", h.home.path() / "none")));
 }
 
 TEST(ControllerConnection, TheHandshakeStartsTheSessionAndAFirmwareReplyNamesTheVersion) {
@@ -164,9 +169,11 @@ TEST(ControllerConnection, TheHandshakeStartsTheSessionAndAFirmwareReplyNamesThe
     h.midi.addDestination(kEndpoint);
     AppModel& m = h.start();
     ASSERT_TRUE(m.session());
-    EXPECT_EQ(h.midi.sent(kEndpoint), (std::vector<std::vector<uint8_t>>{{0xF0, 1, 0xF7}, {0xF0, 3, 0xF7}}));
-    // A reply: 12 bytes, 0x70 at index 9, the version in the last four before the end byte.
-    const std::vector<uint8_t> reply = {0xF0, 0, 64, 1, 2, 3, 4, 5, 6, 0x70, '1', '.', 0x01, '0', 0xF7};
+    const std::vector<uint8_t> request = {0xF0, 0, 64, 5, 0, 0, 4, 5, 0, 0x70, 1, 0xF7};
+    EXPECT_EQ(h.midi.sent(kEndpoint), (std::vector<std::vector<uint8_t>>{{0xF0, 1, 0xF7}, request}));
+    // A reply: the request's first ten bytes and 0x42, the version in the last four before the
+    // end byte.
+    const std::vector<uint8_t> reply = {0xF0, 0, 64, 5, 0, 0, 4, 5, 0, 0x70, 0x42, 1, 2, 3, 4, 5, '1', '.', 0x01, '0', 0xF7};
     h.midi.inject(source, reply);
     h.events();
     EXPECT_EQ(m.controllerStatus().toStdString(),
@@ -180,12 +187,37 @@ TEST(ControllerConnection, TheHandshakeStartsTheSessionAndAFirmwareReplyNamesThe
     MIDIHub* hub = m.hub();
     ControllerProfile learnt;
     learnt.name = "KDC-FLX learnt";
-    learnt.inputs.push_back(ControlBinding{"Sync", ControlBinding::Kind::button, 1, 0x90, 0x20, 0, {}});
+    learnt.inputs.push_back(ControlBinding{"Sync", ControlKind::button, 1, 0x90, 0x20, {}, {}});
     m.applyControllerProfile(learnt);
     EXPECT_EQ(m.router()->profile().name, "KDC-FLX learnt");
     EXPECT_EQ(m.hub(), hub);
     h.midi.inject(source, {0x90, 0x20, 127});
     EXPECT_EQ(h.engine->sent.back().kind, CommandKind::toggleSync);
+}
+
+TEST(ControllerConnection, AKnownModelIsGreetedAndTunedFromTheTraitsTable) {
+    Harness h;
+    std::filesystem::create_directories(h.home.path() / "Mappings");
+    std::ofstream(h.home.path() / "Mappings" / "KDC-FLX4.json")
+        << R"({"name": "KDC-FLX4", "match": ["KDC-FLX4"], "source": "test", "inputs": [], "outputs": []})";
+    h.midi.addSource("HALVORN DJ KDC-FLX4 MIDI 1");
+    h.midi.addDestination("HALVORN DJ KDC-FLX4 MIDI 1");
+    AppModel& m = h.start();
+    h.drain();
+    ASSERT_TRUE(m.controllerConnected());
+    ASSERT_TRUE(m.session());
+    EXPECT_TRUE(m.session()->isRunning());  // the model's keep-alive
+    auto longForm = [](uint8_t c, uint8_t v) {
+        return std::vector<uint8_t>{0xF0, 0, 0x40, 5, 0, 0, 4, 5, 0, c, v, 0xF7};
+    };
+    const auto sent = h.midi.sent("HALVORN DJ KDC-FLX4 MIDI 1");
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(std::vector<std::vector<uint8_t>>(sent.begin(), sent.begin() + 3),
+              (std::vector<std::vector<uint8_t>>{longForm(3, 1), longForm(0x70, 1), longForm(0x51, 0)}));
+    std::optional<double> jog;
+    for (const auto& c : h.engine->sent)
+        if (c.kind == CommandKind::jogResolution && c.deck() == 1) jog = c.p.deckDouble.value;
+    EXPECT_EQ(jog, 720);
 }
 
 TEST(ControllerConnection, WithoutAnyMidiServerNothingConnectsAndNothingIsAsked) {
@@ -490,6 +522,7 @@ TEST(ControllerUnit, StoredFormReadsEntryByEntryAndSavesThirtyEntries) {
     m.saveControllerUnit();
     const auto saved = *h.defaults().dictionaryValue("controllerUnitSettings");
     EXPECT_EQ(saved.size(), 30u);
+    EXPECT_EQ(saved.at("backSpinLength"), DefaultsValue(int64_t(3)));  // read from the earlier key
     for (const char* owned : {"crossfaderReverse", "smartFaderFader", "talkoverMode", "talkoverLevel",
                               "crossfaderCurveStep", "levelMeterMaster"})
         EXPECT_EQ(saved.count(owned), 0u) << owned;
@@ -517,7 +550,7 @@ TEST(ControllerUnit, ReportsChangeTheirOwnersAndAnUnchangedRowSavesNothing) {
 TEST(ControllerUnit, AnRrUnitHasOneMicrophoneLimiterAndItsBoothFollowsTheMaster) {
     Harness h;
     std::filesystem::create_directories(h.home.path() / "Mappings");
-    std::ofstream(h.home.path() / "Mappings" / "rr.json") << R"({"name": "Halvorn KDC-RR", "match": ["KDC-RR"]})";
+    std::ofstream(h.home.path() / "Mappings" / "rr.json") << R"({"source": "test", "name": "Halvorn KDC-RR", "match": ["KDC-RR"], "inputs": [], "outputs": []})";
     h.midi.addSource("KDC-RR MIDI 1");
     ControllerUnitSettings u;
     u.micPeakLimiter = true;

@@ -41,7 +41,7 @@ std::vector<std::string> micCommands(const RecordingEngine& e, size_t from = 0) 
 void connectFlx4(Harness& h) {
     std::filesystem::create_directories(h.home.path() / "Mappings");
     std::ofstream(h.home.path() / "Mappings" / "flx4.json")
-        << R"({"version": 1, "name": "Halvorn DJ KDC-FLX4", "match": ["KDC-FLX4"], "inputs": [], "outputs": []})";
+        << R"({"source": "test", "name": "Halvorn DJ KDC-FLX4", "match": ["KDC-FLX4"], "inputs": [], "outputs": []})";
     h.midi.addSource("KDC-FLX4 MIDI 1");
     h.midi.addDestination("KDC-FLX4 MIDI 1");
 }

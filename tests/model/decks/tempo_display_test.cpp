@@ -25,7 +25,7 @@ TEST(TempoDisplay, MasterTempoGoesToTheDisplayOnChangeOnly) {
     Harness h;
     std::filesystem::create_directories(h.home.path() / "Mappings");
     std::ofstream(h.home.path() / "Mappings" / "rzx.json")
-        << R"({"version": 1, "name": "Halvorn KDC-RZX", "match": ["KDC-RZX"], "inputs": [], "outputs": []})";
+        << R"({"source": "test", "name": "Halvorn KDC-RZX", "match": ["KDC-RZX"], "inputs": [], "outputs": []})";
     h.midi.addSource(kEndpoint);
     h.midi.addDestination(kEndpoint);
     AppModel& m = h.start();
@@ -53,7 +53,7 @@ TEST(TempoDisplay, OtherControllersAreSentNoTempo) {
     Harness h;
     std::filesystem::create_directories(h.home.path() / "Mappings");
     std::ofstream(h.home.path() / "Mappings" / "rz.json")
-        << R"({"version": 1, "name": "Halvorn KDC-RZ", "match": ["KDC-RZ"], "inputs": [], "outputs": []})";
+        << R"({"source": "test", "name": "Halvorn KDC-RZ", "match": ["KDC-RZ"], "inputs": [], "outputs": []})";
     h.midi.addSource("KDC-RZ MIDI 1");
     h.midi.addDestination("KDC-RZ MIDI 1");
     AppModel& m = h.start();
