@@ -1,10 +1,16 @@
 // Sounds made in code: the synthesis kit's noise, finishing step, drum voices and bar cut, and
-// the factory drum loops with their known lengths, peak, beat tables and seamless loop ends.
+// the factory drum loops with their known lengths, peak, beat tables and seamless loop ends, and
+// the starter pack written as files.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include <filesystem>
+#include <unistd.h>
+
+#include "audio/deck/track_buffer.h"
 #include "audio/sampler/groove_factory.h"
+#include "audio/sampler/starter_pack.h"
 #include "audio/sampler/synth_kit.h"
 
 namespace sorvane {
@@ -118,6 +124,47 @@ TEST(FactoryLoops, BeatTableAndTheFoldedEnd) {
     float head = 0;
     for (size_t i = 0; i < 2000; ++i) head = std::max(head, std::fabs(hat.left[i]));
     EXPECT_GT(head, 0.05f);
+}
+
+TEST(StarterPack, SixteenSoundsOfKnownLengthsAtMinusOneDecibel) {
+    const size_t frames[] = {79680, 115200, 360000, 120000, 21600, 105600, 180000, 52800,
+                             24000, 16800,  19200,  5760,   33600, 124800, 90000,  90000};
+    const auto& sounds = StarterSamples::sounds();
+    ASSERT_EQ(sounds.size(), std::size(frames));
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        const auto a = StarterSamples::render(sounds[i]);
+        EXPECT_EQ(a.left.size(), frames[i]) << sounds[i].title;
+        EXPECT_EQ(a.right.size(), frames[i]) << sounds[i].title;
+        EXPECT_FLOAT_EQ(peakOf(a.left, a.right), Synth::peakAfterFinish) << sounds[i].title;
+        EXPECT_EQ(a.left[0], 0.0f) << sounds[i].title;  // the fade-in starts at 0
+        EXPECT_EQ(a.left.back(), 0.0f) << sounds[i].title;  // one-shots fade out, loops end on the bar's fade
+    }
+    const auto again = StarterSamples::render(sounds[2]);
+    EXPECT_EQ(again.left, StarterSamples::render(sounds[2]).left);
+
+    struct Fill {
+        int64_t saved;
+        bool offered, fill;
+    };
+    for (const Fill& f : {Fill{0, false, true}, Fill{3, false, false}, Fill{0, true, false}})
+        EXPECT_EQ(StarterSamples::shouldFill(f.saved, f.offered), f.fill) << f.saved << f.offered;
+}
+
+TEST(StarterPack, WritesSixteenWavFilesInOrder) {
+    const auto folder = std::filesystem::temp_directory_path() / ("sorvane-starter-" + std::to_string(::getpid()));
+    const auto files = StarterSamples::write(folder / "Sampler" / "Starter");
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->size(), 16u);
+    EXPECT_EQ((*files)[0].filename(), "01 Air Horn.wav");
+    EXPECT_EQ((*files)[15].filename(), "16 Percussion Loop 128.wav");
+    const auto kick = TrackBuffer::load((*files)[8], 48000);
+    ASSERT_TRUE(kick);
+    EXPECT_EQ((*kick)->frames(), 24000);
+    const auto rendered = StarterSamples::render(StarterSamples::sounds()[8]);
+    for (size_t i = 0; i < rendered.left.size(); i += 97)
+        ASSERT_NEAR((*kick)->left()[i], rendered.left[i], 1.0 / (1 << 22)) << i;  // 24-bit
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace

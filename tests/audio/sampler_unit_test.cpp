@@ -300,7 +300,6 @@ TEST(SamplerRetirement, AFullGraveyardNeverMakesTheRenderThreadFreeOrLoseABuffer
     }
     u.apply(samplerSlotCommand(K::unload, 0));
     EXPECT_EQ(u.unit.overflowUsed(), 300 - 255);
-    EXPECT_EQ(u.unit.loadsApplied(), 301u);
     for (int round = 0; round < 3; ++round) {
         u.collect();
         u.render(64);

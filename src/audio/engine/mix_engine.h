@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -37,6 +38,7 @@
 #include "audio/fx/drum_fx.h"
 #include "audio/fx/fx_unit.h"
 #include "audio/sampler/performance_unit.h"
+#include "audio/sampler/capture.h"
 #include "audio/sampler/sampler_types.h"
 #include "audio/sampler/sequence_pattern.h"
 #include "audio/fx/merge_fx.h"
@@ -129,6 +131,25 @@ public:
     Ref<TrackBuffer> patternTrack(const SequencePattern& pattern, const std::filesystem::path& url) const;
     // A stereo 32-bit float WAV of the buffer at its rate.
     static Status<EncodeError> writeWAV(const TrackBuffer& track, const std::filesystem::path& to);
+
+    // Captures (any thread but the render thread): the deck's slicer sections, or one of them
+    // (`section` 0 ... 7), or its active loop, cut into new buffers and loaded into the first
+    // free slots (a half-bank for all eight sections) or into `into`; answers the slots filled.
+    Result<std::vector<int>, CaptureError> capture(int deck, std::optional<int> section = std::nullopt);
+    Result<std::vector<int>, CaptureError> capture(int deck, std::optional<int> section, int into, bool overwrite);
+    // Writes the slots' captured buffers as WAV files in the folder and points the slots at them
+    // (a slot changed meanwhile leaves no file behind). Every slot is either saved or failed.
+    struct CaptureSaves {
+        std::vector<std::pair<int, std::filesystem::path>> saved;
+        std::vector<std::pair<int, std::string>> failed;  // the slot and why
+    };
+    CaptureSaves saveCaptures(const std::vector<int>& slots, const std::filesystem::path& folder,
+                              std::chrono::system_clock::time_point at);
+    // Points a slot's description at a file while the slot still holds `buffer`; sends nothing.
+    bool samplerRepoint(int slot, const std::filesystem::path& url, const TrackBuffer* buffer);
+    // Loads a slot's sample onto a deck with the slot's tempo as its grid, looping a loop slot
+    // and starting anything but a gate slot.
+    bool sampleScratch(int deck, int slot);
 
     // Main thread: releases what the render thread retired.
     void collectGarbage();
@@ -390,6 +411,8 @@ private:
     // Pushes all the commands or none, under the producer lock.
     bool pushAll(const EngineCommand* commands, int count);
     void noteLoaded(const Ref<TrackBuffer>& track, int deck);
+    Result<std::vector<int>, CaptureError> captureInto(int deck, std::optional<int> section, std::optional<int> into,
+                                                       bool overwrite);
     void renderSampler(int frames, float* outL, float* outR, float* cueL, float* cueR, float* clickL, float* clickR);
     std::vector<DeckVoice*> deckPointers_;
     void applyPreview(const EngineCommand& command);

@@ -15,7 +15,7 @@ namespace {
 bool validSlot(int slot) { return slot >= 0 && slot < MixEngine::samplerSlots; }
 
 // The seven settings of a slot, in the order the render side expects them after a load.
-std::array<EngineCommand, 7> slotSettings(int slot, const SamplerSlotInfo& info) {
+std::array<EngineCommand, 7> samplerSlotSettings(int slot, const SamplerSlotInfo& info) {
     using K = SamplerControlKind;
     return {samplerSlotCommand(K::slotMode, slot, info.mode == SamplerPlayMode::loop),
             samplerSlotCommand(K::slotGate, slot, info.gate),
@@ -26,7 +26,7 @@ std::array<EngineCommand, 7> slotSettings(int slot, const SamplerSlotInfo& info)
             samplerSlotCommand(K::slotStart, slot, false, info.startSeconds)};
 }
 
-SamplerSlotInfo withinLimits(SamplerSlotInfo info) {
+SamplerSlotInfo samplerWithinLimits(SamplerSlotInfo info) {
     info.gainDB = std::isfinite(info.gainDB) ? std::clamp(info.gainDB, -24.0f, 12.0f) : 0.0f;
     if (!(std::isfinite(info.bpm) && info.bpm >= 20 && info.bpm <= 400)) info.bpm = 0;
     const double end = std::isfinite(info.duration) && info.duration > 0 ? info.duration : 0.0;
@@ -66,7 +66,8 @@ SamplerSend MixEngine::samplerLoad(const Ref<TrackBuffer>& track, int slot, std:
 
     std::array<EngineCommand, 8> batch;
     batch[0] = samplerLoadCommand(slot, track.get());
-    const auto settings = slotSettings(slot, info);
+    batch[0].p.nested.flag = true;  // counted by the render side for the throttle
+    const auto settings = samplerSlotSettings(slot, info);
     std::copy(settings.begin(), settings.end(), batch.begin() + 1);
 
     SamplerSlotInfo oldInfo;
@@ -106,7 +107,7 @@ SamplerSend MixEngine::samplerUnload(int slot) {
         samplerInfos_[size_t(slot)] = SamplerSlotInfo();
     }
     samplerLoadsSent_.fetch_add(1, std::memory_order_acq_rel);
-    const EngineCommand c = samplerSlotCommand(SamplerControlKind::unload, slot);
+    const EngineCommand c = samplerSlotCommand(SamplerControlKind::unload, slot, true);
     if (pushAll(&c, 1)) return SamplerSend::sent;
     samplerLoadsSent_.fetch_sub(1, std::memory_order_acq_rel);
     {
@@ -128,11 +129,11 @@ SamplerSend MixEngine::samplerEdit(int slot, const std::function<void(SamplerSlo
         if (!before.loaded) return SamplerSend::ignored;
         info = before;
         if (change) change(info);
-        info = withinLimits(std::move(info));
+        info = samplerWithinLimits(std::move(info));
         info.loaded = true;
         samplerInfos_[size_t(slot)] = info;
     }
-    const auto settings = slotSettings(slot, info);
+    const auto settings = samplerSlotSettings(slot, info);
     if (pushAll(settings.data(), int(settings.size()))) return SamplerSend::sent;
     std::lock_guard<std::mutex> guard(samplerInfoLock_);
     if (samplerInfos_[size_t(slot)] == info) samplerInfos_[size_t(slot)] = before;

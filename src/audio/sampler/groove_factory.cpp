@@ -19,7 +19,7 @@ struct GroovePhase {
     }
 };
 
-std::vector<Preset> makePresets() {
+std::vector<Preset> grooveMakePresets() {
     std::vector<Preset> out;
     out.push_back({"Sorvane House 124",
                    {
@@ -99,7 +99,7 @@ std::vector<Preset> makePresets() {
     return out;
 }
 
-void hit(Synth& s, Voice voice, double t, double h) {
+void grooveHit(Synth& s, Voice voice, double t, double h) {
     switch (voice) {
     case V::kick: StarterSamples::kick(s, t, h); break;
     case V::snare: StarterSamples::snare(s, t, 0.8 * h); break;
@@ -116,7 +116,7 @@ void hit(Synth& s, Voice voice, double t, double h) {
 }  // namespace
 
 const std::vector<Preset>& presets() {
-    static const std::vector<Preset> all = makePresets();
+    static const std::vector<Preset> all = grooveMakePresets();
     return all;
 }
 
@@ -203,7 +203,7 @@ Audio render(const Loop& l, double sampleRate) {
             if (c != 'x' && c != 'o') continue;
             double t = beat * j * 0.25;
             if (j % 2 == 1) t += beat * l.swing * 0.25;
-            hit(s, voice, t, c == 'o' ? 1.0 : 0.7);
+            grooveHit(s, voice, t, c == 'o' ? 1.0 : 0.7);
         }
     }
     // The tail folds onto the start: sounds ringing past the end go on at the loop's start.

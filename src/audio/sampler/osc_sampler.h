@@ -4,6 +4,7 @@
 // at its fixed length. One knob moves the pitch (the noise's brightness), one sets the level.
 // Render thread only; nothing allocates after construction.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace sorvane {

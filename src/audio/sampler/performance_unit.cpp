@@ -147,7 +147,7 @@ bool PerformanceUnit::apply(const EngineCommand& command) {
     }
     switch (SamplerControlKind(n.sub)) {
     case K::load: {
-        loadsApplied_.fetch_add(1, std::memory_order_acq_rel);
+        if (n.flag) loadsApplied_.fetch_add(1, std::memory_order_acq_rel);
         const auto* track = dynamic_cast<const TrackBuffer*>(n.object);
         if (!validSlot(s) || !track) {
             retire(n.object);
@@ -157,7 +157,7 @@ bool PerformanceUnit::apply(const EngineCommand& command) {
         return false;
     }
     case K::unload:
-        loadsApplied_.fetch_add(1, std::memory_order_acq_rel);
+        if (n.flag) loadsApplied_.fetch_add(1, std::memory_order_acq_rel);
         if (validSlot(s)) loadSlot(s, nullptr);
         return false;
     case K::play:

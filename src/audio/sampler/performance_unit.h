@@ -125,7 +125,8 @@ public:
     // The exported copy; valid once `exportAnswered` shows the caller's own request and until
     // that caller sends another.
     ExportedSequence exported() const;
-    // Slot loads and unloads applied so far, and references waiting in the overflow room.
+    // Slot loads and unloads the engine counted (their flag set) applied so far, and references
+    // waiting in the overflow room.
     uint64_t loadsApplied() const { return loadsApplied_.load(std::memory_order_acquire); }
     int overflowUsed() const { return overflowUsed_.load(std::memory_order_acquire); }
 

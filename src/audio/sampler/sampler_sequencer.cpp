@@ -10,8 +10,8 @@ namespace sorvane {
 
 namespace {
 using SK = SamplerControlKind;
-bool validSequenceSlot(int64_t i) { return i >= 0 && i < PerformanceUnit::sequenceSlots; }
-bool validPosition(int64_t p) { return p >= 0 && p <= 15; }
+bool seqSlotValid(int64_t i) { return i >= 0 && i < PerformanceUnit::sequenceSlots; }
+bool seqPositionValid(int64_t p) { return p >= 0 && p <= 15; }
 }  // namespace
 
 void PerformanceUnit::pushEvent(const SamplerEvent& e) {
@@ -50,7 +50,7 @@ bool PerformanceUnit::applySequencer(const EngineCommand& command) {
     }
     case SK::seqSelect: selected_ = std::clamp<int64_t>(n.i0, 0, sequenceSlots - 1); return true;
     case SK::seqDelete:
-        if (validSequenceSlot(n.i0)) {
+        if (seqSlotValid(n.i0)) {
             savedFlags_[size_t(n.i0)] = false;
             saved_[size_t(n.i0)].count = 0;
             if (source_ == n.i0) source_ = -1;
@@ -58,7 +58,7 @@ bool PerformanceUnit::applySequencer(const EngineCommand& command) {
         }
         return true;
     case SK::seqCall:
-        if (validSequenceSlot(n.i0) && savedFlags_[size_t(n.i0)]) {
+        if (seqSlotValid(n.i0) && savedFlags_[size_t(n.i0)]) {
             selected_ = n.i0;
             callSequence(n.i0);
         }
@@ -72,13 +72,13 @@ bool PerformanceUnit::applySequencer(const EngineCommand& command) {
         return true;
     }
     case SK::seqMute:
-        if (validPosition(n.i1)) {
+        if (seqPositionValid(n.i1)) {
             if (n.flag) muteMask_ |= int64_t(1) << n.i1;
             else muteMask_ &= ~(int64_t(1) << n.i1);
         }
         return true;
     case SK::seqErase:
-        if (validPosition(n.i1)) {
+        if (seqPositionValid(n.i1)) {
             working_.erase(n.i1);
             dirty_ = true;
         }
@@ -86,7 +86,7 @@ bool PerformanceUnit::applySequencer(const EngineCommand& command) {
     case SK::metronome: metronome_ = n.flag; return true;
     case SK::metronomeLevel: metronomeLevel_ = std::clamp<int64_t>(n.i0, 1, 3); return true;
     case SK::seqLoad:
-        if (validSequenceSlot(n.i1) && std::isfinite(n.d0) && n.d0 > 0 && n.d0 <= 64) {
+        if (seqSlotValid(n.i1) && std::isfinite(n.d0) && n.d0 > 0 && n.d0 <= 64) {
             SequenceData& s = saved_[size_t(n.i1)];
             s.count = 0;
             s.lengthBeats = n.d0;
@@ -95,7 +95,7 @@ bool PerformanceUnit::applySequencer(const EngineCommand& command) {
         }
         return true;
     case SK::seqLoadEvent:
-        if (validSequenceSlot(n.i1) && savedFlags_[size_t(n.i1)]) {
+        if (seqSlotValid(n.i1) && savedFlags_[size_t(n.i1)]) {
             SequenceData& s = saved_[size_t(n.i1)];
             if (n.d0 >= 0 && n.d0 < s.lengthBeats) s.add(n.d0, n.i0, -1);
         }

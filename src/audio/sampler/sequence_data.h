@@ -4,6 +4,7 @@
 // when the sequence is made, so the render thread records and copies without allocating.
 //
 // Also the events the render thread tells the main thread about saved sequences.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 

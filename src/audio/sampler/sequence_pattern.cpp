@@ -12,7 +12,7 @@ namespace sorvane {
 
 namespace {
 // Rounds halves away from zero, as the frame positions of a pattern are counted.
-int64_t roundFrames(double x) { return int64_t(std::round(x)); }
+int64_t patternRoundFrames(double x) { return int64_t(std::round(x)); }
 }  // namespace
 
 std::string SequencePattern::title() const {
@@ -43,7 +43,7 @@ std::optional<SequencePattern::Audio> SequencePattern::render(double sampleRate,
         std::vector<int64_t> starts;
         for (const Hit& h : hits) {
             if (h.position != p || !std::isfinite(h.beat) || h.beat < 0 || h.beat >= lengthBeats) continue;
-            const int64_t g = roundFrames(framesPerBeat * h.beat) % n;
+            const int64_t g = patternRoundFrames(framesPerBeat * h.beat) % n;
             starts.push_back(g < 0 ? g + n : g);
         }
         if (starts.empty() || !slot) continue;

@@ -80,7 +80,9 @@ double Saw::next(double frequency, double rate) {
     return out;
 }
 
-SynthFilter::SynthFilter(Kind kind, double frequency, double divisor, double rate) {
+SynthFilter::SynthFilter(Kind kind, double frequency, double divisor, double rate) { set(kind, frequency, divisor, rate); }
+
+void SynthFilter::set(Kind kind, double frequency, double divisor, double rate) {
     const double w0 = kSynthTwoPi * std::min(0.45 * rate, frequency) / rate;
     const double alpha = std::sin(w0) / divisor;
     const double c = std::cos(w0);

@@ -46,6 +46,8 @@ class SynthFilter {
 public:
     enum class Kind { bandPass, lowPass, highPass };
     SynthFilter(Kind kind, double frequency, double divisor, double sampleRate);
+    // New coefficients, the history kept (a filter swept frame by frame).
+    void set(Kind kind, double frequency, double divisor, double sampleRate);
     double process(double x);
 
 private:
