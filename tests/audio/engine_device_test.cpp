@@ -141,13 +141,13 @@ TEST(EngineOnDevice, LoadsRetireOffTheRenderThread) {
     auto second = test::sineTrack(220, 1, kRate);
     rig.engine->load(first, 1);
     rig.pump(256);
-    EXPECT_EQ(first->retainCount(), 2);
+    EXPECT_EQ(first->retainCount(), 3);  // this test, the deck and the engine's register of deck loads
     rig.engine->load(second, 1);
     rig.pump(256);
     EXPECT_EQ(first->retainCount(), 2);  // retired, not yet released
     rig.engine->collectGarbage();
     EXPECT_EQ(first->retainCount(), 1);
-    rig.engine->send(EngineCommand::deckOnly(CommandKind::unload, 1));
+    rig.engine->unload(1);
     rig.pump(256);
     rig.engine->collectGarbage();
     EXPECT_EQ(second->retainCount(), 1);

@@ -331,7 +331,7 @@ TEST(CommandApplication, ReferencesAreCheckedBeforeTheRenderThreadUsesThem) {
     EXPECT_EQ(map->retainCount(), 1);
     track->retain();
     EXPECT_FALSE(engine.send(EngineCommand::setBeatMap(1, track.get())));
-    EXPECT_EQ(track->retainCount(), 2);  // the test's and deck 1's
+    EXPECT_EQ(track->retainCount(), 3);  // the test's, deck 1's and the register of deck loads
     EngineCommand forged = EngineCommand::extras(ExtrasKind::jogCutterBank);
     std::vector<unsigned char> notABank(64, 0xFF);
     forged.p.nested.object = reinterpret_cast<RefCounted*>(notABank.data());

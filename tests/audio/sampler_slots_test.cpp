@@ -190,7 +190,7 @@ TEST(SamplerRegisters, LoadDescribesTheSlotAndIgnoresSlotsOutOfRange) {
     rig.render(256);
 }
 
-TEST(SamplerSharing, AReplacedSlotKeepsItsOldBufferUntilTheVoiceLetsGo) {
+TEST(SamplerSharing, AReplacedSlotFallsSilentAndGivesItsOldBufferBack) {
     Rig rig;
     auto old = constant(0.5f, 48000, rig.rate);
     rig.loadLoop(old, 4);
@@ -201,19 +201,18 @@ TEST(SamplerSharing, AReplacedSlotKeepsItsOldBufferUntilTheVoiceLetsGo) {
     rig.engine.collectGarbage();
     EXPECT_EQ(old->retainCount(), 4);  // this test, the register, the slot, the voice
 
-    // Replaced while it plays: the register and the slot let go at once, the voice fades the
-    // old sound out over 96 frames from the buffer it holds.
+    // Replaced while it plays: no tail keeps reading the old sound, so it stops at once, and
+    // the slot's and the voice's references come back through the graveyard, released only on
+    // this side.
     rig.engine.samplerLoad(constant(-0.25f, 48000, rig.rate), 4);
     rig.engine.collectGarbage();
     EXPECT_EQ(old->retainCount(), 3);
     rig.outL.clear();
-    rig.render(48);  // half the fade
-    rig.engine.collectGarbage();
-    EXPECT_EQ(old->retainCount(), 2);  // the tail still reads it
-    EXPECT_GT(rig.outL[0], 0.4f);      // no click: the old sound goes on falling, no jump to 0
-    EXPECT_GT(rig.outL[40], 0.0f);
     rig.render(256);
-    EXPECT_EQ(old->retainCount(), 2);  // let go on the render thread, released only here:
+    EXPECT_FLOAT_EQ(rig.outL[0], 0.0f);
+    EXPECT_FLOAT_EQ(rig.outL[255], 0.0f);
+    EXPECT_FALSE(rig.engine.samplerState().isPlaying(4));
+    EXPECT_EQ(old->retainCount(), 3);  // let go on the render thread, released only here:
     rig.engine.collectGarbage();
     EXPECT_EQ(old->retainCount(), 1);
 }

@@ -331,7 +331,7 @@ float samplerTrim(float knob) {
         return float(small[s - 1] / 32768.0);
     }
     if (s == 9) return float(1.0 / 1024.0);
-    if (s <= 34) return float((s - 9) / 750.0);
+    if (s <= 34) return float(s - 9) / 750.0f;  // this row is worked in single precision
     if (s <= 203) return float((s - 34) * 0.6 / 169.0 + 0.03333333333333333);
     if (s <= 249) return float((s - 203) * 0.35 / 46.0 + 0.6333333333333333);
     if (s <= 253) return float((s - 249) * 0.01666666666666672 * 0.25 + 0.9833333333333333);

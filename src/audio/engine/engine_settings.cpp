@@ -1,5 +1,7 @@
 #include "audio/engine/engine_settings.h"
 
+#include "audio/dsp/crateline_eq.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,9 +74,11 @@ float MixerSettings::crossfaderGain(float p, float curve) {
     return (1 - p) / (1 - k);
 }
 
+float SamplerGain::trim(float knob) { return samplerTrim(knob); }
+
 float SamplerGain::volume(float knob) {
     if (!std::isfinite(knob)) return 0;
-    const int j = int(std::clamp(std::round(std::clamp(knob, 0.0f, 1.0f) * 1023.0f), 0.0f, 1023.0f));
+    const int j = int(std::clamp(std::nearbyint(std::clamp(knob, 0.0f, 1.0f) * 1023.0f), 0.0f, 1023.0f));
     return MixerSettings::channelFaderTables()[2048 + j];
 }
 

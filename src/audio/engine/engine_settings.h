@@ -54,8 +54,10 @@ struct MixerSettings {
     static float isolatorGain(double knob);
 };
 
-// The sampler's volume knob follows channel fader curve 2.
+// The sampler's gain laws: the 256-step trim law of its gain knob (the decks' and the
+// microphone's too), and its volume knob on channel fader curve 2.
 namespace SamplerGain {
+float trim(float knob);
 float volume(float knob);
 }
 

@@ -43,6 +43,7 @@ MixEngine::MixEngine(double sampleRate, int deckCount, const EngineTuning& tunin
         perfPublished_.push_back(std::make_unique<DeckPerfPublished>());
     }
     for (auto& v : decks_) deckPointers_.push_back(v.get());
+    deckTracks_.resize(size_t(deckCount_));
     scratchL_ = block();
     scratchR_ = block();
     deckOutL_ = block();
@@ -128,14 +129,19 @@ bool MixEngine::send(const EngineCommand& c) {
 
 bool MixEngine::load(const Ref<TrackBuffer>& track, int deck) {
     if (!track) return false;
+    const Ref<TrackBuffer> before = loadedTrack(deck);
+    noteLoaded(track, deck);
     track->retain();
     if (push(EngineCommand::load(deck, track.get()))) return true;
     track->release();
+    // Dropped: the register goes back to the buffer the deck still plays.
+    if (loadedTrack(deck).get() == track.get()) noteLoaded(before, deck);
     return false;
 }
 
 bool MixEngine::unload(int deck) {
     if (deck < 1 || deck > deckCount_) return false;
+    noteLoaded(nullptr, deck);
     return push(EngineCommand::deckOnly(CommandKind::unload, deck));
 }
 

@@ -4,15 +4,18 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "audio/deck/beat_map.h"
+#include "platform/audio_encoder.h"
 #include "audio/dsp/crateline_eq.h"
 #include "audio/deck/deck_perf_state.h"
 #include "audio/deck/deck_snapshot.h"
@@ -35,7 +38,9 @@
 #include "audio/fx/drum_fx.h"
 #include "audio/fx/fx_unit.h"
 #include "audio/sampler/performance_unit.h"
+#include "audio/sampler/capture.h"
 #include "audio/sampler/sampler_types.h"
+#include "audio/sampler/sequence_pattern.h"
 #include "audio/fx/merge_fx.h"
 #include "audio/fx/pad_fx.h"
 #include "audio/fx/slide_fx.h"
@@ -89,13 +94,62 @@ public:
     // The sampler (slots 0 ... 63; others are ignored). Loading and unloading change the slot
     // registers at once and the sound when the render thread applies the commands; a load
     // resets the slot's settings on the render side, so they follow it.
+    //
+    // A load and its settings go to the render side as one batch: when the command ring has no
+    // room for all of it, or too many loads wait to be applied, nothing is sent, the registers
+    // keep what they had and the answer says so.
     static constexpr int samplerSlots = SamplerSizes::slotCount;
-    void samplerLoad(const Ref<TrackBuffer>& track, int slot, std::optional<SamplerSlotInfo> info = std::nullopt);
-    void samplerUnload(int slot);
+    static constexpr int samplerBanks = SamplerSizes::bankCount;
+    static constexpr int sequenceSlots = SamplerSizes::sequenceSlots;
+    static constexpr std::array<int, 5> sequenceBars{1, 2, 4, 8, 16};
+    SamplerSend samplerLoad(const Ref<TrackBuffer>& track, int slot, std::optional<SamplerSlotInfo> info = std::nullopt);
+    SamplerSend samplerUnload(int slot);
+    // Edits a loaded slot's description (brought within limits) and sends its settings; an
+    // empty slot changes nothing. `change` runs under the registers' lock: it must not call the
+    // sampler operations.
+    SamplerSend samplerEdit(int slot, const std::function<void(SamplerSlotInfo&)>& change);
     // A copy of a slot's description (a fresh one for a slot out of range) and its buffer.
     SamplerSlotInfo samplerSlot(int slot) const;
     Ref<TrackBuffer> samplerTrack(int slot) const;
     SamplerState samplerState() const { return sampler_.state(); }
+    // The first empty slot from the bank on (wrapping over the banks), and the first slot of the
+    // first wholly empty half-bank (8 slots) from the bank on.
+    std::optional<int> firstEmptySamplerSlot(int bank) const;
+    std::optional<int> firstEmptySamplerHalfBank(int bank) const;
+    // The buffer last loaded onto a deck (1 ... deck count).
+    Ref<TrackBuffer> loadedTrack(int deck) const;
+    // The sequence events waiting, oldest first; one caller at a time (the refresh tick).
+    std::vector<SamplerEvent> drainSamplerEvents();
+
+    // The sequence export: the render side hands a copy of its current pattern to the calling
+    // (background) thread, which waits at most `timeoutSeconds`; none when it did not answer.
+    // One export runs at a time, and each waits for the answer to its own request.
+    std::optional<SequencePattern> exportSequence(double timeoutSeconds);
+    int64_t sequenceExportSerial() const { return sampler_.exportSerial(); }
+    // The pattern rendered at the engine rate with 64 frames of tail, from the slots' samples
+    // and descriptions; none when the pattern cannot be rendered.
+    Ref<TrackBuffer> patternTrack(const SequencePattern& pattern, const std::filesystem::path& url) const;
+    // A stereo 32-bit float WAV of the buffer at its rate.
+    static Status<EncodeError> writeWAV(const TrackBuffer& track, const std::filesystem::path& to);
+
+    // Captures (any thread but the render thread): the deck's slicer sections, or one of them
+    // (`section` 0 ... 7), or its active loop, cut into new buffers and loaded into the first
+    // free slots (a half-bank for all eight sections) or into `into`; answers the slots filled.
+    Result<std::vector<int>, CaptureError> capture(int deck, std::optional<int> section = std::nullopt);
+    Result<std::vector<int>, CaptureError> capture(int deck, std::optional<int> section, int into, bool overwrite);
+    // Writes the slots' captured buffers as WAV files in the folder and points the slots at them
+    // (a slot changed meanwhile leaves no file behind). Every slot is either saved or failed.
+    struct CaptureSaves {
+        std::vector<std::pair<int, std::filesystem::path>> saved;
+        std::vector<std::pair<int, std::string>> failed;  // the slot and why
+    };
+    CaptureSaves saveCaptures(const std::vector<int>& slots, const std::filesystem::path& folder,
+                              std::chrono::system_clock::time_point at);
+    // Points a slot's description at a file while the slot still holds `buffer`; sends nothing.
+    bool samplerRepoint(int slot, const std::filesystem::path& url, const TrackBuffer* buffer);
+    // Loads a slot's sample onto a deck with the slot's tempo as its grid, looping a loop slot
+    // and starting anything but a gate slot.
+    bool sampleScratch(int deck, int slot);
 
     // Main thread: releases what the render thread retired.
     void collectGarbage();
@@ -347,8 +401,19 @@ private:
     mutable std::mutex samplerInfoLock_;
     std::array<SamplerSlotInfo, SamplerSizes::slotCount> samplerInfos_;
     std::array<Ref<TrackBuffer>, SamplerSizes::slotCount> samplerTracks_;
-    void sendSamplerSlotSettings(int slot, const SamplerSlotInfo& info);
-    void renderSampler(int frames, float* outL, float* outR, float* cueL, float* cueR);
+    std::vector<Ref<TrackBuffer>> deckTracks_;
+    std::atomic<uint64_t> samplerLoadsSent_{0};
+    std::mutex sequenceExportLock_;
+    uint64_t exportRequests_ = 0;  // under sequenceExportLock_
+    // Whether one more load or unload may go out without overrunning the render side's room
+    // for retired buffers.
+    bool samplerHasRoom() const;
+    // Pushes all the commands or none, under the producer lock.
+    bool pushAll(const EngineCommand* commands, int count);
+    void noteLoaded(const Ref<TrackBuffer>& track, int deck);
+    Result<std::vector<int>, CaptureError> captureInto(int deck, std::optional<int> section, std::optional<int> into,
+                                                       bool overwrite);
+    void renderSampler(int frames, float* outL, float* outR, float* cueL, float* cueR, float* clickL, float* clickR);
     std::vector<DeckVoice*> deckPointers_;
     void applyPreview(const EngineCommand& command);
     double currentMasterBPM() const;

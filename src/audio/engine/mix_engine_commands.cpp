@@ -305,6 +305,7 @@ void MixEngine::applyCommand(const EngineCommand& c) {
         case ExtrasKind::jogSampler:
             for (auto& v : decks_) v->jogSampler = n.flag;
             return;
+        case ExtrasKind::exportSequence: (void)sampler_.apply(c); return;
         case ExtrasKind::jogCutterBank: {
             const auto* bank = reinterpret_cast<const JogCutterBank*>(n.object);
             if (bank)
@@ -360,6 +361,7 @@ void MixEngine::applyCommand(const EngineCommand& c) {
             metronome_.sound = std::clamp(n.i0, 0, 2);
             metronome_.headphones = n.flag;
             for (auto& v : decks_) v->metronome.sound = metronome_.sound;
+            sampler_.metronomeSound = metronome_.sound;
             publishMetronome();
             return;
         }

@@ -255,7 +255,18 @@ void MixEngine::renderBlock(int n, float* const* channels, int channelCount, int
             sr = deckOutputs[2 * deckCount_ + 1] ? deckOutputs[2 * deckCount_ + 1] + offset : nullptr;
         }
         const bool samplerCue = cueBus && !deckOutputs;
-        renderSampler(n, sl, sr, samplerCue ? cueL : nullptr, samplerCue ? cueR : nullptr);
+        // The sequencer's click: the sampler's second own pair, else the headphones when the
+        // audio preferences send the metronome there and there are headphones, else the master.
+        float* kl = masterL;
+        float* kr = masterR;
+        if (deckOutputs) {
+            kl = deckOutputs[2 * deckCount_ + 2] ? deckOutputs[2 * deckCount_ + 2] + offset : nullptr;
+            kr = deckOutputs[2 * deckCount_ + 3] ? deckOutputs[2 * deckCount_ + 3] + offset : nullptr;
+        } else if (cueBus && metronome_.headphones) {
+            kl = cueL;
+            kr = cueR;
+        }
+        renderSampler(n, sl, sr, samplerCue ? cueL : nullptr, samplerCue ? cueR : nullptr, kl, kr);
     }
 
     smartDeckParts();

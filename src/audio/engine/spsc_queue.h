@@ -37,6 +37,12 @@ public:
         return e;
     }
 
+    // Elements the producer can still push (the consumer may only make it more).
+    int room() const noexcept {
+        const int used = (tail_.load(std::memory_order_relaxed) - head_.load(std::memory_order_acquire) + capacity_) % capacity_;
+        return capacity_ - 1 - used;
+    }
+
     bool empty() const noexcept {
         return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire);
     }

@@ -7,7 +7,7 @@
 namespace sorvane {
 
 namespace {
-constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kMergeVoiceTwoPi = 2 * std::numbers::pi;
 inline double e(double t, double tau) { return std::exp(-t / tau); }
 inline double wrap(double p) { return p - std::floor(p); }
 }  // namespace
@@ -73,7 +73,7 @@ float HitVoice::next() {
     case S::snare: {
         const bool s8 = sound_ == S::snare8;
         phase1_ = wrap(phase1_ + (s8 ? 220.0 : 185.0) * pitch_ / sampleRate_);
-        const double tone = std::sin(kTwoPi * phase1_) * e(t, s8 ? 0.03 : 0.035);
+        const double tone = std::sin(kMergeVoiceTwoPi * phase1_) * e(t, s8 ? 0.03 : 0.035);
         const double body = hp_.process(noise()) * e(t, s8 ? 0.07 : sound_ == S::snare ? 0.25 : 0.11);
         x = 0.6 * tone + 0.55 * body;
         break;
@@ -93,7 +93,7 @@ float HitVoice::next() {
         const double Bf = sound_ == S::boomDown1 ? 35 : sound_ == S::boomDown2 ? 30 : 40;
         const double ta = sound_ == S::boomDown1 ? 0.9 : sound_ == S::boomDown2 ? 1.6 : 0.45;
         phase1_ = wrap(phase1_ + (A * e(t, tf) + Bf) / sampleRate_);
-        x = 0.9 * std::min(t / 0.005, 1.0) * e(t, ta) * std::sin(kTwoPi * phase1_);
+        x = 0.9 * std::min(t / 0.005, 1.0) * e(t, ta) * std::sin(kMergeVoiceTwoPi * phase1_);
         break;
     }
     case S::noiseDown1:
@@ -106,7 +106,7 @@ float HitVoice::next() {
     case S::impactKick:
     case S::impactSnare: {
         phase1_ = wrap(phase1_ + (120 * e(t, 0.04) + 45) / sampleRate_);
-        const double body = 0.9 * e(t, 0.35) * std::sin(kTwoPi * phase1_);
+        const double body = 0.9 * e(t, 0.35) * std::sin(kMergeVoiceTwoPi * phase1_);
         const double click = 0.3 * e(t, 0.003) * noise();
         x = body + click;
         if (sound_ == S::impactSnare) x = 0.7 * x + 0.6 * e(t, 0.2) * hp_.process(noise());
@@ -122,7 +122,7 @@ float HitVoice::next() {
         break;
     }
     case S::horn: {
-        const double v = 1 + 0.005 * std::sin(kTwoPi * 6 * t);
+        const double v = 1 + 0.005 * std::sin(kMergeVoiceTwoPi * 6 * t);
         phase1_ = wrap(phase1_ + 466 * pitch_ * v / sampleRate_);
         phase2_ = wrap(phase2_ + 587 * pitch_ * v / sampleRate_);
         phase3_ = wrap(phase3_ + 698 * pitch_ * v / sampleRate_);
@@ -135,7 +135,7 @@ float HitVoice::next() {
     case S::rewind: {
         if (update)
             setPass(bp_, B::bandPass,
-                    400 * std::pow(10.0, std::min(t / 1.1, 1.0)) * (1 + 0.3 * std::sin(kTwoPi * 7 * t)), 3);
+                    400 * std::pow(10.0, std::min(t / 1.1, 1.0)) * (1 + 0.3 * std::sin(kMergeVoiceTwoPi * 7 * t)), 3);
         const double env = std::min(t / 0.1, 1.0) * (t <= 1.1 ? 1.0 : std::max(0.0, 1 - (t - 1.1) / 0.2));
         x = 1.2 * env * bp_.process(noise());
         break;

@@ -50,13 +50,46 @@ EngineCommand samplerLoadCommand(int slot, const TrackBuffer* retainedTrack) {
     return c;
 }
 
+EngineCommand samplerOscCommand(int index, bool on) {
+    EngineCommand c = samplerCommand(K::osc, on);
+    c.p.nested.i1 = index;
+    return c;
+}
+
+EngineCommand samplerSeqLoadCommand(int index, double lengthBeats, int bank) {
+    EngineCommand c = samplerCommand(K::seqLoad, false, lengthBeats);
+    c.p.nested.i1 = index;
+    c.p.nested.i0 = bank;
+    return c;
+}
+
+EngineCommand samplerSeqLoadEventCommand(int index, double beat, int position) {
+    EngineCommand c = samplerCommand(K::seqLoadEvent, false, beat);
+    c.p.nested.i1 = index;
+    c.p.nested.i0 = position;
+    return c;
+}
+
+EngineCommand samplerExportCommand(uint64_t request) {
+    EngineCommand c = EngineCommand::extras(ExtrasKind::exportSequence);
+    c.p.nested.i0 = int32_t(uint32_t(request));
+    c.p.nested.i1 = int32_t(uint32_t(request >> 32));
+    return c;
+}
+
 PerformanceUnit::PerformanceUnit(double sampleRate, int maxBlock, SPSCQueue<RefCounted*>* graveyard)
     : sampleRate_(sampleRate > 0 && std::isfinite(sampleRate) ? sampleRate : 44100),
       maxBlock_(std::max(1, maxBlock)),
       graveyard_(graveyard),
       bufL_(new float[size_t(maxBlock_)]()),
-      bufR_(new float[size_t(maxBlock_)]()) {
+      bufR_(new float[size_t(maxBlock_)]()),
+      osc_(sampleRate_),
+      overflow_(new RefCounted*[overflowCapacity]()),
+      click_(sampleRate_) {
     MixerSettings::channelFaderTables();  // the volume law's table, built here and not while rendering
+    for (auto& s : stretchers_) s = std::make_unique<TimeStretcher>();
+    // Synthesised clicks only: the same sound on every machine.
+    click_.samples = MetronomeSamples::Set();
     (void)published_.tryPublish(SamplerState());
 }
 
@@ -64,6 +97,9 @@ PerformanceUnit::~PerformanceUnit() {
     releaseVoices();
     for (auto& s : slots_)
         if (s.track) s.track->release();
+    const int used = overflowUsed_.load(std::memory_order_acquire);
+    for (int i = 0; i < used; ++i)
+        if (overflow_[size_t(i)]) overflow_[size_t(i)]->release();
 }
 
 void PerformanceUnit::releaseVoices() {
@@ -76,8 +112,27 @@ void PerformanceUnit::releaseVoices() {
 
 void PerformanceUnit::retire(const RefCounted* object) const {
     if (!object) return;
-    // A full ring keeps the object alive for the rest of the run: never freed here.
-    if (graveyard_) (void)graveyard_->push(const_cast<RefCounted*>(object));
+    auto* r = const_cast<RefCounted*>(object);
+    flushOverflow();
+    if (graveyard_ && overflowUsed_.load(std::memory_order_relaxed) == 0 && graveyard_->push(r)) return;
+    // The ring is full: the reference waits in the overflow room and moves to the ring as it
+    // drains. Only with the room full too (which the main side's throttle prevents) is it kept
+    // for the rest of the run; it is never released here.
+    const int used = overflowUsed_.load(std::memory_order_relaxed);
+    if (used < overflowCapacity) {
+        overflow_[size_t(used)] = r;
+        overflowUsed_.store(used + 1, std::memory_order_release);
+    }
+}
+
+void PerformanceUnit::flushOverflow() const {
+    const int used = overflowUsed_.load(std::memory_order_relaxed);
+    if (used == 0 || !graveyard_) return;
+    int moved = 0;
+    while (moved < used && graveyard_->push(overflow_[size_t(moved)])) ++moved;
+    if (moved == 0) return;
+    for (int i = moved; i < used; ++i) overflow_[size_t(i - moved)] = overflow_[size_t(i)];
+    overflowUsed_.store(used - moved, std::memory_order_release);
 }
 
 // ---- Commands ----
@@ -86,8 +141,13 @@ bool PerformanceUnit::apply(const EngineCommand& command) {
     const auto& n = command.p.nested;
     const int s = n.i1;
     auto finite = [](double v) { return std::isfinite(v); };
+    if (command.kind == CommandKind::extras) {
+        exportSequence(uint64_t(uint32_t(n.i0)) | (uint64_t(uint32_t(n.i1)) << 32));
+        return false;
+    }
     switch (SamplerControlKind(n.sub)) {
     case K::load: {
+        if (n.flag) loadsApplied_.fetch_add(1, std::memory_order_acq_rel);
         const auto* track = dynamic_cast<const TrackBuffer*>(n.object);
         if (!validSlot(s) || !track) {
             retire(n.object);
@@ -97,6 +157,7 @@ bool PerformanceUnit::apply(const EngineCommand& command) {
         return false;
     }
     case K::unload:
+        if (n.flag) loadsApplied_.fetch_add(1, std::memory_order_acq_rel);
         if (validSlot(s)) loadSlot(s, nullptr);
         return false;
     case K::play:
@@ -125,8 +186,12 @@ bool PerformanceUnit::apply(const EngineCommand& command) {
     case K::master:
         syncMaster = n.flag;
         return n.flag;
+    case K::osc: osc_.set(s, n.flag); return false;
+    case K::oscVolume: osc_.setVolume(n.f0); return false;
+    case K::oscParameter: osc_.setParameter(n.f0); return false;
     default: break;
     }
+    if (applySequencer(command)) return false;
     if (!validSlot(s)) return false;
     Slot& slot = slots_[size_t(s)];
     switch (SamplerControlKind(n.sub)) {
@@ -149,19 +214,20 @@ bool PerformanceUnit::apply(const EngineCommand& command) {
         }
         break;
     case K::slotMute: slot.muted = n.flag; break;
-    default: break;  // the sequencer and the oscillator sampler are not built
+    default: break;
     }
     return false;
 }
 
 void PerformanceUnit::loadSlot(int s, const TrackBuffer* track) {
     Voice& v = voices_[size_t(s % voiceCount)];
-    // A sounding slot fades out over 96 frames from the buffer its voice holds, old or not.
     if (v.slot == s) fadeOut(v);
     if (v.pending == s) {
         v.pending = -1;
         v.delay = 0;
     }
+    // No tail goes on reading the old sound: a reloaded or emptied slot falls silent at once.
+    if (v.tailSlot == s) endTail(v);
     Slot& slot = slots_[size_t(s)];
     retire(slot.track);
     slot = Slot();
@@ -221,6 +287,7 @@ void PerformanceUnit::switchVoice(Voice& v, int s) {
     v.position = slot.loop ? 0 : slot.start;
     v.gain = 0;
     v.muteGain = slot.muted ? 0 : 1;
+    stretchers_[size_t(&v - voices_.data())]->reset();
 }
 
 void PerformanceUnit::play(int s) {
@@ -236,11 +303,13 @@ void PerformanceUnit::play(int s) {
             if (std::isfinite(d) && d >= 1) {
                 v.pending = s;
                 v.delay = int64_t(std::min(d, 1e12));
+                record(s);
                 return;
             }
         }
     }
     switchVoice(v, s);
+    record(s);
 }
 
 void PerformanceUnit::stopSlot(int s) {
@@ -252,12 +321,17 @@ void PerformanceUnit::stopSlot(int s) {
     }
 }
 
-void PerformanceUnit::stopAll() {
+void PerformanceUnit::fadeAllVoices() {
     for (auto& v : voices_) {
         fadeOut(v);
         v.pending = -1;
         v.delay = 0;
     }
+}
+
+void PerformanceUnit::stopAll() {
+    fadeAllVoices();
+    osc_.stopAll();
 }
 
 // ---- Rendering ----
@@ -281,6 +355,8 @@ int PerformanceUnit::beginBlock(int frames, double masterBPM, double masterPhase
     tempo(n, masterBPM, masterPhase);
     std::memset(bufL_.get(), 0, size_t(n) * sizeof(float));
     std::memset(bufR_.get(), 0, size_t(n) * sizeof(float));
+    flushOverflow();
+    if (seqPlaying_ || recording_) sequencerBlock(n, beatsPerFrame_);
     bool any = false;
     for (auto& v : voices_) {
         if (v.slot >= 0 || v.pending >= 0 || v.tailGain > 0) {
@@ -290,6 +366,7 @@ int PerformanceUnit::beginBlock(int frames, double masterBPM, double masterPhase
     }
     if (!any)
         for (auto& v : voices_) v.peak *= 0.8f;
+    if (osc_.anyOn()) osc_.render(bufL_.get(), bufR_.get(), n);
     return n;
 }
 
@@ -327,7 +404,15 @@ void PerformanceUnit::renderVoice(Voice& v, int n) {
                 const int64_t frames = t->frames();
                 const double rate = rateOf(slot);
                 float l, r;
-                readAt(t->left(), t->right(), frames, v.position, l, r);
+                if (slot.keyLock && rate != 1 && frames > 2056) {
+                    // Key lock: the stretcher keeps the pitch while the position moves at the rate.
+                    const auto f = stretchers_[size_t(&v - voices_.data())]->next(t->left(), t->right(), frames,
+                                                                                 v.position, 1.0, false);
+                    l = f.left;
+                    r = f.right;
+                } else {
+                    readAt(t->left(), t->right(), frames, v.position, l, r);
+                }
                 v.gain = std::min(v.gain + kRampStep, 1.0f);
                 v.muteGain = slot.muted ? std::max(v.muteGain - kRampStep, 0.0f) : std::min(v.muteGain + kRampStep, 1.0f);
                 const float g = v.gain * slot.gain * v.muteGain;
@@ -370,12 +455,13 @@ void PerformanceUnit::applyGain(int n, float* cueL, float* cueR) {
     peak = std::max(m, peak * 0.8f);
 }
 
-void PerformanceUnit::endBlock(int n, float* outL, float* outR) {
+void PerformanceUnit::endBlock(int n, float* outL, float* outR, float* clickL, float* clickR) {
     if (outL && outR)
         for (int i = 0; i < n; ++i) {
             outL[i] += bufL_[size_t(i)];
             outR[i] += bufR_[size_t(i)];
         }
+    if ((metronome_ && (seqPlaying_ || recording_)) || click_.active()) renderClick(n, clickL, clickR);
     phase += beatsPerFrame_ * double(n);
     if (!std::isfinite(phase)) phase = 0;
     if (phase > 1e9) phase = std::fmod(phase, 4.0);
@@ -392,6 +478,26 @@ void PerformanceUnit::publish() {
     s.bpmSync = bpmSync;
     s.master = syncMaster;
     s.peak = peak;
+    s.oscMask = osc_.activeMask();
+    s.oscVolume = osc_.volume();
+    s.oscParameter = osc_.parameter();
+    s.seqSelected = selected_;
+    s.seqPlaying = seqPlaying_;
+    s.seqArmed = armed_;
+    s.seqRecording = recording_;
+    s.seqDirty = dirty_;
+    s.seqBeat = std::max(seqBeat_, 0.0);
+    s.seqLengthBeats = working_.lengthBeats;
+    s.seqBank = working_.bank;
+    s.seqCount = working_.count;
+    s.seqSource = source_;
+    s.seqMuteMask = muteMask_;
+    s.metronome = metronome_;
+    s.metronomeLevel = metronomeLevel_;
+    for (int j = 0; j < sequenceSlots; ++j) {
+        s.seqSaved[size_t(j)] = savedFlags_[size_t(j)];
+        s.seqSavedBeats[size_t(j)] = saved_[size_t(j)].lengthBeats;
+    }
     for (int i = 0; i < voiceCount; ++i) {
         const Voice& v = voices_[size_t(i)];
         s.playingSlot[size_t(i)] = v.slot;

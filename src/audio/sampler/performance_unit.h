@@ -11,16 +11,23 @@
 // References the render thread gives up go to the engine's graveyard ring and are released on
 // the main thread; nothing here allocates, frees, locks or waits while rendering.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "audio/deck/track_buffer.h"
+#include "audio/dsp/metronome.h"
+#include "audio/dsp/time_stretcher.h"
 #include "audio/engine/engine_command.h"
 #include "audio/engine/rt_lock.h"
 #include "audio/engine/spsc_queue.h"
 #include "audio/fx/merge_voices.h"
+#include "audio/sampler/osc_sampler.h"
 #include "audio/sampler/sampler_types.h"
+#include "audio/sampler/sequence_data.h"
 
 namespace sorvane {
 
@@ -40,11 +47,37 @@ EngineCommand samplerCommand(SamplerControlKind kind, bool flag = false, double 
 EngineCommand samplerSlotCommand(SamplerControlKind kind, int slot, bool flag = false, double value = 0);
 // Loads a buffer into a slot; the command carries one retained reference to it.
 EngineCommand samplerLoadCommand(int slot, const TrackBuffer* retainedTrack);
+// An oscillator sound switched on or off (index 0 ... 3).
+EngineCommand samplerOscCommand(int index, bool on);
+// Restores a saved sequence slot (its length and bank), then its events one by one.
+EngineCommand samplerSeqLoadCommand(int index, double lengthBeats, int bank);
+EngineCommand samplerSeqLoadEventCommand(int index, double beat, int position);
+// Asks the render side for a copy of its current pattern, answered under `request`.
+EngineCommand samplerExportCommand(uint64_t request);
+
+// The pattern the render side last handed to an export, as the exporting thread reads it.
+struct ExportedSequence {
+    int64_t index = -1;
+    double lengthBeats = 4;
+    int64_t bank = 0;
+    double bpm = 120;
+    int64_t muteMask = 0;
+    std::vector<std::pair<double, int64_t>> hits;  // beat, position, in stored order
+};
 
 class PerformanceUnit final : public SlotSounds {
 public:
     static constexpr int slotCount = SamplerSizes::slotCount;
     static constexpr int voiceCount = SamplerSizes::voiceCount;
+
+    static constexpr int sequenceSlots = 8;
+    static constexpr int eventCapacity = 4096;
+    // Room for references the graveyard ring could not take; the main side throttles slot loads
+    // so that it is never exhausted.
+    static constexpr int overflowCapacity = 1024;
+    // The most references one load or unload can give up: the voice's old tail, its sound and
+    // the slot's buffer.
+    static constexpr int retirementsPerLoad = 3;
 
     // `graveyard` receives every buffer reference the render thread gives up.
     PerformanceUnit(double sampleRate, int maxBlock, SPSCQueue<RefCounted*>* graveyard);
@@ -63,14 +96,15 @@ public:
     // sampler bus, `channelFX` on the bus, the gain knob and volume fader (the headphone pair,
     // when given and the sampler's cue is on, gets the bus after the gain knob only), then
     // `postFader`, and the bus added into the output pair. The stages take (left, right, frames).
+    // The metronome click of the sequencer goes to the pair `clickL`/`clickR` when given.
     template <class ChannelFX, class PostFader>
     void render(int frames, float* outL, float* outR, float* cueL, float* cueR, double masterBPM, double masterPhase,
-                ChannelFX&& channelFX, PostFader&& postFader) {
+                ChannelFX&& channelFX, PostFader&& postFader, float* clickL = nullptr, float* clickR = nullptr) {
         const int n = beginBlock(frames, masterBPM, masterPhase);
         channelFX(bufL_.get(), bufR_.get(), n);
         applyGain(n, cueL, cueR);
         postFader(bufL_.get(), bufR_.get(), n);
-        endBlock(n, outL, outR);
+        endBlock(n, outL, outR, clickL, clickR);
     }
     // Without a bus: only the tempo and phase move (an engine that renders no sampler).
     void advance(int frames, double masterBPM, double masterPhase);
@@ -84,6 +118,20 @@ public:
 
     // ---- Any thread ----
     SamplerState state() const { return published_.read(); }
+    // Counts completed exports; read with acquire ordering before the exported copy.
+    int64_t exportSerial() const { return exportSerial_.load(std::memory_order_acquire); }
+    // The request the last export answered.
+    uint64_t exportAnswered() const { return exportAnswered_.load(std::memory_order_acquire); }
+    // The exported copy; valid once `exportAnswered` shows the caller's own request and until
+    // that caller sends another.
+    ExportedSequence exported() const;
+    // Slot loads and unloads the engine counted (their flag set) applied so far, and references
+    // waiting in the overflow room.
+    uint64_t loadsApplied() const { return loadsApplied_.load(std::memory_order_acquire); }
+    int overflowUsed() const { return overflowUsed_.load(std::memory_order_acquire); }
+
+    // ---- Main thread: the single consumer of the sequence events ----
+    std::optional<SamplerEvent> popEvent() { return events_.pop(); }
 
     // ---- Main thread, once the render thread has stopped ----
     // Silences every voice and hands back what they hold.
@@ -97,6 +145,7 @@ public:
     double phase = 0;  // beats
     double loopQuantizeBeats = 1;
     float peak = 0;
+    int metronomeSound = 0;  // the click sound 0 ... 2, from the audio preferences
 
     struct Slot {
         const TrackBuffer* track = nullptr;  // one reference held
@@ -132,29 +181,48 @@ public:
     const Voice& voice(int v) const { return voices_[size_t(v)]; }
     float gainKnob() const { return gainKnob_; }
     float volume() const { return volume_; }
+    const OscSampler& osc() const { return osc_; }
+    const SequenceData& working() const { return working_; }
+    const SequenceData& savedSequence(int i) const { return saved_[size_t(i)]; }
+    double seqBeat() const { return seqBeat_; }
+    bool sequencePlaying() const { return seqPlaying_; }
+    bool sequenceRecording() const { return recording_; }
 
 private:
     int beginBlock(int frames, double masterBPM, double masterPhase);
     void applyGain(int frames, float* cueL, float* cueR);
-    void endBlock(int frames, float* outL, float* outR);
+    void endBlock(int frames, float* outL, float* outR, float* clickL, float* clickR);
     void tempo(int frames, double masterBPM, double masterPhase);
     void retire(const RefCounted* object) const;
+    void flushOverflow() const;
     void loadSlot(int s, const TrackBuffer* track);
     void fadeOut(Voice& v);
     void switchVoice(Voice& v, int s);
     void play(int s);
     void stopSlot(int s);
+    void fadeAllVoices();
     void stopAll();
     void endMain(Voice& v);
     void endTail(Voice& v);
     double rateOf(const Slot& s) const;
     void renderVoice(Voice& v, int frames);
+    // The sequencer (sampler_sequencer.cpp).
+    bool applySequencer(const EngineCommand& command);
+    void record(int slot);
+    void startSequence();
+    void playSelected();
+    void callSequence(int i);
+    void sequencerBlock(int frames, double beatsPerFrame);
+    void renderClick(int frames, float* left, float* right);
+    void exportSequence(uint64_t request);
+    void pushEvent(const SamplerEvent& e);
 
     double sampleRate_;
     int maxBlock_;
     SPSCQueue<RefCounted*>* graveyard_;
     std::array<Slot, slotCount> slots_;
     std::array<Voice, voiceCount> voices_;
+    std::array<std::unique_ptr<TimeStretcher>, voiceCount> stretchers_;
     std::unique_ptr<float[]> bufL_, bufR_;
     int64_t bank_ = 0;
     float gainKnob_ = 0.5f;
@@ -163,7 +231,40 @@ private:
     bool cue_ = false;
     bool quantize_ = true;
     double beatsPerFrame_ = 0;
+    OscSampler osc_;
     PublishedBox<SamplerState> published_;
+    SPSCQueue<SamplerEvent> events_{eventCapacity};
+
+    // Retirement overflow: render thread writes, the count is read by the main side.
+    mutable std::unique_ptr<RefCounted*[]> overflow_;
+    mutable std::atomic<int> overflowUsed_{0};
+    std::atomic<uint64_t> loadsApplied_{0};
+
+    // The sequencer.
+    SequenceData working_;
+    std::array<SequenceData, sequenceSlots> saved_;
+    std::array<bool, sequenceSlots> savedFlags_{};
+    int64_t selected_ = 0;
+    int64_t source_ = -1;
+    bool dirty_ = false;
+    bool seqPlaying_ = false;
+    bool armed_ = false;
+    bool recording_ = false;
+    double seqBeat_ = 0;
+    int64_t seqPass_ = 0;
+    int64_t lengthBars_ = 1;
+    int64_t muteMask_ = 0;
+    bool metronome_ = false;
+    int64_t metronomeLevel_ = 2;
+    int64_t clickDelay_ = -1;
+    bool clickAccent_ = false;
+    MetronomeClick click_;
+    SequenceData exported_;
+    int64_t exportedIndex_ = -1;
+    double exportedBPM_ = 120;
+    int64_t exportedMute_ = 0;
+    std::atomic<int64_t> exportSerial_{0};
+    std::atomic<uint64_t> exportAnswered_{0};
 };
 
 }  // namespace sorvane

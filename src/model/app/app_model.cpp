@@ -617,8 +617,12 @@ QuitActivity AppModel::quitActivity() const {
     for (int d = 1; d <= count; ++d)
         if (engine_->snapshot(d).playing) a.playing = true;
     // A sampler slot that sounds counts as much as a deck (a silent voice holds a negative slot).
-    for (int64_t slot : engine_->samplerState().playingSlot)
+    const SamplerState sampler = engine_->samplerState();
+    for (int64_t slot : sampler.playingSlot)
         if (slot >= 0) a.playing = true;
+    // The sampler's sequencer counts too: a take being recorded, a sequence playing.
+    if (sampler.seqRecording) a.recording = true;
+    if (sampler.seqPlaying) a.playing = true;
     return a;
 }
 

@@ -626,6 +626,8 @@ public:
     // Answers the pad name a sampler-style mode hands to the pad performer ("PAD1_Sampler+Shift");
     // none for the modes that send their commands here.
     std::optional<std::string> pad(int index, int deck, bool down, bool shift);
+    // The sampler slot a pad (0 ... 15) of a deck plays in the current bank.
+    int samplerPadSlot(int index, int deck) const;
     void setMixer(const std::string& control, int deck, float value);
     void setTempo(int deck, double position);
     void seek(int deck, double fraction);
@@ -661,6 +663,9 @@ public:
     void keepSlot(int slot);
     SamplerSlotLoads& samplerLoads();
     void setSamplerShown(bool shown) { samplerShown_ = shown; }
+    // A sampler pad: a press plays a loaded slot, a release lets a gate slot go, a shifted press
+    // stops a sounding slot.
+    void samplerPad(int index, int deck, bool down, bool shift);
 
     // ---- Export layout players (app_model_fit.cpp) ----
     // In the EXPORT mode: two players restore their kept sync, one player pauses the others.

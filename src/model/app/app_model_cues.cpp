@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "analysis/auto_cues.h"
+#include "audio/sampler/performance_unit.h"
 #include "model/app/app_model.h"
 #include "model/app/format.h"
 #include "model/app/ui_text.h"
@@ -365,7 +366,35 @@ std::optional<std::string> AppModel::pad(int index, int deck, bool down, bool sh
         shifted = it->second;
         screenShift_.erase(it);
     }
+    // The sampler's own pads act here; the name still goes to the pad performer.
+    if (suffix == "_Sampler") samplerPad(index, deck, down, shifted);
+    if (suffix == "_SequenceCall" && down && index < 8) {
+        using K = SamplerControlKind;
+        engine_->send(shifted ? samplerCommand(K::seqStop) : samplerCommand(K::seqCall, false, index));
+    }
     return "PAD" + std::to_string(index + 1) + suffix + (shifted ? "+Shift" : "");
+}
+
+int AppModel::samplerPadSlot(int index, int deck) const {
+    // Decks 2 and 4 play the second half of the bank on their first eight pads.
+    const int n = index + 1 + (index < 8 && deck % 2 == 0 ? 8 : 0);
+    return int(std::clamp<int64_t>(engine_->samplerState().bank, 0, SamplerSizes::bankCount - 1)) * 16 + n - 1;
+}
+
+void AppModel::samplerPad(int index, int deck, bool down, bool shift) {
+    if (index < 0 || index > 15) return;
+    using K = SamplerControlKind;
+    const int slot = samplerPadSlot(index, deck);
+    if (shift) {
+        // A shifted press stops a sounding slot; a release does nothing.
+        if (down && engine_->samplerState().isPlaying(slot)) engine_->send(samplerSlotCommand(K::stop, slot));
+        return;
+    }
+    if (down) {
+        if (engine_->samplerSlot(slot).loaded) engine_->send(samplerSlotCommand(K::play, slot));
+    } else {
+        engine_->send(samplerSlotCommand(K::release, slot));  // only a gate slot stops
+    }
 }
 
 void AppModel::seek(int deck, double fraction) {

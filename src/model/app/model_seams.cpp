@@ -65,12 +65,14 @@ float MixEnginePort::masterPeak() const { return engine_->masterPeak(); }
 SmartFaderSettings MixEnginePort::smartFaderSettings() const { return engine_->smartFaderSettings(); }
 void MixEnginePort::collectGarbage() { engine_->collectGarbage(); }
 
-void EnginePort::samplerLoad(const Ref<TrackBuffer>& track, int slot, const SamplerSlotInfo& info) {
-    if (auto e = mixEngine()) e->samplerLoad(track, slot, info);
+SamplerSend EnginePort::samplerLoad(const Ref<TrackBuffer>& track, int slot, const SamplerSlotInfo& info) {
+    if (auto e = mixEngine()) return e->samplerLoad(track, slot, info);
+    return SamplerSend::ignored;
 }
 
-void EnginePort::samplerUnload(int slot) {
-    if (auto e = mixEngine()) e->samplerUnload(slot);
+SamplerSend EnginePort::samplerUnload(int slot) {
+    if (auto e = mixEngine()) return e->samplerUnload(slot);
+    return SamplerSend::ignored;
 }
 
 SamplerSlotInfo EnginePort::samplerSlot(int slot) const {

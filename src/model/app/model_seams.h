@@ -106,8 +106,8 @@ public:
     virtual SlideFxState slideFxState(int unit) const;
     // The sampler's slots (0 ... 63; others are ignored): the real engine's registers and
     // commands; without a real engine nothing loads and every slot reads empty.
-    virtual void samplerLoad(const Ref<TrackBuffer>& track, int slot, const SamplerSlotInfo& info);
-    virtual void samplerUnload(int slot);
+    virtual SamplerSend samplerLoad(const Ref<TrackBuffer>& track, int slot, const SamplerSlotInfo& info);
+    virtual SamplerSend samplerUnload(int slot);
     virtual SamplerSlotInfo samplerSlot(int slot) const;
     virtual SamplerState samplerState() const;
     virtual void collectGarbage() = 0;

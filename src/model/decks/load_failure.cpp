@@ -65,6 +65,7 @@ QString LoadFailure::notice(const std::string& title) const {
     case Why::unreadable: return ui("load.failed.unreadable", {title, detail});
     case Why::unsupported: return ui("load.failed.unsupported", {title, detail});
     case Why::damaged: return ui("load.failed.damaged", {title, detail});
+    case Why::busy: return ui("load.failed.busy", {title});
     case Why::other: break;
     }
     return ui("load.failed", {title});

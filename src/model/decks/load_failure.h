@@ -12,7 +12,7 @@
 namespace sorvane {
 
 struct LoadFailure {
-    enum class Why { missing, unreadable, unsupported, damaged, other };
+    enum class Why { missing, unreadable, unsupported, damaged, busy, other };
     Why why = Why::other;
     std::string detail;  // the path, the system's reason or the decoder's words
 

@@ -42,14 +42,22 @@ void SamplerSlotLoads::unload(int slot) {
 
 void SamplerSlotLoads::finish(int slot, uint64_t t, const SamplerSlotInfo& info, const std::filesystem::path& file,
                               Result<Ref<TrackBuffer>, TrackLoadError> decoded) {
+    bool busy = false;
     {
         // Held while the load goes to the engine, so a newer choice cannot slip in between the
         // check and the load and then be overwritten by it.
         std::lock_guard<std::mutex> guard(lock_);
         if (t != tickets_[size_t(slot)]) return;  // a newer choice won: the audio is dropped here
-        if (decoded) engine_.samplerLoad(decoded.value(), slot, info);
+        if (decoded) busy = engine_.samplerLoad(decoded.value(), slot, info) == SamplerSend::busy;
     }
-    if (decoded) {
+    if (busy) {
+        // The engine took nothing and its registers kept the slot as it was: say so.
+        toMain_([this, slot, title = info.title] {
+            LoadFailure why;
+            why.why = LoadFailure::Why::busy;
+            if (onFailed) onFailed(slot, title, why);
+        });
+    } else if (decoded) {
         toMain_([this, slot] {
             if (onKept) onKept(slot);
         });
