@@ -314,7 +314,8 @@ void EffectsParityModel::restore() {
     const DefaultsDictionary effects = defaults_.dictionaryValue("effects").value_or(DefaultsDictionary{});
     if (const int64_t* cfx = dictionaryEntry<int64_t>(effects, "cfx"); cfx && *cfx >= 0 && *cfx < kColorEffectCount)
         legacy = ColorEffect(int(*cfx));
-    cfxSingle_ = ColorFxSingleSetting::fromPersisted(dictionaryEntry<DefaultsDictionary>(stored, "cfxSingle"), legacy);
+    const DefaultsDictionary* single = dictionaryEntry<DefaultsDictionary>(stored, "cfxSingle");
+    cfxSingle_ = ColorFxSingleSetting(single ? std::optional<DefaultsDictionary>(*single) : std::nullopt, legacy);
     playSingle();
     const auto locked = EffectsRestore::lockedSlots(stored);
     mergeLocked_ = std::set<int>(locked.begin(), locked.end());

@@ -17,7 +17,7 @@
 #include "audio/fx/fx_catalogue.h"
 #include "audio/fx/merge_fx.h"
 #include "audio/fx/pad_fx.h"
-#include "control/router/color_fx_single.h"
+#include "control/router/color_fx_single_setting.h"
 #include "platform/defaults.h"
 
 namespace sorvane {
@@ -80,7 +80,7 @@ public:
     void colorOn(int deck, bool on);  // deck 0: the single mode's switch
     void colorType(int deck, ColorEffect effect);
     std::vector<ColorEffect> cfxButtons() const;
-    int selectedSingle() const { return cfxSingle_.selectedButton(cfxUnit_, cfxDefaults_); }
+    int selectedSingle() const { return int(cfxSingle_.selectedButton(cfxUnit_, cfxDefaults_)); }
     void setSingleMode(ColorFxSingleSetting::Mode mode);
     void selectSingle(int index);
     void setSingleUser(ColorEffect effect, int button);

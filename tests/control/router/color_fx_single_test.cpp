@@ -2,7 +2,7 @@
 // the selection per mode and unit, and the stored form read back with its bad entries dropped.
 #include <gtest/gtest.h>
 
-#include "control/router/color_fx_single.h"
+#include "control/router/color_fx_single_setting.h"
 
 namespace sorvane {
 namespace color_fx_single_test {
@@ -41,7 +41,7 @@ TEST(ColorFxSingle, ButtonsSelectionAndUserPresets) {
     EXPECT_EQ(s.userPreset("", {E::filter}), std::vector<E>{E::noise});
 
     const auto stored = s.persisted();
-    EXPECT_EQ(ColorFxSingleSetting::fromPersisted(&stored, std::nullopt), s);
+    EXPECT_EQ(ColorFxSingleSetting(std::optional<DefaultsDictionary>(stored), std::nullopt), s);
 }
 
 TEST(ColorFxSingle, StoredFormDropsWhatItCannotRead) {
@@ -52,11 +52,11 @@ TEST(ColorFxSingle, StoredFormDropsWhatItCannotRead) {
         {"selected", DefaultsDictionary{{"0|C", int64_t(8)}, {"1|C", int64_t(7)}}},
         {"legacy", int64_t(-1)},
     };
-    const auto s = ColorFxSingleSetting::fromPersisted(&stored, E::jet);
+    const ColorFxSingleSetting s(std::optional<DefaultsDictionary>(stored), E::jet);
     EXPECT_EQ(s.mode, ColorFxSingleSetting::Mode::defaultMode);
     EXPECT_EQ(s.user.size(), 1u);
     EXPECT_EQ(s.user.at("C"), (std::vector<E>{E::pitch, E::filter}));
-    EXPECT_EQ(s.selected, (std::map<std::string, int>{{"1|C", 7}}));
+    EXPECT_EQ(s.selected, (std::map<std::string, int64_t>{{"1|C", 7}}));
     EXPECT_EQ(s.legacy, E::jet);
 }
 
