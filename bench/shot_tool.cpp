@@ -265,7 +265,8 @@ void makeLibrary(AppModel& model, const std::filesystem::path& folder, int count
 
 
 // A view of the window enlarged 1.5 times so its texts can be read.
-QImage grabPart(MainWindow& w, QWidget* part) {
+QImage grabPart(MainWindow& w, QWidget* view) {
+    const QPointer<QWidget> part(view);  // a refresh may make the view anew
     settle(200);
     w.refresh();
     settle(100);
@@ -320,6 +321,9 @@ bool effectShots(MainWindow& window, AppModel& model, const QString& out) {
     engine.send(EngineCommand::fx(2, FxControl::select(int(BeatEffect::reverb))));
     fx.colorMode(false);
     waitFor([&] { return !model.fxFeed().fx()[1].multi && !fx.color().multi; }, 3000);
+    settle(200);
+    window.refresh();
+    settle(200);
     panel = findView<EffectPanel>(window);
     if (panel) {
         ok &= save(grabPart(window, panel), out, "fx-panel-single");
