@@ -29,6 +29,10 @@ std::u16string toUTF16(std::string_view text);
 std::string fromUTF16(std::u16string_view text);
 // Replaces invalid UTF-8 sequences with U+FFFD.
 std::string sanitizeUTF8(std::string_view bytes);
+// Well-formed UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
+bool isValidUTF8(std::string_view bytes);
+// Each byte taken as a Latin-1 character.
+std::string latin1ToUTF8(std::string_view bytes);
 
 // A collator for sorting: sort keys compare bytewise in the collation order. Its const operations
 // may run on several threads at once. Invalid UTF-8 counts as U+FFFD everywhere.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/positioned_file.h"
+#include "platform/unicode.h"
 
 namespace sorvane {
 
@@ -22,34 +23,11 @@ bool isId(const std::vector<uint8_t>& b, size_t at, std::string_view id) {
     return b.size() >= at + 4 && std::string_view(reinterpret_cast<const char*>(b.data() + at), 4) == id;
 }
 
-bool isUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
 // A tag's text: up to its first NUL, UTF-8 as written or Latin-1 turned into UTF-8.
 std::string tagText(const uint8_t* data, size_t size) {
     std::string_view raw(reinterpret_cast<const char*>(data), size);
     if (const auto nul = raw.find('\0'); nul != std::string_view::npos) raw = raw.substr(0, nul);
-    if (isUtf8(raw)) return std::string(raw);
-    std::string out;
-    for (const char ch : raw) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return isValidUTF8(raw) ? std::string(raw) : latin1ToUTF8(raw);
 }
 
 void readInfoList(const std::vector<uint8_t>& list, RecordingInfo& info) {

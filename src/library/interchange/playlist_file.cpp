@@ -17,47 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool validUTF8(const std::string& s) {
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n) {
-        const auto c = uint8_t(s[i]);
-        size_t len = 0;
-        uint32_t cp = 0;
-        if (c < 0x80) { ++i; continue; }
-        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-        else return false;
-        if (i + len > n) return false;
-        for (size_t k = 1; k < len; ++k) {
-            const auto d = uint8_t(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
-std::string latin1ToUTF8(const std::string& s) {
-    std::string out;
-    out.reserve(s.size() * 2);
-    for (const char ch : s) {
-        const auto c = uint8_t(ch);
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 std::string trimmed(const std::string& s) {
     const auto b = s.find_first_not_of(" \t");
     if (b == std::string::npos) return {};
@@ -136,7 +95,7 @@ std::string clean(const std::string& s, const char* with) {
 // byte would make the reader take the whole file as Latin-1), no control characters, nothing the
 // reader trims, and nothing it takes for an address.
 bool plainEntryReadsBack(const std::string& path) {
-    if (!validUTF8(path) || path.front() == ' ' || path.back() == ' ') return false;
+    if (!isValidUTF8(path) || path.front() == ' ' || path.back() == ' ') return false;
     if (path.find("://") != std::string::npos) return false;
     return std::none_of(path.begin(), path.end(), [](char c) { return uint8_t(c) < 0x20 || c == 0x7F; });
 }
@@ -168,7 +127,7 @@ std::string entryLine(const std::string& path) {
 }  // namespace
 
 std::vector<fs::path> PlaylistFile::parse(const std::string& bytes, const fs::path& file) {
-    std::string text = validUTF8(bytes) ? bytes : latin1ToUTF8(bytes);
+    std::string text = isValidUTF8(bytes) ? bytes : latin1ToUTF8(bytes);
     // A byte-order mark before "#EXTM3U" must not turn the header into an entry.
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     std::vector<std::string> lines;
@@ -329,7 +288,7 @@ std::string PlaylistFile::txt(const std::vector<TrackRecord>& rows, const std::v
 
 std::string PlaylistFile::txtData(const std::string& text) {
     std::string out = "\xFF\xFE";
-    const std::string utf8 = validUTF8(text) ? text : latin1ToUTF8(text);
+    const std::string utf8 = isValidUTF8(text) ? text : latin1ToUTF8(text);
     size_t i = 0;
     auto unit = [&](uint32_t u) {
         out.push_back(char(u & 0xFF));

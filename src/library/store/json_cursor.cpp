@@ -66,17 +66,6 @@ int hexValue(char c) {
 
 }  // namespace
 
-bool isValidUTF8(std::string_view bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) { ++i; continue; }
-        const size_t n = utf8SequenceLength(bytes, i);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------- reader
 
 void JsonCursor::syntax(const char* reason) const {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/unicode.h"
+
 #include "platform/json_fwd.h"
 
 namespace sorvane {
@@ -118,8 +120,5 @@ private:
     std::vector<bool> first_;
     bool afterKey_ = false;
 };
-
-// Whether the bytes are well-formed UTF-8.
-bool isValidUTF8(std::string_view bytes);
 
 }  // namespace sorvane
