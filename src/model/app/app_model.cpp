@@ -175,8 +175,12 @@ AppModel::AppModel(Seams seams)
         std::move(devices));
     dvs_.attach();
     displayChoices_.onChange = [this] { displayChoicesChanged(); };
-    gridEdit_.onShowVocalChange = [this] { loadCratelineVocalForDecks(); };
-    gridEdit_.cueSettings = IntelligentCueSettings::load(defaults_);
+    gridEdit_.onShowVocalChange = [self = QPointer<AppModel>(this)] {
+        if (self) self->loadCratelineVocalForDecks();
+    };
+    prefs16_->onMetronomeLevel = [self = QPointer<AppModel>(this)](int level) {
+        if (self) self->metronomeLevelChanged(level);
+    };
     // The application mode: the routing follows every change, and a later change also swaps the
     // related lists' references.
     connect(modeState_, &AppModeState::modeChanged, this, &AppModel::modeChangedLater);

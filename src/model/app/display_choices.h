@@ -41,33 +41,4 @@ private:
     HotCueColorScheme hotCueColor_ = hotCueColorSchemeDefault;
 };
 
-// The grid editor's side the model follows: whether vocal regions show on the waveform, and
-// what loads take from it.
-class GridEditModel {
-public:
-    bool showVocalOnWaveform() const { return showVocalOnWaveform_; }
-    void setShowVocalOnWaveform(bool on) {
-        if (on == showVocalOnWaveform_) return;
-        showVocalOnWaveform_ = on;
-        if (onShowVocalChange) onShowVocalChange();
-    }
-    std::function<void()> onShowVocalChange;
-    // What loads read: the auto gain switch and the intelligent cue settings.
-    bool autoGainEnabled = true;
-    IntelligentCueSettings cueSettings;
-
-    // Whether each deck's grid edit panel is open (deck d at index d - 1).
-    struct Deck {
-        bool shown = false;
-    };
-    const std::array<Deck, 4>& decks() const { return decks_; }
-    void setShown(int index, bool shown) {
-        if (index >= 0 && index < int(decks_.size())) decks_[size_t(index)].shown = shown;
-    }
-
-private:
-    bool showVocalOnWaveform_ = false;
-    std::array<Deck, 4> decks_{};
-};
-
 }  // namespace sorvane

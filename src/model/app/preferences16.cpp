@@ -13,6 +13,8 @@ constexpr const char* kOverviewHalf = "overviewHalf";
 constexpr const char* kAutoCueDecks = "autoCueDecks";
 constexpr const char* kAutoCueValue = "autoCueValue";
 constexpr const char* kAutoCueOlderLevel = "autoCueLevel";
+constexpr const char* kMetronomeLevel = "metronomeLevel";
+constexpr const char* kPhraseNamesAlways = "showPhraseNameAlways";
 
 bool autoCueValueKnown(int64_t value) {
     return std::find(std::begin(CratelineAutoCue::values), std::end(CratelineAutoCue::values), value) !=
@@ -45,6 +47,24 @@ Preferences16::Preferences16(Defaults& defaults, QObject* parent) : QObject(pare
         autoCueLevel_ = int(*v);
     else if (const int64_t* older = dictionaryEntry<int64_t>(*dict, kAutoCueOlderLevel))
         autoCueLevel_ = *older >= 0 && *older <= 7 ? int(*older + 1) : CratelineAutoCue::defaultValue;
+    if (const int64_t* v = dictionaryEntry<int64_t>(*dict, kMetronomeLevel)) metronomeLevel_ = int(std::clamp<int64_t>(*v, 0, 2));
+    if (const bool* on = dictionaryEntry<bool>(*dict, kPhraseNamesAlways)) phraseNamesAlways_ = *on;
+}
+
+void Preferences16::setMetronomeLevel(int level) {
+    level = std::clamp(level, 0, 2);
+    storePrefs16Entry(defaults_, kMetronomeLevel, DefaultsValue(int64_t(level)));
+    const bool changedNow = level != metronomeLevel_;
+    metronomeLevel_ = level;
+    if (changedNow) emit changed();
+    if (onMetronomeLevel) onMetronomeLevel(level + 1);
+}
+
+void Preferences16::setPhraseNamesAlways(bool on) {
+    if (on == phraseNamesAlways_) return;
+    phraseNamesAlways_ = on;
+    storePrefs16Entry(defaults_, kPhraseNamesAlways, DefaultsValue(on));
+    emit changed();
 }
 
 void Preferences16::setOverviewHalf(bool on) {

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace sorvane {
@@ -27,6 +28,15 @@ public:
     // The level a load of the deck cues at: none while automatic cue is off there.
     std::optional<int> autoCue(int deck) const;
 
+    // The default metronome level minus one (0 to 2), stored as "metronomeLevel"; every change
+    // (limited to 0…2) runs `onMetronomeLevel` with the level (1 to 3).
+    int metronomeLevel() const { return metronomeLevel_; }
+    void setMetronomeLevel(int level);
+    std::function<void(int)> onMetronomeLevel;
+    // Phrase names always shown on the overview's phrase band, stored as "showPhraseNameAlways".
+    bool phraseNamesAlways() const { return phraseNamesAlways_; }
+    void setPhraseNamesAlways(bool on);
+
     // The switches the deck header reads as stored now.
     struct Values {
         bool hideDeckInfo = false;     // the deck header hides the track's artwork and artist
@@ -43,6 +53,8 @@ private:
     bool overviewHalf_ = false;
     std::array<bool, 4> autoCueDecks_{};
     int autoCueLevel_ = 5;
+    int metronomeLevel_ = 1;
+    bool phraseNamesAlways_ = false;
 };
 
 }  // namespace sorvane
