@@ -21,11 +21,11 @@ namespace sorvane {
 
 namespace {
 
-using Settings = IntelligentCueSettings;
+using CueSettings = IntelligentCueSettings;
 
 // Reads the model's settings, changes them, and assigns the whole value back (also unchanged).
-void changeCueSettings(GridEditModel& edit, const std::function<void(Settings&)>& change) {
-    Settings s = edit.cueSettings();
+void changeCueSettings(GridEditModel& edit, const std::function<void(CueSettings&)>& change) {
+    CueSettings s = edit.cueSettings();
     change(s);
     edit.setCueSettings(s);
 }
@@ -50,7 +50,7 @@ QHBoxLayout* cueRadioLine(QVBoxLayout* col, const char* label, QRadioButton* a, 
     return line;
 }
 
-QString onOff(bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); }
+QString cueOnOff(bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); }
 
 }  // namespace
 
@@ -64,53 +64,53 @@ IntelligentCueRows::IntelligentCueRows(GridEditModel& edit, Defaults& defaults, 
     during_ = new QCheckBox(ui("pref.cue.setDuringAnalysis"), this);
     col->addWidget(during_);
     connect(during_, &QCheckBox::clicked, this,
-            [this](bool on) { changeCueSettings(edit_, [on](Settings& s) { s.setDuringAnalysis = on; }); });
+            [this](bool on) { changeCueSettings(edit_, [on](CueSettings& s) { s.setDuringAnalysis = on; }); });
 
     auto_ = new QRadioButton(ui("pref.cue.mode.auto"), this);
     manual_ = new QRadioButton(ui("pref.cue.mode.manual"), this);
     cueRadioLine(col, "pref.cue.mode", auto_, manual_, this);
     connect(auto_, &QRadioButton::clicked, this, [this] {
-        changeCueSettings(edit_, [](Settings& s) { IntelligentCuePage::choose(Settings::Mode::automatic, s); });
+        changeCueSettings(edit_, [](CueSettings& s) { IntelligentCuePage::choose(CueSettings::Mode::automatic, s); });
     });
     connect(manual_, &QRadioButton::clicked, this, [this] {
-        changeCueSettings(edit_, [](Settings& s) { IntelligentCuePage::choose(Settings::Mode::manual, s); });
+        changeCueSettings(edit_, [](CueSettings& s) { IntelligentCuePage::choose(CueSettings::Mode::manual, s); });
     });
 
     hot_ = new QRadioButton(ui("pref.cue.type.hot"), this);
     memory_ = new QRadioButton(ui("pref.cue.type.memory"), this);
     cueRadioLine(col, "pref.cue.type", hot_, memory_, this);
     connect(hot_, &QRadioButton::clicked, this,
-            [this] { changeCueSettings(edit_, [](Settings& s) { s.cueType = Settings::CueType::hot; }); });
+            [this] { changeCueSettings(edit_, [](CueSettings& s) { s.cueType = CueSettings::CueType::hot; }); });
     connect(memory_, &QRadioButton::clicked, this,
-            [this] { changeCueSettings(edit_, [](Settings& s) { s.cueType = Settings::CueType::memory; }); });
+            [this] { changeCueSettings(edit_, [](CueSettings& s) { s.cueType = CueSettings::CueType::memory; }); });
 
-    auto limitRow = [&](const char* label, Settings::CueType type) {
+    auto limitRow = [&](const char* label, CueSettings::CueType type) {
         auto* line = new QHBoxLayout();
         line->addWidget(new QLabel(ui(label), this));
         QComboBox* box = cueCountChoice(this, 260);
-        for (int n = Settings::limitMin; n <= Settings::limitMax; ++n) box->addItem(QString::number(n), n);
+        for (int n = CueSettings::limitMin; n <= CueSettings::limitMax; ++n) box->addItem(QString::number(n), n);
         line->addWidget(box);
         line->addStretch(1);
         col->addLayout(line);
         connect(box, &QComboBox::activated, this, [this, box, type](int index) {
             const int count = box->itemData(index).toInt();
-            changeCueSettings(edit_, [count, type](Settings& s) { IntelligentCuePage::setLimit(count, type, s); });
+            changeCueSettings(edit_, [count, type](CueSettings& s) { IntelligentCuePage::setLimit(count, type, s); });
         });
         return box;
     };
-    hotLimit_ = limitRow("pref.cue.limit.hot", Settings::CueType::hot);
-    memoryLimit_ = limitRow("pref.cue.limit.memory", Settings::CueType::memory);
+    hotLimit_ = limitRow("pref.cue.limit.hot", CueSettings::CueType::hot);
+    memoryLimit_ = limitRow("pref.cue.limit.memory", CueSettings::CueType::memory);
 
     firstBar_ = new QCheckBox(ui("pref.cue.firstBar"), this);
     col->addWidget(firstBar_);
     connect(firstBar_, &QCheckBox::clicked, this,
-            [this](bool on) { changeCueSettings(edit_, [on](Settings& s) { s.setAtFirstBar = on; }); });
+            [this](bool on) { changeCueSettings(edit_, [on](CueSettings& s) { s.setAtFirstBar = on; }); });
 
     auto* repeatLine = new QHBoxLayout();
     repeat_ = new QCheckBox(ui("pref.cue.repeat"), this);
     repeatBars_ = cueCountChoice(this, 70);
     repeatBars_->setAccessibleName(ui("pref.cue.repeat.bars"));
-    for (int n : Settings::repeatChoices) repeatBars_->addItem(QString::number(n), n);
+    for (int n : CueSettings::repeatChoices) repeatBars_->addItem(QString::number(n), n);
     repeatUnit_ = new QLabel(ui("pref.cue.repeat.bars"), this);
     repeatLine->addWidget(repeat_);
     repeatLine->addWidget(repeatBars_);
@@ -119,12 +119,12 @@ IntelligentCueRows::IntelligentCueRows(GridEditModel& edit, Defaults& defaults, 
     col->addLayout(repeatLine);
     connect(repeat_, &QCheckBox::clicked, this, [this](bool on) {
         const int bars = lastRepeatBars();
-        changeCueSettings(edit_, [on, bars](Settings& s) { IntelligentCuePage::setRepeat(on, bars, s); });
+        changeCueSettings(edit_, [on, bars](CueSettings& s) { IntelligentCuePage::setRepeat(on, bars, s); });
     });
     connect(repeatBars_, &QComboBox::activated, this, [this](int index) {
         const int bars = repeatBars_->itemData(index).toInt();
         defaults_.set(IntelligentCuePage::repeatBarsDefaultsKey, DefaultsValue(bars));
-        changeCueSettings(edit_, [bars](Settings& s) { IntelligentCuePage::setRepeatBars(bars, s); });
+        changeCueSettings(edit_, [bars](CueSettings& s) { IntelligentCuePage::setRepeatBars(bars, s); });
     });
 
     prohibit_ = new QCheckBox(ui("pref.cue.prohibit"), this);
@@ -134,7 +134,7 @@ IntelligentCueRows::IntelligentCueRows(GridEditModel& edit, Defaults& defaults, 
     comment_ = new QCheckBox(ui("pref.cue.comment"), this);
     col->addWidget(comment_);
     connect(comment_, &QCheckBox::clicked, this,
-            [this](bool on) { changeCueSettings(edit_, [on](Settings& s) { s.addComment = on; }); });
+            [this](bool on) { changeCueSettings(edit_, [on](CueSettings& s) { s.addComment = on; }); });
 
     auto* help = new QLabel(ui("pref.cue.help"), this);
     help->setWordWrap(true);
@@ -151,9 +151,9 @@ int IntelligentCueRows::lastRepeatBars() const {
 }
 
 void IntelligentCueRows::prohibitClicked(bool on) {
-    const Settings now = edit_.cueSettings();
+    const CueSettings now = edit_.cueSettings();
     if (on || !now.prohibitOverwriting) {
-        changeCueSettings(edit_, [on](Settings& s) { s.prohibitOverwriting = on; });
+        changeCueSettings(edit_, [on](CueSettings& s) { s.prohibitOverwriting = on; });
         return;
     }
     // Allowing cues to be overwritten is asked first; nothing changes until it is allowed.
@@ -171,18 +171,18 @@ void IntelligentCueRows::prohibitClicked(bool on) {
         allow = box.clickedButton() == yes;
     }
     asking_ = false;
-    if (allow) changeCueSettings(edit_, [](Settings& s) { s.prohibitOverwriting = false; });
+    if (allow) changeCueSettings(edit_, [](CueSettings& s) { s.prohibitOverwriting = false; });
 }
 
 void IntelligentCueRows::refresh() {
     if (refreshing_) return;
     refreshing_ = true;
-    const Settings s = edit_.cueSettings();
+    const CueSettings s = edit_.cueSettings();
     during_->setChecked(s.setDuringAnalysis);
-    auto_->setChecked(s.mode == Settings::Mode::automatic);
-    manual_->setChecked(s.mode == Settings::Mode::manual);
-    hot_->setChecked(s.cueType == Settings::CueType::hot);
-    memory_->setChecked(s.cueType == Settings::CueType::memory);
+    auto_->setChecked(s.mode == CueSettings::Mode::automatic);
+    manual_->setChecked(s.mode == CueSettings::Mode::manual);
+    hot_->setChecked(s.cueType == CueSettings::CueType::hot);
+    memory_->setChecked(s.cueType == CueSettings::CueType::memory);
     hotLimit_->setCurrentIndex(hotLimit_->findData(s.hotCueCount));
     memoryLimit_->setCurrentIndex(memoryLimit_->findData(s.memoryCueCount));
     firstBar_->setChecked(s.setAtFirstBar);
@@ -204,19 +204,19 @@ void IntelligentCueRows::showEvent(QShowEvent* e) {
     if (!LayoutCheck::enabled()) return;
     auto& probes = ProbeRegistry::shared();
     probes.contentProbe(QStringLiteral("prefCueDuringAnalysis"), during_,
-                        [this] { return onOff(edit_.cueSettings().setDuringAnalysis); });
+                        [this] { return cueOnOff(edit_.cueSettings().setDuringAnalysis); });
     probes.contentProbe(QStringLiteral("prefCueMode"), auto_, [this] {
-        return QString::fromLatin1(Settings::toString(edit_.cueSettings().mode));
+        return QString::fromLatin1(CueSettings::toString(edit_.cueSettings().mode));
     });
     probes.contentProbe(QStringLiteral("prefCueType"), hot_, [this] {
-        return QString::fromLatin1(Settings::toString(edit_.cueSettings().cueType));
+        return QString::fromLatin1(CueSettings::toString(edit_.cueSettings().cueType));
     });
     probes.contentProbe(QStringLiteral("prefCueRepeat"), repeat_, [this] {
         const auto bars = edit_.cueSettings().repeatBars;
         return bars ? QString::number(*bars) : QStringLiteral("off");
     });
     probes.contentProbe(QStringLiteral("prefCueProhibit"), prohibit_,
-                        [this] { return onOff(edit_.cueSettings().prohibitOverwriting); });
+                        [this] { return cueOnOff(edit_.cueSettings().prohibitOverwriting); });
 }
 
 }  // namespace sorvane

@@ -21,7 +21,7 @@ std::string gridTrackName(const LibraryTrack& track) {
     return track.url.stem().string();
 }
 
-void clearLock(TrackEdits& e) {
+void clearAnalysisLock(TrackEdits& e) {
     e.analysisLocked.reset();
     e.lockedGrid.reset();
     e.lockedKey.reset();
@@ -29,7 +29,7 @@ void clearLock(TrackEdits& e) {
     e.lockedVocalLevels.reset();
 }
 
-void lockFromAnalysis(TrackEdits& e, const std::optional<TrackAnalysis>& a) {
+void lockedFromAnalysis(TrackEdits& e, const std::optional<TrackAnalysis>& a) {
     e.lockedKey = a ? a->key : std::nullopt;
     e.lockedVocal = a ? a->vocal : std::nullopt;
     e.lockedVocalLevels = a ? a->vocalLevels : std::nullopt;
@@ -88,9 +88,13 @@ void AppModel::gridEditDidLoad(int deck, const fs::path& url, const TrackEdits& 
     gridEdit_.setDeck(deck - 1, d);
     gridDesk()->reset(deck);
     syncGridDesk(deck);
-    std::vector<int> levels;
-    for (const auto& e : gridEdit_.decks()) levels.push_back(e.metronome);
-    engine_->send(EngineCommand::metronomeLevel(deck, gridEdit_.metronomeFollow.engineLevel(deck, levels)));
+    // While no deck's metronome sounds every deck is silent already; otherwise the loaded deck
+    // gets its level again (the followed deck) or silence.
+    if (gridEdit_.metronomeFollow.following) {
+        std::vector<int> levels;
+        for (const auto& e : gridEdit_.decks()) levels.push_back(e.metronome);
+        engine_->send(EngineCommand::metronomeLevel(deck, gridEdit_.metronomeFollow.engineLevel(deck, levels)));
+    }
 }
 
 void AppModel::syncGridDesk(int deck) {
@@ -256,11 +260,11 @@ void AppModel::toggleAnalysisLock(int deck) {
     if (!entry || !validDeck(deck) || !decks()[size_t(deck - 1)].track) return;
     TrackEdits edits = entry->edits;
     if (edits.isLocked()) {
-        clearLock(edits);
+        clearAnalysisLock(edits);
     } else {
         edits.analysisLocked = true;
         edits.lockedGrid = currentGrid(deck);
-        lockFromAnalysis(edits, decks()[size_t(deck - 1)].track->analysis);
+        lockedFromAnalysis(edits, decks()[size_t(deck - 1)].track->analysis);
     }
     setDeckEdits(deck, edits);
     saveEdits(deck);
@@ -283,9 +287,9 @@ void AppModel::setAnalysisLock(const LibraryTrack& track, bool on) {
             grid = GridState(*track.analysis->bpm, *track.analysis->firstBeat,
                              track.analysis->firstDownbeat.value_or(*track.analysis->firstBeat));
         edits.lockedGrid = grid;
-        lockFromAnalysis(edits, track.analysis);
+        lockedFromAnalysis(edits, track.analysis);
     } else {
-        clearLock(edits);
+        clearAnalysisLock(edits);
     }
     if (!store.save(edits, track.url)) setNotice(ui("gridEdit.saveFailed", {track.url.filename().string()}));
 }

@@ -143,7 +143,9 @@ TEST(GridEditViews, TheGridPanelEditsLocksAndStores) {
     v.shell.settle();
     ASSERT_EQ(v.shell.h.engine->count(CommandKind::setGrid, 2), 1u);
     for (const auto& c : v.shell.h.engine->sent)
-        if (c.kind == CommandKind::setGrid) EXPECT_NEAR(c.p.grid.firstBeat, shifted->firstBeat, 1e-9);
+        if (c.kind == CommandKind::setGrid) {
+            EXPECT_NEAR(c.p.grid.firstBeat, shifted->firstBeat, 1e-9);
+        }
 
     // The pads come back; reopening starts on the whole track.
     v.area->grid()->button(QStringLiteral("pads"))->click();

@@ -26,7 +26,9 @@ struct GridFixture {
         url = h.addTrack("grid.wav", 20);
         TrackAnalysis a = analysis ? *analysis : TrackAnalysis::make(20, 120, 0.1, 0.1, std::nullopt, -12);
         EXPECT_TRUE(AnalysisCache(AnalysisCache::defaultDirectory()).store(a, url));
-        if (!edits.isEmpty()) EXPECT_TRUE(TrackEditStore(TrackEditStore::defaultDirectory()).save(edits, url));
+        if (!edits.isEmpty()) {
+            EXPECT_TRUE(TrackEditStore(TrackEditStore::defaultDirectory()).save(edits, url));
+        }
         m = &h.start();
         h.drain();
         load(1);
@@ -100,7 +102,7 @@ TEST(GridEdit, TheFirstEditRecordsTheOriginalAndUndoingBackRestoresItsSource) {
     f.follow(1);
     EXPECT_FALSE(storedEdits(f.url).grid);
     EXPECT_EQ(f.deckSource(1), LibraryTrack::GridSource::sorvane);
-    EXPECT_EQ(f.h.engine->snapshots[1].gridFirstBeat, 0.1);
+    EXPECT_NEAR(f.h.engine->snapshots[1].gridFirstBeat, 0.1, 1e-9);
     EXPECT_TRUE(f.entry(1).record.history.canRedo());
     f.m->redoGrid(1);
     f.follow(1);
