@@ -437,8 +437,8 @@ int main(int argc, char** argv) {
         model.gridEdit().setShowVocalOnWaveform(true);
         model.prefs16().setPhraseNamesAlways(true);
         grabWindow(window);
-        for (DeckPadArea* a : window.findChildren<DeckPadArea*>())
-            if (a->deck() == 1 && a->isVisible()) {
+        for (QWidget* w : window.findChildren<QWidget*>())
+            if (auto* a = dynamic_cast<DeckPadArea*>(w); a && a->deck() == 1 && a->isVisible()) {
                 settle(150);
                 const QImage image = window.grab(QRect(a->mapTo(&window, QPoint(0, 0)), a->size())).toImage();
                 ok &= save(image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), out,

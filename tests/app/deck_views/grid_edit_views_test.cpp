@@ -54,6 +54,8 @@ struct GridViews {
         a.phraseGrid = GridState(120, 0.1, 0.1);
         a.vocalLevels = VocalLevels(std::vector<uint8_t>(400, 4));
         EXPECT_TRUE(AnalysisCache(AnalysisCache::defaultDirectory()).store(a, url));
+        shell.model().layout().setPadsShown(true);
+        shell.window().resize(1600, 1000);
         shell.show();
         shell.model().load(trackAt(url), 1);
         shell.settle();
@@ -67,8 +69,13 @@ struct GridViews {
         s.loadSerial = 1;
         shell.h.engine->snapshots[1] = s;
         follow();
-        for (DeckPadArea* a : shell.window().findChildren<DeckPadArea*>())
-            if (a->deck() == 1) area = a;
+        for (QWidget* w : shell.window().findChildren<QWidget*>())
+            if (auto* a = dynamic_cast<DeckPadArea*>(w); a && a->deck() == 1) area = a;
+        if (area) {
+            area->pads()->show();
+            area->pads()->refresh();
+            QApplication::processEvents();
+        }
     }
     ~GridViews() { LayoutCheck::setEnabledForTesting(std::nullopt); }
     void follow() {
@@ -102,13 +109,14 @@ TEST(GridEditViews, TheGridPanelEditsLocksAndStores) {
     GridViews v;
     ASSERT_TRUE(v.area);
     AppModel& m = v.shell.model();
-    ASSERT_TRUE(v.area->pads()->isVisible());
+    ASSERT_TRUE(v.area->pads()->isVisibleTo(v.area));
+    ASSERT_TRUE(v.area->pads()->shown());
     auto* open = v.area->pads()->shown()->button(QStringLiteral("gridEdit"));
     ASSERT_TRUE(open);
     open->click();
     QApplication::processEvents();
-    ASSERT_TRUE(v.area->grid()->isVisible());
-    EXPECT_FALSE(v.area->pads()->isVisible());
+    ASSERT_TRUE(v.area->grid()->isVisibleTo(v.area));
+    EXPECT_FALSE(v.area->pads()->isVisibleTo(v.area));
     EXPECT_EQ(v.area->grid()->width(), v.area->pads()->fixedWidth());
     EXPECT_EQ(v.area->grid()->bpmField()->text(), QStringLiteral("120.00"));
     EXPECT_FALSE(v.area->grid()->button(QStringLiteral("undo"))->isEnabled());
@@ -150,14 +158,15 @@ TEST(GridEditViews, TheGridPanelEditsLocksAndStores) {
     // The pads come back; reopening starts on the whole track.
     v.area->grid()->button(QStringLiteral("pads"))->click();
     QApplication::processEvents();
-    EXPECT_TRUE(v.area->pads()->isVisible());
-    EXPECT_FALSE(v.area->grid()->isVisible());
+    EXPECT_TRUE(v.area->pads()->isVisibleTo(v.area));
+    EXPECT_FALSE(v.area->grid()->isVisibleTo(v.area));
     for (const char* probe : {"gridOpen1", "gridPads1", "gridShiftRight1", "gridDouble1"})
         EXPECT_TRUE(ProbeRegistry::shared().probes().count(QString::fromLatin1(probe))) << probe;
 }
 
 TEST(GridEditViews, BpmEntryAndGainReadout) {
     GridViews v;
+    ASSERT_TRUE(v.area && v.area->pads()->shown());
     v.area->pads()->shown()->button(QStringLiteral("gridEdit"))->click();
     QApplication::processEvents();
     GridEditPanel* p = v.area->grid();
@@ -188,6 +197,7 @@ TEST(GridEditViews, BpmEntryAndGainReadout) {
 TEST(GridEditViews, PhraseEditorDragsRenamesAndClearsAndTheOverlayFollows) {
     GridViews v;
     AppModel& m = v.shell.model();
+    ASSERT_TRUE(v.area && v.area->pads()->shown());
     v.area->pads()->shown()->button(QStringLiteral("gridEdit"))->click();
     QApplication::processEvents();
     PhraseEditor* editor = v.area->grid()->phraseEditor();
@@ -218,8 +228,8 @@ TEST(GridEditViews, PhraseEditorDragsRenamesAndClearsAndTheOverlayFollows) {
     // The overlay on the overview draws the same blocks while switched on.
     m.gridEdit().setShowPhraseOnWaveform(true);
     PhraseOverlay* overlay = nullptr;
-    for (PhraseOverlay* o : v.shell.window().findChildren<PhraseOverlay*>())
-        if (o->deck() == 1 && o->isVisible() && !overlay) overlay = o;
+    for (QWidget* w : v.shell.window().findChildren<QWidget*>())
+        if (auto* o = dynamic_cast<PhraseOverlay*>(w); o && o->deck() == 1 && o->isVisible() && !overlay) overlay = o;
     ASSERT_TRUE(overlay);
     auto blocks = [&](QSizeF size) {
         RecordingCanvas c;
