@@ -14,11 +14,20 @@ PhraseOverlay::PhraseOverlay(AppModel& model, int deck, QWidget* strip) : QWidge
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(strip->rect());
     strip->installEventFilter(this);
-    // The steady feed, not the per-tick one: the overlay has no playhead.
-    connect(&model.gridEdit(), &GridEditModel::changed, this, [this] { update(); });
-    connect(&model.feed().steady(), &SteadyDeckFeed::decksChanged, this, [this] { update(); });
-    connect(&model.prefs16(), &Preferences16::changed, this, [this] { update(); });
-    connect(&model, &AppModel::changed, this, [this] { update(); });
+    // The steady feed, not the per-tick one: the overlay has no playhead. While both displays are
+    // off it is hidden, so the strip beneath repaints only what changes.
+    connect(&model.gridEdit(), &GridEditModel::changed, this, [this] { follow(); });
+    connect(&model.feed().steady(), &SteadyDeckFeed::decksChanged, this, [this] { follow(); });
+    connect(&model.prefs16(), &Preferences16::changed, this, [this] { follow(); });
+    connect(&model, &AppModel::changed, this, [this] { follow(); });
+    follow();
+}
+
+void PhraseOverlay::follow() {
+    const GridEditModel& edit = model_.gridEdit();
+    const bool on = edit.showPhraseOnWaveform() || edit.showVocalOnWaveform();
+    if (on != isVisibleTo(parentWidget())) setVisible(on);
+    if (on) update();
 }
 
 void PhraseOverlay::draw(Canvas& canvas, QSizeF size) const {
