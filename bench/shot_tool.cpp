@@ -543,6 +543,43 @@ int main(int argc, char** argv) {
         grabWindow(window);
     }
 
+    // The grid edit panel of deck 1 with its phrase editor (five phrases, the vocal strip's five
+    // rows), and the phrase and vocal overlay on the overview strips.
+    {
+        DeckDisplays decks = model.decks();
+        std::vector<uint8_t> levels;
+        for (int i = 0; i < 2400; ++i) levels.push_back(uint8_t((i / 60) % 5));
+        decks[0].vocal = VocalLevels(levels);
+        model.setDecks(decks);
+        model.editPhrases(1, [](const std::vector<Phrase>&) {
+            return std::vector<Phrase>{{0, Phrase::Kind::intro, std::nullopt},
+                                       {8, Phrase::Kind::verse, std::nullopt},
+                                       {16, Phrase::Kind::chorus, std::string("Drop")},
+                                       {24, Phrase::Kind::bridge, std::nullopt},
+                                       {30, Phrase::Kind::outro, std::nullopt}};
+        });
+        model.gridEdit().setShown(0, true);
+        model.setMetronome(1, 2);
+        model.gridEdit().setShowPhraseOnWaveform(true);
+        model.gridEdit().setShowVocalOnWaveform(true);
+        model.prefs16().setPhraseNamesAlways(true);
+        grabWindow(window);
+        for (QWidget* w : window.findChildren<QWidget*>())
+            if (auto* a = dynamic_cast<DeckPadArea*>(w); a && a->deck() == 1 && a->isVisible()) {
+                settle(150);
+                const QImage image = window.grab(QRect(a->mapTo(&window, QPoint(0, 0)), a->size())).toImage();
+                ok &= save(image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), out,
+                           "grid-edit-panel");
+            }
+        ok &= save(grabWindow(window), out, "grid-edit-overlay");
+        model.gridEdit().setShown(0, false);
+        model.gridEdit().setShowPhraseOnWaveform(false);
+        model.gridEdit().setShowVocalOnWaveform(false);
+        model.prefs16().setPhraseNamesAlways(false);
+        model.setMetronome(1, 0);
+        grabWindow(window);
+    }
+
     // The menus, open.
     QMenuBar* bar = window.menuBar();
     for (const auto& [key, name] : {std::pair<const char*, const char*>{"menu.file", "menu-file"},

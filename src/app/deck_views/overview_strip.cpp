@@ -1,5 +1,7 @@
 #include "app/deck_views/overview_strip.h"
 
+#include "app/deck_views/phrase_overlay.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,6 +20,7 @@ OverviewStrip::OverviewStrip(AppModel& model, int deck, int height, QWidget* par
     setCursor(Qt::PointingHandCursor);
     ProbeRegistry::shared().contentProbe(QStringLiteral("overview") + QString::number(deck), this,
                                          [] { return QString(); });
+    new PhraseOverlay(model, deck, this);
 }
 
 OverviewBars OverviewStrip::bars() const {

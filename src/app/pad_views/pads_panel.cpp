@@ -19,6 +19,7 @@
 #include "app/shell/theme.h"
 #include "model/app/app_model.h"
 #include "model/decks/deck_panel_requests.h"
+#include "app/deck_views/grid_edit_panel.h"
 #include "model/app/ui_text.h"
 #include "platform/strings.h"
 
@@ -153,10 +154,20 @@ void PadsContent::buildRow(const DeckDisplay& d) {
     rowProbes_.emplace_back(QStringLiteral("padMode") + n, modeMenu_);
 
     if (panel.columns() == 2) {
-        auto* grid = smallButton(ui("pads.gridEdit"), false, nullptr, row_);
+        auto* grid = smallButton(ui("gridEdit.grid"), false, "gridEdit.open.help", row_);
         grid->setObjectName(QStringLiteral("gridEdit"));
-        markNotYet(*grid, ui("pads.gridEdit"));
+        // Every opening starts with edits on the whole track.
+        QObject::connect(grid, &QAbstractButton::clicked, grid, [&panel] {
+            GridEditModel& edit = panel.model().gridEdit();
+            if (const GridEditModel::Deck* e = edit.deck(panel.deck())) {
+                GridEditModel::Deck d = *e;
+                d.shown = true;
+                d.range = GridEditRange::wholeTrack;
+                edit.setDeck(panel.deck() - 1, d);
+            }
+        });
         rowLayout_->addWidget(grid, true);
+        rowProbes_.emplace_back(QStringLiteral("gridOpen") + n, grid);
     }
 
     using C = PadRowControls;
@@ -453,16 +464,32 @@ void PadsPanel::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------------------------
 
-DeckPadArea::DeckPadArea(AppModel& model, int deck, bool shortPads, QWidget* parent) : QWidget(parent) {
+DeckPadArea::DeckPadArea(AppModel& model, int deck, bool shortPads, QWidget* parent)
+    : QWidget(parent), model_(model), deck_(deck) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    pads_ = new PadsPanel(model, deck, 2, 196, this);
+    pads_ = new PadsPanel(model, deck, 2, GridEditPanel::panelWidth, this);
     pads_->setShortPads(shortPads);
     col->addWidget(pads_);
+    grid_ = new GridEditPanel(model, deck, this);
+    col->addWidget(grid_);
     // As tall as the jog panel beside it; the pads stay at the top.
-    setFixedSize(196, 236);
+    setFixedSize(GridEditPanel::panelWidth, 236);
+    // Whoever opens or closes the grid panel, the area follows.
+    QObject::connect(&model.gridEdit(), &GridEditModel::changed, this, [this] { follow(); });
+    follow();
 }
 
-void DeckPadArea::refresh() { pads_->refresh(); }
+void DeckPadArea::follow() {
+    const GridEditModel::Deck* e = model_.gridEdit().deck(deck_);
+    const bool shown = e && e->shown;
+    if (grid_->isVisibleTo(this) == shown && pads_->isVisibleTo(this) == !shown) return;
+    pads_->setVisible(!shown);
+    grid_->setVisible(shown);
+}
+
+void DeckPadArea::refresh() {
+    if (pads_->isVisibleTo(this)) pads_->refresh();
+}
 
 }  // namespace sorvane

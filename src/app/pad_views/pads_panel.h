@@ -120,14 +120,23 @@ private:
 };
 
 // The pads beside a deck in the two-deck horizontal layout: 2 columns, 196 pt.
+class GridEditPanel;
+
+// One deck's pads, or its grid edit panel while the deck's grid-edit state says it is shown.
 class DeckPadArea : public QWidget {
 public:
     DeckPadArea(AppModel& model, int deck, bool shortPads, QWidget* parent = nullptr);
     PadsPanel* pads() const { return pads_; }
+    GridEditPanel* grid() const { return grid_; }
+    int deck() const { return deck_; }
     void refresh();
 
 private:
+    void follow();
+    AppModel& model_;
+    int deck_;
     PadsPanel* pads_;
+    GridEditPanel* grid_;
 };
 
 }  // namespace sorvane

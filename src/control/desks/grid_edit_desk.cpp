@@ -78,6 +78,21 @@ void GridEditDesk::reset(int deck) {
     taps_.erase(deck);
     counts_.erase(deck);
     line_.erase(deck);
+    ++resets_[deck];
+}
+
+uint64_t GridEditDesk::resets(int deck) const {
+    std::lock_guard g(lock_);
+    auto it = resets_.find(deck);
+    return it == resets_.end() ? 0 : it->second;
+}
+
+std::optional<GridEditDesk::Outcome> GridEditDesk::stamped(std::optional<Outcome> o, const DeckSnapshot& s) const {
+    if (!o) return o;
+    o->loadSerial = s.loadSerial;
+    auto it = resets_.find(o->deck);
+    o->resets = it == resets_.end() ? 0 : it->second;
+    return o;
 }
 
 std::optional<GridState> GridEditDesk::currentGrid(const DeckSnapshot& s, const Settings& settings) const {
@@ -103,7 +118,11 @@ std::optional<GridState> GridEditDesk::grid(int deck) const {
 
 std::optional<GridEditDesk::Outcome> GridEditDesk::edit(const GridEditOperation& op, int deck) {
     std::lock_guard g(lock_);
-    return editLocked(op, deck);
+    if (deck < 1 || deck > engine_.deckCount || !engine_.snapshot) return std::nullopt;
+    // Stamped with the load seen before the edit: a load in between makes the outcome stale.
+    const DeckSnapshot before = engine_.snapshot(deck);
+    std::optional<Outcome> o = editLocked(op, deck);
+    return stamped(std::move(o), before);
 }
 
 std::optional<GridEditDesk::Outcome> GridEditDesk::editLocked(const GridEditOperation& op, int deck) {
@@ -170,7 +189,7 @@ std::optional<GridEditDesk::Outcome> GridEditDesk::tap(int deck, double now, boo
     if (deck < 1 || deck > engine_.deckCount || !engine_.snapshot || !std::isfinite(now)) return std::nullopt;
     const DeckSnapshot s = engine_.snapshot(deck);
     if (!s.loaded) return std::nullopt;
-    if (!s.playing && !screen) return outcome(Outcome::Kind::paused, deck);
+    if (!s.playing && !screen) return stamped(outcome(Outcome::Kind::paused, deck), s);
     std::vector<Tap> run = taps_[deck];
     TapCount& count = counts_[deck];
     double at = now * 1000;
@@ -198,10 +217,10 @@ std::optional<GridEditDesk::Outcome> GridEditDesk::tap(int deck, double now, boo
         return std::nullopt;
     }
     taps_[deck] = {run.front(), tapped};
-    if (!answer.bpm) return outcome(Outcome::Kind::unchanged, deck, settingsLocked(deck).range);
+    if (!answer.bpm) return stamped(outcome(Outcome::Kind::unchanged, deck, settingsLocked(deck).range), s);
     const double bpm = TapCount::gridBPM(*answer.bpm);
     const double p = run.front().position;
-    return editLocked(GridEditOperation::tapped({p, p + 60.0 / bpm}), deck);
+    return stamped(editLocked(GridEditOperation::tapped({p, p + 60.0 / bpm}), deck), s);
 }
 
 }  // namespace sorvane

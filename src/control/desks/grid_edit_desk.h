@@ -43,6 +43,11 @@ public:
         int deck = 0;
         std::optional<Edit> edit;                          // edited
         GridEditRange range = GridEditRange::wholeTrack;  // unchanged: the range tried
+        // Which load of the deck the outcome belongs to: the engine's load serial and the desk's
+        // count of resets (one per track the model prepares). An outcome that reaches the model
+        // after another track came is dropped.
+        int64_t loadSerial = 0;
+        uint64_t resets = 0;
         bool operator==(const Outcome&) const = default;
     };
 
@@ -60,11 +65,15 @@ public:
     void set(const Settings& settings, int deck);
     // Forgets the deck's tap run, tap counter and held line; its settings stay.
     void reset(int deck);
+    // How often the deck was reset: outcomes carry it.
+    uint64_t resets(int deck) const;
 
     // The grid a beat map stands for; `bpm` is the analysed tempo when known.
     static GridState gridOf(const BeatMap& map, std::optional<double> bpm);
     // Puts a grid on a deck; answers the beat map it sent, none for a constant grid.
     static Ref<BeatMap> send(const GridState& grid, int deck, const DeskEngine& engine);
+    // The same through the desk's own engine.
+    Ref<BeatMap> send(const GridState& grid, int deck) const { return send(grid, deck, engine_); }
 
 private:
     struct Tap {
@@ -77,6 +86,7 @@ private:
         double position = 0, beat = 0;
     };
     std::optional<Outcome> editLocked(const GridEditOperation& op, int deck);
+    std::optional<Outcome> stamped(std::optional<Outcome> o, const DeckSnapshot& s) const;
     std::optional<GridState> currentGrid(const DeckSnapshot& s, const Settings& settings) const;
     Settings settingsLocked(int deck) const;
 
@@ -86,6 +96,7 @@ private:
     std::map<int, std::vector<Tap>> taps_;
     std::map<int, TapCount> counts_;
     std::map<int, Line> line_;
+    std::map<int, uint64_t> resets_;
 };
 
 }  // namespace sorvane

@@ -26,8 +26,14 @@ std::optional<GridState> outsideGrid(const CratelineGrids::Grid& outside, double
 
 }  // namespace
 
+std::optional<GridState> TrackLoadPlan::editedGrid(const TrackEdits& edits) {
+    const std::optional<GridState>& g = edits.isLocked() && edits.lockedGrid ? edits.lockedGrid : edits.grid;
+    if (!g || !g->isValid()) return std::nullopt;
+    return g;
+}
+
 std::optional<TrackLoadPlan::ChosenGrid> TrackLoadPlan::grid(const Sources& s) {
-    if (s.edits.grid && s.edits.grid->isValid()) return ChosenGrid{*s.edits.grid, GridSource::edited};
+    if (auto edited = editedGrid(s.edits)) return ChosenGrid{*edited, GridSource::edited};
     if (s.cratelineAnalysisGrid)
         if (auto g = outsideGrid(*s.cratelineAnalysisGrid, s.cratelineShift))
             return ChosenGrid{*g, GridSource::cratelineAnalysis};

@@ -52,6 +52,9 @@ struct TrackLoadPlan {
         std::optional<double> end;
     };
 
+    // The grid the user's edits impose: the locked grid while the analysis is locked and one was
+    // kept, else the edited grid; none when that is absent or not valid.
+    static std::optional<GridState> editedGrid(const TrackEdits& edits);
     // The edited grid, else the outside analysis grid (moved by the shift, its first beat and
     // downbeat not below 0), else the system's own, each only when valid.
     static std::optional<ChosenGrid> grid(const Sources& sources);

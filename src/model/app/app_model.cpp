@@ -179,8 +179,9 @@ AppModel::AppModel(Seams seams)
         std::move(devices));
     dvs_.attach();
     displayChoices_.onChange = [this] { displayChoicesChanged(); };
-    gridEdit_.onShowVocalChange = [this] { loadCratelineVocalForDecks(); };
-    gridEdit_.cueSettings = IntelligentCueSettings::load(defaults_);
+    gridEdit_.onShowVocalChange = [self = QPointer<AppModel>(this)] {
+        if (self) self->loadCratelineVocalForDecks();
+    };
     // The application mode: the routing follows every change, and a later change also swaps the
     // related lists' references.
     connect(modeState_, &AppModeState::modeChanged, this, &AppModel::modeChangedLater);

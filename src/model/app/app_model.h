@@ -42,6 +42,7 @@
 #include "model/browser/browser_preview.h"
 #include "model/decks/sampler_loads.h"
 #include "model/app/display_choices.h"
+#include "model/decks/grid_edit_model.h"
 #include "model/app/export_screen_state.h"
 #include "model/features/groove_model.h"
 #include "model/features/vovi7_model.h"
@@ -547,10 +548,48 @@ public:
     const std::shared_ptr<GrooveDesk>& grooveDesk();
     const std::shared_ptr<SearchRangeDesk>& searchRange() const { return searchRange_; }
     GrooveModel& groove() { return *groove_; }
-    // Reports a grid edit made from the controller.
-    void gridEdited(const GridEditDesk::Outcome& outcome);
-    // Hands the deck's grid-edit state (its track's lock, the tempo of a beat list) to the desk.
+
+    // ---- Grid and phrase editing (app_model_grid.cpp) ----
+    // Every operation takes a deck number 1 to 4 and does nothing (or answers none) outside it.
+    // Prepares the deck's grid-edit entry for a track just loaded, with its stored edits; a track
+    // already on another deck keeps that deck's working copy, so both decks hold one record.
+    void gridEditDidLoad(int deck, const std::filesystem::path& url, const TrackEdits& edits);
+    // Hands the deck's range, lock and beat-list tempo to the grid-edit desk.
     void syncGridDesk(int deck);
+    // The grid the deck plays with now; none without a track or a known tempo. Asked on every
+    // redraw: a beat list's grid is kept per deck.
+    std::optional<GridState> currentGrid(int deck) const;
+    bool isLocked(int deck) const;
+    void editGrid(int deck, const GridEditOperation& op);
+    void tapGrid(int deck);
+    // Carries out a desk outcome: the screen's at once, the controller's through `handle`. An
+    // outcome of an earlier load of the deck is dropped.
+    void gridEdited(const GridEditDesk::Outcome& outcome);
+    void setGridRange(int deck, GridEditRange range);
+    void undoGrid(int deck);
+    void redoGrid(int deck);
+    // Writes the deck's edits to the track-edit store while the deck still shows their track.
+    void saveEdits(int deck);
+    // The analysis lock of a deck's track, or of any library track (through the deck holding it).
+    void toggleAnalysisLock(int deck);
+    void setAnalysisLock(const LibraryTrack& track, bool on);
+    bool isAnalysisLocked(const LibraryTrack& track) const;
+    // Analyses the track again unless it is locked; the result reaches the list, the decks, the
+    // engine and the notice line.
+    void reanalyze(const LibraryTrack& track);
+    // The deck's phrases: the edited list when there is one (even empty), else the analysed.
+    std::vector<Phrase> phrases(int deck) const;
+    using PhraseChange = std::function<std::vector<Phrase>(const std::vector<Phrase>&)>;
+    void editPhrases(int deck, const PhraseChange& change);
+    static const std::map<Phrase::Kind, CueColor>& phraseCueColors();
+    // Automatic gain of the deck's track: its own value, else the analysed one.
+    std::optional<double> autoGainDB(int deck) const;
+    void nudgeAutoGain(int deck, double step);
+    void resetAutoGain(int deck);
+    // Switches automatic gain; every loaded deck hears the change at once.
+    void setAutoGainEnabled(bool on);
+    void cycleMetronome(int deck);
+    void setMetronome(int deck, int level);
 
     // ---- Controller actions (app_model_controller.cpp) ----
     // Carries out an application-level controller action; the router's callback queues it here.
@@ -873,7 +912,19 @@ private:
     std::unique_ptr<BrowserPreview> browserPreview_;
     std::unique_ptr<SmartEditorSheet> smartEditor_;
     Vovi7Model vovi7_;
-    GridEditModel gridEdit_;
+    GridEditModel gridEdit_{defaults_};
+    // Per deck, the grid last derived from its beat list: two decks never evict each other.
+    struct DynamicGrid {
+        uint64_t id = 0;
+        GridState grid;
+    };
+    mutable std::array<std::optional<DynamicGrid>, kDeckCount> dynamicGridCache_;
+    // Edits into the deck's entry and every deck that shows the same track.
+    void setDeckEdits(int deck, const TrackEdits& edits);
+    bool holdsTrack(int deck, const std::filesystem::path& url) const;
+    void commitGrid(int deck, const GridState& grid, const Ref<BeatMap>& sentMap, bool sent);
+    void sendMetronomeLevels();
+    void reanalysed(const LibraryTrack& track, const AnalysisOutcome& outcome);
     std::optional<bool> appliedKeyFromDatabase_;
     // The crateline XML library: each read carries a generation.
     std::shared_ptr<const CratelineLibrary> cratelineLibrary_;
@@ -947,7 +998,6 @@ private:
     std::shared_ptr<GrooveDesk> grooveDesk_;
     std::unique_ptr<GrooveModel> groove_;
     std::shared_ptr<SearchRangeDesk> searchRange_ = std::make_shared<SearchRangeDesk>();
-    std::array<bool, kDeckCount> gridLocked_{};  // the loaded track's analysis lock
     std::optional<std::string> endpoint_;
     std::map<uint16_t, int64_t> midiOutPriority_;
     bool controllerConnected_ = false, midiServerLost_ = false, lookingForController_ = false;

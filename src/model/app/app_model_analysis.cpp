@@ -324,9 +324,13 @@ AppModel::AnalysisOutcome AppModel::analyzeAgain(const fs::path& url, const Anal
     const AnalysisOptions options = AnalysisOptions::current();
     const auto fresh = TrackAnalyzer::analyze(b.left(), b.right(), decoded->frames, b.sampleRate(), false, stop, options);
     if (!fresh) return {};
-    const TrackAnalysis result = AnalysisParts::current().restrict(*fresh, cache.loadAnyVersion(url));
-    storeResult(cache, entry, result, url, options.writeKeyToTag ? result.key : std::nullopt);
-    return {result, fresh->bpm.has_value()};
+    const std::optional<TrackAnalysis> previous = cache.loadAnyVersion(url);
+    const TrackAnalysis restricted = AnalysisParts::current().restrict(*fresh, previous);
+    // What the new analysis lacks (vocal data among it: vocals are not detected here) comes from
+    // the stored one. The user's grid and phrase edits are left to the model's main thread.
+    const TrackAnalysis result = AnalysisMerge::merged(restricted, previous);
+    storeResult(cache, entry, result, url, options.writeKeyToTag ? restricted.key : std::nullopt);
+    return {result, restricted.bpm.has_value()};
 }
 
 AppModel::AnalysisOutcome AppModel::analyzeKeyOnly(const fs::path& url, const AnalysisStop* stop,

@@ -150,29 +150,6 @@ const std::shared_ptr<GrooveDesk>& AppModel::grooveDesk() {
     return grooveDesk_;
 }
 
-void AppModel::syncGridDesk(int deck) {
-    if (!validDeck(deck)) return;
-    const DeckDisplay& d = decks()[size_t(deck - 1)];
-    GridEditDesk::Settings s = gridDesk()->settings(deck);
-    s.locked = d.track && gridLocked_[size_t(deck - 1)];
-    s.mapBPM = d.beatMap && d.track && d.track->analysis ? d.track->analysis->bpm : std::nullopt;
-    gridDesk()->set(s, deck);
-}
-
-void AppModel::gridEdited(const GridEditDesk::Outcome& o) {
-    using K = GridEditDesk::Outcome::Kind;
-    switch (o.kind) {
-    case K::edited:
-        if (o.edit && o.edit->appliedFromHere()) setNotice(ui("gridEdit.dynamicFromHere"));
-        return;
-    case K::locked: setNotice(ui("gridEdit.locked")); return;
-    case K::noGrid: setNotice(ui("gridEdit.noGrid")); return;
-    case K::paused: setNotice(ui("gridEdit.tapPaused")); return;
-    case K::bpmOutOfRange: setNotice(ui("gridEdit.bpmRange")); return;
-    case K::unchanged: return;  // the grid panel that would show the range is not built
-    }
-}
-
 AppModel::PreparedHub AppModel::prepareHub(MidiBackend& midi, ControllerInputSwitch* input,
                                            const ProfileLibrary& profiles, const std::string& name,
                                            QPointer<AppModel> self) {

@@ -118,8 +118,8 @@ void AppModel::loadListed(const LibraryTrack& track, int deck, bool play,
     job->analyseVocal = displayChoices_.analyseVocal();
     job->vocalNeed = job->analyseVocal || displayChoices_.showVocalEnlarged() || gridEdit_.showVocalOnWaveform();
     job->djLoad = !vovi7_.automixOwnLoad;
-    job->cueSettings = gridEdit_.cueSettings;
-    job->autoGainEnabled = gridEdit_.autoGainEnabled;
+    job->cueSettings = gridEdit_.cueSettings();
+    job->autoGainEnabled = gridEdit_.autoGainEnabled();
     job->savedAt = clock_->wallSince2001();
     job->cratelineVocal = vocalReader();
     job->outsideIndex = cratelineVocal_;
@@ -263,9 +263,8 @@ void AppModel::gridStage(std::shared_ptr<LoadJob> job) {
     onMain([this, job] {
         if (!job->current()) return;
         changeDeck(job->deck, [&](DeckDisplay& d) { d.beatMap = job->beatMap; });
-        // A new track starts a new tap run under its own lock.
-        gridLocked_[size_t(job->deck - 1)] = job->edits.isLocked();
-        gridDesk()->reset(job->deck);
+        // A new track starts a new tap run, a new edit history and its own lock.
+        gridEditDidLoad(job->deck, job->track.url, job->edits);
         job->pool->post([this, job] { engineStage(job); });
     });
 }
@@ -429,6 +428,14 @@ void AppModel::finalDisplay(std::shared_ptr<LoadJob> job) {
     });
     sentKeys_[size_t(deck - 1)] = job->key;
     applyDeckKey(deck, false);
+    // The load decided the track's intelligent cues (and stored that); the deck's working copy of
+    // its edits says so too, so its next save keeps it.
+    if (job->edits.intelligentCueApplied && holdsTrack(deck, job->track.url) &&
+        !gridEdit_.deck(deck)->edits.intelligentCueApplied) {
+        TrackEdits edits = gridEdit_.deck(deck)->edits;
+        edits.intelligentCueApplied = job->edits.intelligentCueApplied;
+        setDeckEdits(deck, edits);
+    }
     // With a vocal display on, the deck shows the levels of its own analysis; the outside
     // software's are read only otherwise.
     if (job->vocalNeed) {
@@ -469,8 +476,17 @@ void AppModel::unload(int deck) {
         fresh.mixer = d.mixer;
         d = fresh;
     });
-    gridLocked_[i] = false;
     gridDesk()->reset(deck);
+    // The deck's grid-edit entry lets the track go; the panel, metronome and step stay.
+    if (const GridEditModel::Deck* e = gridEdit_.deck(deck)) {
+        GridEditModel::Deck d = *e;
+        d.record = GridEditRecord{};
+        d.cutMode = false;
+        d.url.reset();
+        d.edits = TrackEdits{};
+        d.selectedBar.reset();
+        gridEdit_.setDeck(deck - 1, d);
+    }
     setNotice(std::nullopt);
 }
 

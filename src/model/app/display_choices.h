@@ -41,37 +41,4 @@ private:
     HotCueColorScheme hotCueColor_ = hotCueColorSchemeDefault;
 };
 
-// The grid editor's side the model follows: whether vocal regions show on the waveform, and
-// what loads take from it.
-class GridEditModel {
-public:
-    bool showVocalOnWaveform() const { return showVocalOnWaveform_; }
-    void setShowVocalOnWaveform(bool on) {
-        if (on == showVocalOnWaveform_) return;
-        showVocalOnWaveform_ = on;
-        if (onShowVocalChange) onShowVocalChange();
-    }
-    std::function<void()> onShowVocalChange;
-    // What loads read: the auto gain switch and the intelligent cue settings.
-    bool autoGainEnabled = true;
-    IntelligentCueSettings cueSettings;
-
-    // Whether each deck's grid edit panel is open (deck d at index d - 1).
-    struct Deck {
-        bool shown = false;
-        int metronome = 0;  // the deck's metronome level, 0 (off) to 3
-    };
-    const std::array<Deck, 4>& decks() const { return decks_; }
-    void setShown(int index, bool shown) {
-        if (index >= 0 && index < int(decks_.size())) decks_[size_t(index)].shown = shown;
-    }
-    void setMetronome(int index, int level) {
-        if (index >= 0 && index < int(decks_.size())) decks_[size_t(index)].metronome = level < 0 ? 0 : level > 3 ? 3 : level;
-    }
-
-private:
-    bool showVocalOnWaveform_ = false;
-    std::array<Deck, 4> decks_{};
-};
-
 }  // namespace sorvane

@@ -225,6 +225,20 @@ std::vector<MenuItem> TrackContextMenu::build(AppModel& model, BrowserPane& pane
     menu.push_back(MenuItem::button("analysis.missing.menu", ui("analysis.missing.menu"), [m, tracks] {
         if (m) m->analyzeMissingData(tracks);
     }));
+    // The first picked track's own analysis: analyse it again, lock or unlock it. The lock item
+    // carries the state it was built with, so it always switches to the opposite of its label.
+    if (m && !rows.empty()) {
+        const LibraryTrack first = rows.front().track();
+        const bool locked = m->isAnalysisLocked(first);
+        menu.push_back(MenuItem::divider());
+        menu.push_back(MenuItem::button("library.analyze", ui("library.analyze"), [m, first] {
+            if (m) m->reanalyze(first);
+        }));
+        const char* lockKey = locked ? "library.analysisUnlock" : "library.analysisLock";
+        menu.push_back(MenuItem::button(lockKey, ui(lockKey), [m, first, locked] {
+            if (m) m->setAnalysisLock(first, !locked);
+        }));
+    }
 
     std::vector<fs::path> missing;
     for (const auto& r : rows)

@@ -72,7 +72,11 @@ TEST(IntelligentCueLoad, OffByDefaultAndNeverOverStoredCues) {
     EXPECT_FALSE(TrackEditStore(TrackEditStore::defaultDirectory()).load(url).intelligentCueApplied);
 
     // Switched on, but the file has a stored cue: nothing made, the edits not marked.
-    m.gridEdit().cueSettings.setDuringAnalysis = true;
+    {
+        IntelligentCueSettings s = m.gridEdit().cueSettings();
+        s.setDuringAnalysis = true;
+        m.gridEdit().setCueSettings(s);
+    }
     CueStore::TrackCues cues;
     cues.memoryCues = {3.0};
     ASSERT_TRUE(CueStore(CueStore::defaultDirectory()).save(cues, url));
