@@ -331,6 +331,7 @@ TEST(PadPerformer, UserPadsPerformTheirCells) {
     ASSERT_EQ(l.size(), 8u);
     EXPECT_EQ(l[3], PadLayout::defaults()[0]);
     EXPECT_EQ(l[7], PadLayout::defaults()[4]);
+    r.p.setLayouts({});
     r.p.setUserLayout(7, 1);  // layout 8: hot cues 0...7, jumps after
     r.p.setUserPage(1, 1);
     r.press("PAD1_User");
