@@ -143,9 +143,7 @@ AppModel::AppModel(Seams seams)
     const double rate = device && device->sampleRate > 0 ? device->sampleRate : 44100;
     engine_ = seams_.makeEngine ? seams_.makeEngine(rate, tuning)
                                 : std::make_shared<MixEnginePort>(std::make_shared<MixEngine>(rate, kDeckCount, tuning, true));
-    wave4_->setSend([engine = std::weak_ptr<EnginePort>(engine_)](const EngineCommand& c) {
-        if (auto e = engine.lock()) e->send(c);
-    });
+    installPadPerformer();
     if (!device || !startAudio(*device)) runOnNullDevice();
     // Playback goes on without a device (the clock, waveforms and meters move): say once that
     // nothing is heard, and where a device is chosen.
@@ -196,6 +194,11 @@ AppModel::AppModel(Seams seams)
     // The groove model takes the shared desk before any router can reach it.
     groove_ = std::make_unique<GrooveModel>(paths::storeFolder("Groove"));
     groove_->attach(grooveDesk());
+    // The groove file's troubles are said once each: at start, and after a save that failed.
+    if (auto problem = groove_->takeProblem()) setNotice(*problem);
+    connect(groove_.get(), &GrooveModel::problemRaised, this, [this] {
+        if (auto problem = groove_->takeProblem()) setNotice(*problem);
+    });
     connectController(found);
     restoreMasterTempo();
     fxParity_->setUnit(found ? std::optional<std::string>(found->name) : std::nullopt);

@@ -27,6 +27,7 @@
 #include "analysis/cue_store.h"
 #include "analysis/track_edits_store.h"
 #include "audio/output/device_output.h"
+#include "audio/sampler/capture.h"
 #include "control/loading/analysis_queue.h"
 #include "control/loading/deck_loading.h"
 #include "control/decks/deck_quantize_memory.h"
@@ -702,9 +703,9 @@ public:
     void keepSlot(int slot);
     SamplerSlotLoads& samplerLoads();
     void setSamplerShown(bool shown) { samplerShown_ = shown; }
-    // A sampler pad: a press plays a loaded slot, a release lets a gate slot go, a shifted press
-    // stops a sounding slot.
-    void samplerPad(int index, int deck, bool down, bool shift);
+    // Carries out what a pad asked of the application (main thread): loading the browser's track
+    // into a sampler slot, captures, and a deck's way back from a sample scratch.
+    void padRequest(const PadPerformer::Request& request);
 
     // ---- Export layout players (app_model_fit.cpp) ----
     // In the EXPORT mode: two players restore their kept sync, one player pauses the others.
@@ -1022,6 +1023,15 @@ private:
     void marksUpdate(int deck, const std::function<void(DeckDisplay&, const DeckSnapshot&)>& rule);
     bool shiftHeld_ = false;
     std::map<int, bool> screenShift_;
+    // The pad performer's engine, handlers and settings (at start, once the engine exists).
+    void installPadPerformer();
+    // A deck's own track and play position, kept while a sample scratch holds the deck.
+    struct ScratchReturn {
+        LibraryTrack track;
+        double position = 0;
+    };
+    std::map<int, ScratchReturn> scratchReturn_;
+    void captureDone(const Result<std::vector<int>, CaptureError>& result);
     // Browser fitting (app_model_fit.cpp).
     double windowHeight_ = 0, toolsHeight_ = 0, heightBeforeStep_ = 0;
     int fitLevel_ = 0, fitChanges_ = 0;

@@ -1,41 +1,36 @@
 #include "model/features/groove_model.h"
 
-#include "platform/atomic_file.h"
-#include "platform/json.h"
+#include <utility>
+
+#include "model/app/ui_text.h"
 #include "platform/log.h"
 
 namespace sorvane {
 
-GrooveModel::GrooveModel(std::filesystem::path folder, QObject* parent)
-    : QObject(parent), folder_(std::move(folder)), stored_(std::make_unique<Json>(Json::object())) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file(), ec)) return;
-    auto text = readFile(file());
-    // The limited parser: the record is kept whole and written back, recursively, on each save.
-    Json j;
-    if (text)
-        if (auto parsed = parseJson(*text)) j = std::move(*parsed);
-    if (!j.is_object()) {
-        unreadable_ = true;
-        return;
+GrooveModel::GrooveModel(std::filesystem::path folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) {
+    GrooveSettingsRecord::Loaded loaded;
+    // An unusable file is moved aside here, before any save could overwrite it.
+    record_ = GrooveSettingsRecord::load(folder_, &loaded);
+    using S = GrooveSettingsRecord::Loaded::Status;
+    if (loaded.status == S::keptAside) {
+        problem_ = ui("groove.file.keptAside", {loaded.detail});
+        log::error("groove", "unusable settings kept as " + loaded.detail);
+    } else if (loaded.status == S::unreadable) {
+        problem_ = ui("groove.file.unreadable", {loaded.detail});
+        log::error("groove", "unusable settings could not be moved aside: " + loaded.detail);
+        // The user's file stays where it is: nothing is written over it in this run.
+        writable_ = false;
     }
-    // Entry by entry: a damaged entry costs only itself.
-    auto flag = [&](const char* key, bool& field) {
-        if (auto it = j.find(key); it != j.end() && it->is_boolean()) field = it->get<bool>();
-    };
-    flag("enabled", settings_.enabled);
-    flag("shown", settings_.shown);
-    flag("loadLock", settings_.loadLock);
-    if (auto it = j.find("captureSource"); it != j.end() && it->is_string())
-        settings_.captureSource = it->get<std::string>() == "original" ? "original" : "drums";
-    if (auto it = j.find("captureLength"); it != j.end() && it->is_number_integer()) {
-        const auto v = it->get<int64_t>();
-        if (v == 4 || v == 8 || v == 16 || v == 32) settings_.captureLength = int(v);
-    }
-    *stored_ = std::move(j);
+    settings_.enabled = record_.enabled;
+    settings_.shown = record_.shown;
+    settings_.loadLock = record_.loadLock;
+    settings_.captureSource = record_.captureSource;
+    settings_.captureLength = record_.captureLength;
 }
 
 GrooveModel::~GrooveModel() = default;
+
+std::optional<QString> GrooveModel::takeProblem() { return std::exchange(problem_, std::nullopt); }
 
 void GrooveModel::setShown(bool shown) {
     settings_.shown = shown;
@@ -53,23 +48,21 @@ void GrooveModel::attach(std::shared_ptr<GrooveDesk> desk) {
 }
 
 bool GrooveModel::save() {
-    if (unreadable_) {
-        std::error_code ec;
-        std::filesystem::rename(file(), folder_ / "settings.unreadable.json", ec);
-        if (ec) {
-            log::error("groove", "the unreadable groove settings could not be moved aside: " + ec.message());
-            return false;
-        }
-        unreadable_ = false;
+    if (!writable_) return false;
+    GrooveSettingsRecord r = record_;
+    r.enabled = settings_.enabled;
+    r.shown = settings_.shown;
+    r.loadLock = settings_.loadLock;
+    r.captureSource = settings_.captureSource;
+    r.captureLength = settings_.captureLength;
+    if (auto saved = r.save(folder_); !saved) {
+        problem_ = ui("groove.file.saveFailed", {saved.error().message});
+        log::error("groove", "settings not saved: " + saved.error().message);
+        emit problemRaised();
+        return false;
     }
-    Json& j = *stored_;
-    j["enabled"] = settings_.enabled;
-    j["shown"] = settings_.shown;
-    j["loadLock"] = settings_.loadLock;
-    j["captureSource"] = settings_.captureSource;
-    j["captureLength"] = settings_.captureLength;
-    if (auto made = ensureDirectory(folder_); !made) return false;
-    return bool(writeFileAtomically(file(), j.dump()));
+    record_ = std::move(r);
+    return true;
 }
 
 }  // namespace sorvane

@@ -1,17 +1,19 @@
 #pragma once
 // The groove circuit's settings as the application keeps them: whether the circuit is on, whether
-// its panel shows, and the capture preferences the shared groove desk takes. They live in
-// "settings.json" of the groove folder, written whole; the parts of the file this model does not
-// edit yet (the decks' slots, the presets) are kept as they were. The slots and the panel come
-// with the groove circuit itself. Main thread.
+// its panel shows, and the capture preferences the shared groove desk takes. They live in the
+// groove settings record ("settings.json" of the groove folder), written whole; the parts this
+// model does not edit yet (the decks' slots, the presets) are kept as they were read. The slots
+// and the panel come with the groove circuit itself. Main thread.
 #include <QObject>
+#include <QString>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "control/desks/groove_desk.h"
-#include "platform/json_fwd.h"
+#include "control/desks/groove_records.h"
 
 namespace sorvane {
 
@@ -36,17 +38,23 @@ public:
     void attach(std::shared_ptr<GrooveDesk> desk);
     const std::shared_ptr<GrooveDesk>& desk() const { return desk_; }
     std::filesystem::path file() const { return folder_ / "settings.json"; }
-    // Writes the record; an unreadable file found at start is first moved aside, never overwritten.
+    // Writes the record; false (and `problem` says why) when it could not be written.
     bool save();
+    // What went wrong with the file, to be shown once: an unusable file moved aside at start, or
+    // the last save that failed. Taking it clears it.
+    std::optional<QString> takeProblem();
 
 signals:
     void changed();
+    // A save failed: `takeProblem` has the text.
+    void problemRaised();
 
 private:
     std::filesystem::path folder_;
     Settings settings_;
-    std::unique_ptr<Json> stored_;  // the whole record as read
-    bool unreadable_ = false;
+    GrooveSettingsRecord record_;  // the whole record as read
+    std::optional<QString> problem_;
+    bool writable_ = true;
     std::shared_ptr<GrooveDesk> desk_;
 };
 

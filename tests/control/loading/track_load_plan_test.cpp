@@ -2,6 +2,8 @@
 // its decoding offset, or the system's own; and the beat list that goes with it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "analysis/decoder_offset.h"
 #include "control/loading/track_load_plan.h"
 
@@ -71,6 +73,17 @@ TEST(TrackLoadPlanGrid, AnOutsideBeatListComesShiftedWithItsNumbers) {
     EXPECT_FALSE(TrackLoadPlan::dynamicGrid(s));
     s.cratelineAnalysisGrid.reset();
     EXPECT_FALSE(TrackLoadPlan::dynamicGrid(s));
+}
+
+// Memory cues are the same cue when their millisecond keys agree: halves round away from zero.
+TEST(TrackLoadPlanGrid, MemoryCueKeys) {
+    struct Case {
+        double seconds;
+        int64_t key;
+    };
+    for (const Case c : {Case{3.0625, 3063}, Case{10.25, 10250}, Case{12.3456, 12346}, Case{12.3459, 12346},
+                         Case{std::nan(""), -1}, Case{INFINITY, -1}})
+        EXPECT_EQ(memoryCueKey(c.seconds), c.key) << c.seconds;
 }
 
 }  // namespace
