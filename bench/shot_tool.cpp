@@ -42,6 +42,7 @@
 #include "app/shell/global_bar.h"
 #include "app/shell/main_window.h"
 #include "app/export/device_export_window.h"
+#include "app/automix_views/automix_window.h"
 #include "model/library/device_export_pending.h"
 #include "app/pad_views/pads_panel.h"
 #include "app/pad_views/pad_widgets.h"
@@ -1030,6 +1031,36 @@ int main(int argc, char** argv) {
     } else {
         std::fprintf(stderr, "the settings window did not open\n");
         ok = false;
+    }
+
+    // The automix window last (a running automix plays on the decks): empty, with a list, and
+    // running with its playing marker.
+    {
+        Vovi7Model& vovi7 = model.vovi7();
+        vovi7.setAutomixList({});
+        WindowRequests::open(WindowRequests::automix);
+        auto* automix = dynamic_cast<AutomixWindow*>(shell.extraWindow(WindowRequests::automix));
+        if (automix) {
+            settle(100);
+            ok &= save(automix->grab().toImage(), out, "automix-empty");
+            std::vector<std::filesystem::path> list;
+            for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(home) / "Music"))
+                if (e.is_regular_file() && list.size() < 6) list.push_back(e.path());
+            std::sort(list.begin(), list.end());
+            vovi7.setAutomixList(list);
+            settle(100);
+            ok &= save(automix->grab().toImage(), out, "automix-list");
+            vovi7.startAutomix();
+            waitFor([&] { return vovi7.automixPlaying().has_value() && vovi7.automix &&
+                             vovi7.automix->state() == Automix::State::playing; }, 10000);
+            settle(300);
+            ok &= save(automix->grab().toImage(), out, "automix-running");
+            vovi7.toggleAutomix();
+            automix->close();
+        } else {
+            std::fprintf(stderr, "the automix window did not open\n");
+            ok = false;
+        }
     }
 
     return ok ? 0 : 1;

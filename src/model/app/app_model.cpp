@@ -44,6 +44,7 @@ AppModel::AppModel(Seams seams)
     : seams_(std::move(seams)),
       defaults_(seams_.defaults ? *seams_.defaults : Defaults::standard()),
       vovi7_(defaults_) {
+    vovi7_.attach(this);
     // Usage is not counted under the self-check or the performance demo.
     usage_ = std::make_unique<UsageReporter>(environment("SV_LAYOUT_CHECK") || environment("SV_PERF_DEMO"));
     lighting_ = std::make_unique<VideoLightingHub>(seams_.lightingFolder ? *seams_.lightingFolder
@@ -497,6 +498,7 @@ void AppModel::refresh() {
             if (!lastSavedSmartPreset_ || *lastSavedSmartPreset_ != smart.preset) saveEffects();
         }
     }
+    vovi7_.automixStep();
     // Continuous play: a track that has just ended makes way for the next one of its list.
     for (int d = 1; d <= kDeckCount; ++d) {
         const auto& snap = copy[size_t(d - 1)].snapshot;

@@ -239,6 +239,11 @@ public:
     // ---- Loading (main thread) ----
     void load(const LibraryTrack& track, int deck, bool play = false,
               std::optional<std::vector<std::filesystem::path>> from = std::nullopt, AfterLoad afterLoad = {});
+    // The automix's own load: `done` hears true once the deck is set up, false when the load is
+    // refused or the file cannot be decoded (an overtaken load reports nothing).
+    void loadForAutomix(const LibraryTrack& track, int deck, std::function<void(bool loaded)> done);
+    // The outside software's analysis files, once found; null before.
+    std::shared_ptr<CratelineVocal> cratelineVocalIndex() const { return cratelineVocal_; }
     void unload(int deck);
     void applyDeckKey(int deck, bool libraryText);
     void syncDeckTags();
@@ -746,7 +751,9 @@ private:
     struct LoadJob;
     struct Waiter {
         OutcomeDone done;
-        const AnalysisStop* token = nullptr;  // the caller's giveUp, by identity
+        // The caller's giveUp. Held weakly, so its control block outlives it: a later giveUp can
+        // never be taken for this one, as a reused address could.
+        std::weak_ptr<AnalysisStop> token;
     };
 
     // Load pipeline stages (see app_model_load.cpp).
@@ -764,7 +771,7 @@ private:
 
     // Analysis queue.
     void queueAnalysis(const AnalysisJob& job, AnalysisLane lane, OutcomeDone done,
-                       const AnalysisStop* token = nullptr);
+                       const std::shared_ptr<AnalysisStop>& token = nullptr);
     void startAnalysis(const AnalysisJob& job);
     void analysisOnDecks(const std::filesystem::path& url, const TrackAnalysis& analysis);
     void stopAnalysesThatShouldStop(bool anyDeckPlaying);
@@ -936,6 +943,7 @@ private:
     // The outside software's analysis-file index (vocal levels, phrases), made at start over its
     // analysis folder and indexed lazily on the grid task.
     std::shared_ptr<CratelineVocal> cratelineVocal_;
+    std::function<void()> nextLoadFailed_;  // handed to the next load request (the automix's)
     using VocalReader = std::function<std::optional<VocalLevels>(const std::filesystem::path&, double, double)>;
     VocalReader vocalReader() const;
     // Per deck, the file whose outside vocal levels were last asked for.
@@ -1018,7 +1026,7 @@ private:
     RZXMasterBpm rzxBpm_;
     BrowserFocus browserFocus_ = BrowserFocus::tracks;
     std::optional<std::filesystem::path> selection_;
-    std::array<double, kDeckCount> lastLoadPress_{-1, -1, -1, -1};
+    DeckLoading deckLoading_;  // the load presses, for double presses
     // Cues, pads (app_model_cues.cpp).
     void marksUpdate(int deck, const std::function<void(DeckDisplay&, const DeckSnapshot&)>& rule);
     bool shiftHeld_ = false;

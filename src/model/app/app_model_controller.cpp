@@ -490,21 +490,26 @@ void AppModel::handle(const ControlRouter::AppAction& a) {
 
 void AppModel::loadPressed(int deck) {
     if (!validDeck(deck)) return;
-    // A second press within the double-click time makes the deck a double of the master deck.
-    const double now = clock_->now();
-    const double last = lastLoadPress_[size_t(deck - 1)];
-    lastLoadPress_[size_t(deck - 1)] = now;
-    if (autoInstantDoubles_ && last >= 0 && now - last <= 0.3) {
-        lastLoadPress_[size_t(deck - 1)] = -1;
-        instantDoubles(deck);
-        return;
+    // A second press within the double-click window makes the deck a double of its shown partner.
+    const int count = std::min(engine_->deckCount(), kDeckCount);
+    auto snapshot = [this](int d) { return engine_->snapshot(d); };
+    auto hasTrack = [this](int d) { return validDeck(d) && decks()[size_t(d - 1)].track.has_value(); };
+    DeckLoading::DeckTest holdsSelected;
+    if (selection_)
+        holdsSelected = [this](int d) {
+            const auto& t = decks()[size_t(d - 1)].track;
+            return validDeck(d) && t && selection_ && t->url == *selection_;
+        };
+    const auto decision =
+        deckLoading_.loadPressed(deck, clock_->now(), count, snapshot, loadSettings(), hasTrack, holdsSelected);
+    switch (decision.kind) {
+    case DeckLoading::LoadKind::ignored: return;
+    case DeckLoading::LoadKind::refused: setNotice(ui("load.refused", {int64_t(decision.deck)})); return;
+    case DeckLoading::LoadKind::instantDoubles: instantDoubles(decision.deck, decision.from); return;
+    case DeckLoading::LoadKind::load: break;
     }
     if (!selection_) return;
-    for (const auto& t : tracks())
-        if (t.url == *selection_) {
-            load(t, deck);
-            return;
-        }
+    if (const auto places = trackPlaces(*selection_); !places.empty()) load(tracks()[places.front()], deck);
 }
 
 void AppModel::unitReported(const ControlRouter::AppAction& a) {
