@@ -52,7 +52,7 @@ struct Player {
         }
         return out;
     }
-    GrooveSlotState slot(int i) const { return unit.state().slots[size_t(i)]; }
+    GrooveSlotState slot(int i) const { return unit.state().slotStates[size_t(i)]; }
 };
 
 int firstSound(const std::vector<float>& x) {
@@ -276,14 +276,14 @@ TEST(GrooveUnit, ThroughTheEngineALoadedLoopSoundsInTheDecksChannel) {
     auto loop = level(0.25f);
     ASSERT_TRUE(engine.loadDrumLoop(loop, 1, 0, false));
     render(256);
-    EXPECT_EQ(engine.grooveState(1).slots[0].loopID, loop->id());
+    EXPECT_EQ(engine.grooveState(1).slotStates[0].loopID, loop->id());
     EXPECT_EQ(engine.grooveState(0), GrooveState());
     EXPECT_EQ(engine.grooveState(5), GrooveState());
 
     engine.send(EngineCommand::deckOnly(CommandKind::playPause, 1));
     ASSERT_TRUE(engine.sendGroove(1, GrooveControl::pressSlot(0)));
     EXPECT_GT(render(24000 * 2), 0.05f);
-    EXPECT_TRUE(engine.grooveState(1).slots[0].playing);
+    EXPECT_TRUE(engine.grooveState(1).slotStates[0].playing);
     engine.sendGroove(1, GrooveControl::stop(0));
     render(1024);
     EXPECT_EQ(render(1024), 0.0f);

@@ -65,12 +65,12 @@ std::optional<GrooveControl> GrooveControl::from(const EngineCommand& c) {
 std::optional<GrooveSlotState> GrooveState::visible(int position) const {
     if (position < 0 || position >= GrooveUnit::positionCount) return std::nullopt;
     const int i = bank * GrooveUnit::positionCount + position;
-    if (i < 0 || i >= int(slots.size())) return std::nullopt;
-    return slots[size_t(i)];
+    if (i < 0 || i >= int(slotStates.size())) return std::nullopt;
+    return slotStates[size_t(i)];
 }
 
 bool GrooveState::anyOn() const {
-    return std::any_of(slots.begin(), slots.end(), [](const GrooveSlotState& s) { return s.on(); });
+    return std::any_of(slotStates.begin(), slotStates.end(), [](const GrooveSlotState& s) { return s.on(); });
 }
 
 GrooveUnit::GrooveUnit(double sampleRate)
@@ -453,7 +453,7 @@ void GrooveUnit::publish() {
 GrooveState GrooveUnit::state() const {
     GrooveState s;
     for (int i = 0; i < slotCount; ++i) {
-        GrooveSlotState& o = s.slots[size_t(i)];
+        GrooveSlotState& o = s.slotStates[size_t(i)];
         o.loopID = words_[size_t(4 * i)].load(std::memory_order_relaxed);
         const uint64_t a = words_[size_t(4 * i + 1)].load(std::memory_order_relaxed);
         o.playing = (a & 1) != 0;

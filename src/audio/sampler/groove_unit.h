@@ -1,5 +1,5 @@
 #pragma once
-// The deck's groove player: eight slots of drum loops (two banks of four positions) played in
+// The deck's groove player: eight slotStates of drum loops (two banks of four positions) played in
 // time with the deck's beat grid on top of the deck's own audio. Render thread: `apply`,
 // `prepare`, `next` and `publish` take no lock, allocate nothing and never release a loop;
 // retired loops go back through a ring that the main side empties in `collect`. Any thread
@@ -64,7 +64,7 @@ struct GrooveSlotState {
 };
 
 struct GrooveState {
-    std::array<GrooveSlotState, 8> slots{};
+    std::array<GrooveSlotState, 8> slotStates{};
     int bank = 0;
     bool multi = false;
     float deckGain = 0.5f;
