@@ -196,6 +196,7 @@ AppModel::AppModel(Seams seams)
     // The groove model takes the shared desk before any router can reach it.
     groove_ = std::make_unique<GrooveModel>(paths::storeFolder("Groove"));
     groove_->attach(grooveDesk());
+    attachGroove();
     connectController(found);
     restoreMasterTempo();
     fxParity_->setUnit(found ? std::optional<std::string>(found->name) : std::nullopt);
@@ -471,6 +472,7 @@ void AppModel::refresh() {
     }
     for (int d = 1; d <= kDeckCount; ++d) syncGridDesk(d);
     fxParity_->tick();
+    groove_->tick();
     const std::array<FxState, 2> fx{engine_->fxState(1), engine_->fxState(2)};
     if (!(fx == fxFeed_.fx())) fxFeed_.setFx(fx);
     {
