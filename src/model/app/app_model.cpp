@@ -200,6 +200,7 @@ AppModel::AppModel(Seams seams)
     connect(groove_.get(), &GrooveModel::problemRaised, this, [this] {
         if (auto problem = groove_->takeProblem()) setNotice(*problem);
     });
+    attachGroove();
     connectController(found);
     restoreMasterTempo();
     fxParity_->setUnit(found ? std::optional<std::string>(found->name) : std::nullopt);
@@ -475,6 +476,7 @@ void AppModel::refresh() {
     }
     for (int d = 1; d <= kDeckCount; ++d) syncGridDesk(d);
     fxParity_->tick();
+    groove_->tick();
     const std::array<FxState, 2> fx{engine_->fxState(1), engine_->fxState(2)};
     if (!(fx == fxFeed_.fx())) fxFeed_.setFx(fx);
     {

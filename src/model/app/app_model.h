@@ -554,6 +554,8 @@ public:
     const std::shared_ptr<GrooveDesk>& grooveDesk();
     const std::shared_ptr<SearchRangeDesk>& searchRange() const { return searchRange_; }
     GrooveModel& groove() { return *groove_; }
+    // Hands the groove model the engine, the file decoder and the beat grids of analysed files.
+    void attachGroove();
 
     // ---- Grid and phrase editing (app_model_grid.cpp) ----
     // Every operation takes a deck number 1 to 4 and does nothing (or answers none) outside it.

@@ -4,7 +4,10 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <mutex>
 #include <set>
 
 #include "midi/controller_session.h"
@@ -734,6 +737,51 @@ void AppModel::sendUnitEngineCommands() {
     const std::string key = ModelTraits::key(router_ ? router_->profile().name : std::string());
     const bool single = key == "KDCRB" || key == "KDCRR";
     for (const auto& c : controllerUnit_.engineCommands(single, key == "KDCRR")) engine_->send(c);
+}
+
+}  // namespace sorvane
+
+namespace sorvane {
+
+void AppModel::attachGroove() {
+    const auto stop = groove_->stopFlag();
+    QPointer<AppModel> self(this);
+    // Off the main thread: waits for the file's analysis (answered on the main thread), giving
+    // up when the groove model goes.
+    auto beatTimes = [self, stop](const std::filesystem::path& file, double duration) -> std::optional<std::vector<double>> {
+        auto answer = std::make_shared<std::promise<std::optional<TrackAnalysis>>>();
+        auto future = answer->get_future();
+        auto once = std::make_shared<std::once_flag>();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, file, answer, once] {
+                if (!self) {
+                    std::call_once(*once, [&] { answer->set_value(std::nullopt); });
+                    return;
+                }
+                self->analysisForUse(file, AnalysisPolicy::Purpose::grooveSlot, std::nullopt,
+                                     [answer, once](std::optional<TrackAnalysis> a) {
+                                         std::call_once(*once, [&] { answer->set_value(std::move(a)); });
+                                     });
+            },
+            Qt::QueuedConnection);
+        while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+            if (stop->load()) return std::nullopt;
+        const std::optional<TrackAnalysis> analysis = future.get();
+        if (!analysis || !analysis->bpm || !(*analysis->bpm > 0)) return std::nullopt;
+        const double period = 60.0 / *analysis->bpm;
+        std::vector<double> times;
+        for (double t = analysis->firstBeat.value_or(0); t < duration && times.size() < 100000; t += period)
+            if (t >= 0) times.push_back(t);
+        return times;
+    };
+    TrackDecoder decode = decode_;
+    groove_->attachEngine(engine_ ? engine_->mixEngine() : nullptr, nullptr, std::move(beatTimes),
+                          [decode](const std::filesystem::path& file, double rate) -> Ref<TrackBuffer> {
+                              if (!decode) return nullptr;
+                              auto t = decode(file, rate);
+                              return t ? *t : nullptr;
+                          });
 }
 
 }  // namespace sorvane
