@@ -294,6 +294,17 @@ void ControlRouter::continuous(const ControlBinding& b, const std::string& key, 
             return send(EngineCommand::deckFloat(CommandKind::tempo, deck, position));
         }
     }
+    if (isAppFunction(n)) {
+        // Application knobs (master level, headphones, curves) go to the model with their value.
+        AppAction a;
+        a.kind = AppAction::Kind::appCommand;
+        if (b.deck) a.deck = deck;
+        a.name = n;
+        a.down = true;
+        a.floatValue = value;
+        act(std::move(a));
+        return;
+    }
     reportUnhandled(b, key, int(value * 16383));
 }
 
@@ -549,6 +560,20 @@ std::optional<float> ControlRouter::tempoPosition(int deck) const {
     if (it == values_.end()) return std::nullopt;
     if (snapshot(deck).syncFollowing) return std::nullopt;
     return (it->second * 2 - 1) * (tempoSliderTopIsMinus ? 1.0f : -1.0f);
+}
+
+ControlRouter::DeckControls ControlRouter::deckControls(int deck) const {
+    DeckControls out;
+    if (deck < 1 || deck > 4) return out;
+    std::optional<float> tempo = tempoPosition(deck);  // takes the lock itself
+    std::lock_guard g(lock_);
+    out.padMode = padModes_[size_t(deck - 1)];
+    out.padView = padViews_[size_t(deck - 1)];
+    out.tempo = tempo;
+    const std::string suffix = "/" + std::to_string(deck);
+    for (const char* name : {"ChannelFader", "Gain", "EQHigh", "EQMid", "EQLow", "CFXParameterCH"})
+        if (auto it = values_.find(name + suffix); it != values_.end()) out.mixer[name] = it->second;
+    return out;
 }
 
 void ControlRouter::setUnitSettings(const ControllerUnitSettings& settings) {

@@ -138,6 +138,16 @@ public:
     std::optional<float> controlValue(const std::string& control, std::optional<int> deck) const;
     // The tempo slider's position for a deck (-1 to 1), when it has sent one and no sync leads it.
     std::optional<float> tempoPosition(int deck) const;
+    // What the screen shows of a deck's controls, read once per refresh tick: its pad mode and
+    // view, the last values of its mixer controls and its tempo slider.
+    struct DeckControls {
+        std::string padMode = "HotCue";
+        PadView padView;
+        std::map<std::string, float> mixer;  // "ChannelFader", "Gain", "EQHigh", "EQMid", "EQLow", "CFXParameterCH"
+        std::optional<float> tempo;
+        bool operator==(const DeckControls&) const = default;
+    };
+    DeckControls deckControls(int deck) const;
     void setUnitSettings(const ControllerUnitSettings& settings);
     ControllerUnitSettings unitSettings() const;
     void setMasterOutput(bool mono, bool limiter);
@@ -146,6 +156,8 @@ public:
     // The timecode mode a command sets ("DvsAbsolute", "DvsRelative", "DvsInternal", "DvsThrough").
     static std::optional<DVSMode> dvsModeCommand(const std::string& name);
 
+    // A function the application carries out (its command desk's, its mixer and transport functions).
+    static bool isAppFunction(const std::string& name);
     // Name parsers of the mapping vocabulary.
     static std::optional<int> padNumber(const std::string& name, const std::string& suffix);
     static std::optional<int> hotCueSlot(const std::string& name);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/desks/app_command_desk.h"
 #include "control/desks/groove_desk.h"
+#include "control/router/app_functions.h"
 #include "control/desks/search_range_desk.h"
 #include "control/router/control_router.h"
 #include "platform/json.h"
@@ -117,7 +119,24 @@ void ControlRouter::button(const ControlBinding& b, bool down) {
         return;
     }
     if (b.action && !b.action->empty() && handleAction(*b.action, deck, down)) return;
-    if (!controlButton(n, b, deck, down) && down) reportUnhandled(b, valueKey(b), 127);
+    if (controlButton(n, b, deck, down)) return;
+    if (isAppFunction(n)) {
+        // The application's functions: the model carries them out on the main thread.
+        AppAction a;
+        a.kind = AppAction::Kind::appCommand;
+        if (b.deck) a.deck = deck;
+        a.name = n;
+        a.down = down;
+        a.floatValue = down ? 1.0f : 0.0f;
+        act(std::move(a));
+        return;
+    }
+    if (down) reportUnhandled(b, valueKey(b), 127);
+}
+
+bool ControlRouter::isAppFunction(const std::string& name) {
+    return AppCommandDesk::names().count(name) || AppFunctions::names().count(name) ||
+           AppFunctions::keyboardTempoAmount(name);
 }
 
 bool ControlRouter::controlButton(const std::string& name, const ControlBinding& b, int deck, bool down) {
