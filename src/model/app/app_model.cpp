@@ -442,6 +442,7 @@ void AppModel::forgetRemovedMarks(DeckDisplay& d, const DeckSnapshot& before, co
 void AppModel::refresh() {
     ++tick_;
     DeckDisplays copy = decks();
+    bool tempoMoved = false;
     for (int d = 1; d <= kDeckCount; ++d) {
         DeckDisplay& entry = copy[size_t(d - 1)];
         const DeckSnapshot now = engine_->snapshot(d);
@@ -453,6 +454,23 @@ void AppModel::refresh() {
             if (old.tempoRange != now.tempoRange) tempo_[size_t(d - 1)] = now.tempoPosition;
         }
         if (!entry.snapshot || !(*entry.snapshot == now)) entry.snapshot = now;
+        if (router_) {
+            // The controller's pad mode and page, knobs, faders and tempo slider reach the screen.
+            ControlRouter::DeckControls c = router_->deckControls(d);
+            ControlRouter::DeckControls& seen = routerSeen_[size_t(d - 1)];
+            if (c.padMode != seen.padMode) entry.padMode = c.padMode;
+            if (!(c.padView == seen.padView))
+                entry.padView = PadView{c.padView.hotCue, c.padView.padFx1, c.padView.padFx2, c.padView.beatLoop,
+                                        c.padView.beatJump};
+            for (const auto& [name, value] : c.mixer)
+                if (auto it = seen.mixer.find(name); it == seen.mixer.end() || it->second != value)
+                    entry.mixer[name] = value;
+            if (c.tempo && c.tempo != seen.tempo && double(*c.tempo) != tempo_[size_t(d - 1)]) {
+                tempo_[size_t(d - 1)] = double(*c.tempo);
+                tempoMoved = true;
+            }
+            seen = std::move(c);
+        }
     }
     bool changedLive = false;
     for (size_t i = 0; i < kDeckCount; ++i)
@@ -468,6 +486,7 @@ void AppModel::refresh() {
         if (steadyChanged) feed_.steady().setDecks(steady);
     }
     if (const float peak = engine_->masterPeak(); peak != feed_.masterPeak()) feed_.setMasterPeak(peak);
+    if (tempoMoved) emit changed();
     // Quantize memory: a deck's switch changed on the deck is kept for the next run.
     {
         std::vector<std::optional<bool>> quantize;
@@ -516,6 +535,7 @@ void AppModel::refresh() {
         saveEffectsIfChanged(fx);
     }
     noticeDeckRefusals(copy);
+    repeatHeldFunctions();
     pushLights();
     if (tick_ % 15 == 0) {
         for (int d = 1; d <= kDeckCount; ++d) saveCuesIfChanged(d);

@@ -67,6 +67,7 @@
 #include "audio/deck/deck_settings.h"
 #include "control/router/app_functions.h"
 #include "control/router/control_router.h"
+#include "control/desks/app_command_desk.h"
 #include "control/router/controller_unit_settings.h"
 #include "control/router/profile_library.h"
 #include "midi/midi_hub.h"
@@ -882,6 +883,9 @@ private:
     int analyzingCount_ = 0;
     std::filesystem::path libraryFolder_;
     std::array<double, kDeckCount> tempo_{};
+    // The router's deck controls as the refresh tick last read them: only what moved since is
+    // copied, so a change made on the screen is not undone by a knob's stale value.
+    std::array<ControlRouter::DeckControls, kDeckCount> routerSeen_{};
 
     // Settings.
     bool deckLoadLock_ = false, needleLock_ = true, memoryCueCallLock_ = true, autoInstantDoubles_ = false;
@@ -997,6 +1001,17 @@ private:
     void loadPressed(int deck);
     void unitReported(const ControlRouter::AppAction& action);
     void appCommand(const ControlRouter::AppAction& action);
+    // The application command desk's cycle (app_model_commands.cpp); false for a name not its own.
+    bool runAppDesk(const std::string& name, std::optional<int> deck, bool down);
+    AppSurface appSurface(bool withOnScreen) const;
+    void applySurface(const AppSurface& before, const AppSurface& after);
+    void carryOut(const AppEffect& effect);
+    // Takes back the latest change of a deck's track.
+    void undoLoad();
+    // Held search and pitch-bend functions, once per refresh tick.
+    void repeatHeldFunctions();
+    HeldSearch heldSearch_;
+    std::set<std::pair<std::string, int>> heldFunctions_;
     std::unique_ptr<App17Model> app17_;
     std::unique_ptr<MidiBackend> ownMidi_;
     MidiBackend* midi_ = nullptr;

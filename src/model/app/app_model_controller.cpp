@@ -143,6 +143,13 @@ DeskEngine deskEngine(const std::shared_ptr<EnginePort>& engine) {
 }
 }  // namespace
 
+void AppModel::repeatHeldFunctions() {
+    const DeskEngine engine = deskEngine(engine_);
+    const double now = clock_->now();
+    heldSearch_.tick(now, engine);
+    for (const auto& [name, deck] : heldFunctions_) AppFunctions::repeatHeld(name, deck, engine, heldSearch_, now);
+}
+
 const std::shared_ptr<GridEditDesk>& AppModel::gridDesk() {
     if (!gridDesk_) gridDesk_ = std::make_shared<GridEditDesk>(deskEngine(engine_));
     return gridDesk_;
@@ -217,8 +224,15 @@ void AppModel::connectPrepared(const std::optional<FoundController>& found, Prep
     auto set = std::make_unique<ControllerSet>();
     set->hub = hub;
     std::weak_ptr<MIDIHub> weakHub = hub;
-    auto send = [weakHub, name](const std::vector<uint8_t>& bytes) {
-        if (auto h = weakHub.lock()) (void)h->send(bytes, name);  // a message that cannot go is lost
+    QPointer<AppModel> self(this);
+    auto send = [weakHub, name, self](const std::vector<uint8_t>& bytes) {
+        auto h = weakHub.lock();
+        if (!h || h->send(bytes, name)) return;
+        // A light that could not go is not counted as shown: the next pass sends it again.
+        if (bytes.size() == 3)
+            onMainThread(self, [bytes](AppModel& m) {
+                if (m.router_) m.router_->lightNotSent(bytes);
+            });
     };
     if (found->profile.handshake) {
         set->session = std::make_shared<ControllerSession>(*found->profile.handshake, send);
@@ -273,7 +287,7 @@ void AppModel::pushLights() {
     const bool blinkPhase = (tick_ / 15) % 2 == 0;
     for (auto& m : router_->feedback(blinkPhase)) {
         if (controller_->midiOut) controller_->midiOut->enqueue(m, MidiOutPacer::priority(m, midiOutPriority_));
-        else (void)controller_->hub->send(m, *endpoint_);
+        else if (!controller_->hub->send(m, *endpoint_)) router_->lightNotSent(m);
     }
 }
 
@@ -546,13 +560,18 @@ void AppModel::unitReported(const ControlRouter::AppAction& a) {
 }
 
 void AppModel::appCommand(const ControlRouter::AppAction& a) {
-    if (a.name == "MixPointLinkPanel") {
-        if (a.down) {
-            mixPointLink_.setShown(!mixPointLink_.shown());
-            emit changed();
+    // The mixer and transport functions first, then the application command desk.
+    if (AppFunctions::names().count(a.name) || AppFunctions::keyboardTempoAmount(a.name)) {
+        const auto o = AppFunctions::perform(a.name, a.deck, a.down, a.floatValue, deskEngine(engine_), headphoneMix_,
+                                             headphoneLevel_, heldSearch_, clock_->now());
+        if (AppFunctions::held().count(a.name) && a.deck) {
+            if (a.down) heldFunctions_.insert({a.name, *a.deck});
+            else heldFunctions_.erase({a.name, *a.deck});
         }
+        if (o.change) remember(*o.change);
         return;
     }
+    if (runAppDesk(a.name, a.deck, a.down)) return;
     if (!a.down || !a.deck) {
         app17_->perform(a.name, a.deck, a.down, a.floatValue);
         return;
