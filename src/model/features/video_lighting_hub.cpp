@@ -1,5 +1,7 @@
 #include "model/features/video_lighting_hub.h"
 
+#include <nlohmann/json.hpp>
+
 namespace sorvane {
 
 VideoLightingHub::VideoLightingHub(std::filesystem::path lightingFolder, std::filesystem::path videoSettingsFile)
@@ -12,6 +14,17 @@ VideoLightingHub::VideoLightingHub(std::filesystem::path lightingFolder, std::fi
 VideoLightingHub::~VideoLightingHub() = default;
 
 void VideoLightingHub::saveSetup() const { setup_.save(setupFile()); }
+
+KPLLightingSettings VideoLightingHub::kplSettings() const {
+    if (!setup_.kpl) return {};
+    return KPLLightingSettings::fromJson(*setup_.kpl).value_or(KPLLightingSettings{});
+}
+
+void VideoLightingHub::setKplSettings(const KPLLightingSettings& settings) {
+    if (setup_.kpl && KPLLightingSettings::fromJson(*setup_.kpl) == settings) return;
+    setup_.kpl = std::make_shared<const Json>(settings.toJson());
+    saveSetup();
+}
 
 void VideoLightingHub::setVideoSettings(const VideoSettings& settings) {
     videoSettings_ = settings;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "lighting/kpl_settings.h"
 #include "lighting/lighting_settings.h"
 #include "video/video_engine.h"
 #include "video/video_settings.h"
@@ -26,6 +27,12 @@ public:
     // Writes the whole setup ("Setup.json").
     void saveSetup() const;
     std::filesystem::path setupFile() const { return folder_ / "Setup.json"; }
+    // Lighting that follows the DJ players. A stored entry that cannot be read shows the defaults
+    // and stays in the file until a new value is set; a new value is saved with the setup. (The
+    // players' driver runs only in the LIGHTING mode with the lighting clock, which come with the
+    // lighting panel; until then nothing starts.)
+    KPLLightingSettings kplSettings() const;
+    void setKplSettings(const KPLLightingSettings& settings);
 
     // The video settings: a new value goes to the engine (when there is one) and to the file.
     const VideoSettings& videoSettings() const { return videoSettings_; }
