@@ -835,6 +835,9 @@ void stemsSection(PrefForm& f, AppModel& m) {
 
 // ---- Audio page ----
 
+void micInputSection(PrefForm& f, AppModel& m);
+void inputChannelRows(PrefForm& f, AppModel& m);
+
 // The device's rates and buffer sizes are asked of the device only when the device or a choice
 // changes, not at every refresh (an ALSA device is opened to be asked).
 struct DeviceFacts {

@@ -132,8 +132,8 @@ TEST(Preferences16Store, MetronomeAndPreviewFollowTheRoutingAndTheMode) {
     EXPECT_TRUE(previewControls(*h.engine, PreviewControlKind::toHeadphones).back().p.nested.flag);
 
     // The sound reaches the engine with the headphones flag; the level reaches the decks on.
+    m.setMetronome(1, 1);
     h.engine->sent.clear();
-    m.gridEdit().setMetronome(0, 1);
     p.setMetronomeSound(2);
     p.setMetronomeLevel(2);  // shown as level 3
     const auto sent = metronomeSettings(*h.engine);
