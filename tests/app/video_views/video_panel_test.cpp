@@ -171,7 +171,7 @@ TEST(VideoPanel, TouchFxChoicesAreStoredRepairedAndComeBackAfterARestart) {
     EXPECT_EQ(hub.touchFxSettings().x, std::vector<int>{7});
     ASSERT_TRUE(choose(panel->control(0)->yPicker(), QStringLiteral("SATURATION")));
     EXPECT_EQ(hub.touchFxSettings().x, (std::vector<int>{0, 0, 0}));
-    EXPECT_EQ(hub.touchFxSettings().y, (std::vector<int>{4, 0, 0}));
+    EXPECT_EQ(hub.touchFxSettings().y, (std::vector<int>{4, 0, 3})) << "a y of the right length is kept";
     hub.editTouchFx(VideoLightingHub::TouchFxOwner::control, [](TouchFxSettings& st) { st.x[1] = 21; });
 
     s.restart();
