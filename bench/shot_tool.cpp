@@ -52,6 +52,8 @@
 #include "app/fx_views/fx_widgets.h"
 #include "app/fx_views/merge_fx_views.h"
 #include "app/fx_views/slide_fx_panel.h"
+#include "app/video_views/video_panel.h"
+#include "model/features/video_lighting_hub.h"
 #include "model/features/effects_parity.h"
 #include "app/browser/related_tracks.h"
 #include "app/browser/relocate_folders_sheet.h"
@@ -365,6 +367,30 @@ bool effectShots(MainWindow& window, AppModel& model, const QString& out) {
     ok &= save(grabPart(window, findView<SlideFxPanel>(window)), out, "fx-slide-panel");
     engine.send(EngineCommand::slideFx(1, SlideFxControl::touch(false)));
     model.setSlideFxShown(false);
+    // The video panel's TOUCH FX: deck 1 on and touched, the master held, the settings open.
+    {
+        VideoLightingHub& hub = model.lighting();
+        hub.showVideo();
+        hub.touchFxOn(TouchFxTarget::deck1, true, false);
+        hub.touchFxDown(TouchFxTarget::deck1, 0.3, 0.6);
+        hub.touchFxOn(TouchFxTarget::master, true, false);
+        hub.touchFxHold(TouchFxTarget::master, true, false);
+        hub.touchFxDown(TouchFxTarget::master, 0.8, 0.2);
+        window.refresh();
+        settle(200);
+        ok &= save(grabPart(window, findView<VideoPanel>(window)), out, "fx-touch-pads");
+        hub.setTouchFxSettingsOpen(true);
+        window.refresh();
+        settle(200);
+        ok &= save(grabWindow(window), out, "fx-touch-window");
+        ok &= save(grabPart(window, findView<VideoPanel>(window)), out, "fx-touch-settings");
+        hub.touchFxHold(TouchFxTarget::master, false, false);
+        hub.touchFxUp(TouchFxTarget::deck1);
+        hub.setTouchFxSettingsOpen(false);
+        hub.hideVideo();
+        window.refresh();
+        settle(100);
+    }
     // The preference sections as the preferences window will hold them.
     {
         EffectPreferenceSections prefs(model);

@@ -47,8 +47,10 @@ AppModel::AppModel(Seams seams)
     vovi7_.attach(this);
     // Usage is not counted under the self-check or the performance demo.
     usage_ = std::make_unique<UsageReporter>(environment("SV_LAYOUT_CHECK") || environment("SV_PERF_DEMO"));
-    lighting_ = std::make_unique<VideoLightingHub>(seams_.lightingFolder ? *seams_.lightingFolder
-                                                                          : paths::applicationSupport() / "Lighting");
+    // The video settings sit beside the lighting folder ("Video/Settings.json").
+    const auto lightingFolder = seams_.lightingFolder ? *seams_.lightingFolder : paths::applicationSupport() / "Lighting";
+    lighting_ = std::make_unique<VideoLightingHub>(lightingFolder,
+                                                   lightingFolder.parent_path() / "Video" / "Settings.json");
     // The layout state comes first: loading reads the decks it shows.
     layout_ = new LayoutState(defaults_, this);
     wave4_ = new Wave4State(defaults_, this);
