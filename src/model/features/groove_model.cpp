@@ -184,7 +184,9 @@ void GrooveModel::send(int deck, const GrooveControl& control) {
 
 void GrooveModel::waitForWork() {
     // An answer may start more work (a capture's file is written after the capture is taken).
+    // The desk takes its captures on a worker of its own: they are waited for first.
     for (int round = 0; round < 4; ++round) {
+        if (desk_) desk_->waitForCaptures();
         pool_.waitForDone();
         QCoreApplication::sendPostedEvents(this);
     }

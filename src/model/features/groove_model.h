@@ -93,7 +93,7 @@ public:
     void load(const std::filesystem::path& file, int deck, int slot);
     // Sends one control to a deck's unit (the panel's presses, knobs and switches).
     void send(int deck, const GrooveControl& control);
-    // Waits for the pool and the answers it posts (tests).
+    // Waits for the desk's captures, the pool and the answers they post (tests).
     void waitForWork();
     // Set when the model goes: work waiting on the main thread gives up.
     std::shared_ptr<std::atomic<bool>> stopFlag() const { return stop_; }
