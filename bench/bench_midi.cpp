@@ -92,4 +92,64 @@ void BM_MidiReceiveJog(benchmark::State& state) {
 }
 BENCHMARK(BM_MidiReceiveJog);
 
+// The router alone, as the MIDI thread calls it about a thousand times a second while a jog
+// turns: a touched platter on a profile of a few hundred bindings, counting usage and the last
+// control. The goal is under 2 µs per message with no allocation.
+void BM_RouterHandleJog(benchmark::State& state) {
+    ControllerProfile profile;
+    profile.name = "KDC-FLX10";
+    for (int deck = 1; deck <= 4; ++deck) {
+        const uint8_t cc = uint8_t(0xB0 + deck - 1), note = uint8_t(0x90 + deck - 1);
+        for (uint8_t n = 0; n < 64; ++n) {
+            ControlBinding b;
+            b.control = "PAD" + std::to_string(n % 16 + 1);
+            b.action = b.control + "_HotCue";
+            b.kind = ControlKind::pad;
+            b.deck = deck;
+            b.status = note;
+            b.data1 = uint8_t(0x40 + n);
+            profile.inputs.push_back(b);
+        }
+        ControlBinding touch;
+        touch.control = "JogTouch";
+        touch.kind = ControlKind::jogTouch;
+        touch.deck = deck;
+        touch.status = note;
+        touch.data1 = 0x36;
+        profile.inputs.push_back(touch);
+        ControlBinding jog;
+        jog.control = "JogScratch";
+        jog.kind = ControlKind::jogRotate;
+        jog.deck = deck;
+        jog.status = cc;
+        jog.data1 = 0x22;
+        profile.inputs.push_back(jog);
+    }
+    int64_t ticks = 0;
+    ControlRouter router(profile,
+                         RouterEngine{[&](const EngineCommand& c) {
+                                          ticks += c.p.deckInt.value;
+                                          return true;
+                                      },
+                                      [](int) { return DeckSnapshot{}; }},
+                         [](ControlRouter::AppAction) {});
+    router.setJogRotationSpeed(2);
+    auto touch = MIDIEvent::make("KDC-FLX10", std::vector<uint8_t>{0x90, 0x36, 0x7F});
+    auto turn = MIDIEvent::make("KDC-FLX10", std::vector<uint8_t>{0xB0, 0x22, 0x42});
+    if (!touch || !turn) {
+        state.SkipWithError("no event");
+        return;
+    }
+    router.handle(*touch);
+    router.handle(*turn);  // the first turn makes the usage entry and the remainders
+    allocations = 0;
+    counting = true;
+    for (auto _ : state) router.handle(*turn);
+    counting = false;
+    benchmark::DoNotOptimize(ticks);
+    state.counters["allocations"] = double(allocations) / double(state.iterations());
+    if (allocations != 0) state.SkipWithError("routing a jog message allocated");
+}
+BENCHMARK(BM_RouterHandleJog);
+
 }  // namespace bench_midi

@@ -42,6 +42,7 @@
 #include "app/shell/global_bar.h"
 #include "app/shell/main_window.h"
 #include "app/export/device_export_window.h"
+#include "app/automix_views/automix_window.h"
 #include "model/library/device_export_pending.h"
 #include "app/pad_views/pads_panel.h"
 #include "app/pad_views/pad_widgets.h"
@@ -51,6 +52,8 @@
 #include "app/fx_views/fx_widgets.h"
 #include "app/fx_views/merge_fx_views.h"
 #include "app/fx_views/slide_fx_panel.h"
+#include "app/video_views/video_panel.h"
+#include "model/features/video_lighting_hub.h"
 #include "model/features/effects_parity.h"
 #include "app/browser/related_tracks.h"
 #include "app/browser/relocate_folders_sheet.h"
@@ -364,6 +367,30 @@ bool effectShots(MainWindow& window, AppModel& model, const QString& out) {
     ok &= save(grabPart(window, findView<SlideFxPanel>(window)), out, "fx-slide-panel");
     engine.send(EngineCommand::slideFx(1, SlideFxControl::touch(false)));
     model.setSlideFxShown(false);
+    // The video panel's TOUCH FX: deck 1 on and touched, the master held, the settings open.
+    {
+        VideoLightingHub& hub = model.lighting();
+        hub.showVideo();
+        hub.touchFxOn(TouchFxTarget::deck1, true, false);
+        hub.touchFxDown(TouchFxTarget::deck1, 0.3, 0.6);
+        hub.touchFxOn(TouchFxTarget::master, true, false);
+        hub.touchFxHold(TouchFxTarget::master, true, false);
+        hub.touchFxDown(TouchFxTarget::master, 0.8, 0.2);
+        window.refresh();
+        settle(200);
+        ok &= save(grabPart(window, findView<VideoPanel>(window)), out, "fx-touch-pads");
+        hub.setTouchFxSettingsOpen(true);
+        window.refresh();
+        settle(200);
+        ok &= save(grabWindow(window), out, "fx-touch-window");
+        ok &= save(grabPart(window, findView<VideoPanel>(window)), out, "fx-touch-settings");
+        hub.touchFxHold(TouchFxTarget::master, false, false);
+        hub.touchFxUp(TouchFxTarget::deck1);
+        hub.setTouchFxSettingsOpen(false);
+        hub.hideVideo();
+        window.refresh();
+        settle(100);
+    }
     // The preference sections as the preferences window will hold them.
     {
         EffectPreferenceSections prefs(model);
@@ -1030,6 +1057,36 @@ int main(int argc, char** argv) {
     } else {
         std::fprintf(stderr, "the settings window did not open\n");
         ok = false;
+    }
+
+    // The automix window last (a running automix plays on the decks): empty, with a list, and
+    // running with its playing marker.
+    {
+        Vovi7Model& vovi7 = model.vovi7();
+        vovi7.setAutomixList({});
+        WindowRequests::open(WindowRequests::automix);
+        auto* automix = dynamic_cast<AutomixWindow*>(shell.extraWindow(WindowRequests::automix));
+        if (automix) {
+            settle(100);
+            ok &= save(automix->grab().toImage(), out, "automix-empty");
+            std::vector<std::filesystem::path> list;
+            for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(home) / "Music"))
+                if (e.is_regular_file() && list.size() < 6) list.push_back(e.path());
+            std::sort(list.begin(), list.end());
+            vovi7.setAutomixList(list);
+            settle(100);
+            ok &= save(automix->grab().toImage(), out, "automix-list");
+            vovi7.startAutomix();
+            waitFor([&] { return vovi7.automixPlaying().has_value() && vovi7.automix &&
+                             vovi7.automix->state() == Automix::State::playing; }, 10000);
+            settle(300);
+            ok &= save(automix->grab().toImage(), out, "automix-running");
+            vovi7.toggleAutomix();
+            automix->close();
+        } else {
+            std::fprintf(stderr, "the automix window did not open\n");
+            ok = false;
+        }
     }
 
     return ok ? 0 : 1;

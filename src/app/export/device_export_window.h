@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace sorvane {
 
-// The MIDI settings, automix and edit mode windows until their features come: the title and a
+// The MIDI settings and edit mode windows until their features come: the title and a
 // line saying so, one window per identifier like the others.
 class PendingFeatureWindow : public QWidget {
     Q_OBJECT

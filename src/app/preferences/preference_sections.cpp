@@ -7,7 +7,9 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -28,6 +30,13 @@
 #include "library/browse/browser_settings.h"
 #include "library/browse/library_protection.h"
 #include "model/app/app_model.h"
+#include "model/app/display_choices.h"
+#include "model/app/missing_features_model.h"
+#include "model/features/dvs_model.h"
+#include "audio/input/mic_input.h"
+#include "model/features/video_lighting_hub.h"
+#include "model/decks/grid_edit_model.h"
+#include "control/decks/hot_cue_colors.h"
 #include "model/app/enlarged_waveform_order.h"
 #include "model/app/preference_search.h"
 #include "model/app/preferences16.h"
@@ -150,6 +159,100 @@ void enlargedOrderSection(PrefForm& f, AppModel& m) {
             });
         f.enabledWhen(row, [vertical] { return vertical() != O::automatic; });
     }
+}
+
+// A 12-point swatch of one colour.
+class PrefSwatch : public QWidget {
+public:
+    PrefSwatch(const QColor& colour, QWidget* parent) : QWidget(parent), colour_(colour) { setFixedSize(12, 12); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour_);
+        p.drawRoundedRect(QRectF(rect()), 2, 2);
+    }
+
+private:
+    QColor colour_;
+};
+
+QColor cueRgb(const CueColor& c) { return QColor(std::clamp(c.red, 0, 255), std::clamp(c.green, 0, 255), std::clamp(c.blue, 0, 255)); }
+
+QString keyFormatText(KeyDisplay::Format f) {
+    return ui(f == KeyDisplay::Format::alphanumeric ? "pref.view.keyFormat.alphanumeric" : "pref.view.keyFormat.classic");
+}
+
+// The key notation, the hot-cue colour scheme (each with its eight slot colours and the loop
+// colour) and the vocal displays.
+void displayChoicesSections(PrefForm& f, AppModel& m) {
+    DisplayChoices& c = m.displayChoices();
+    using K = KeyDisplay::Format;
+    f.sectionKey("pref.view.keyFormat");
+    f.radio({}, {{keyFormatText(K::classic), int(K::classic)}, {keyFormatText(K::alphanumeric), int(K::alphanumeric)}},
+            [&c] { return int(c.keyFormat()); }, [&c](int v) { c.setKeyFormat(K(v)); }, "prefKeyFormat",
+            [](int v) { return keyFormatText(K(v)); }, true);
+    f.toggle(ui("pref.view.keyFromDatabase"), [&c] { return c.keyFromDatabase(); },
+             [&c](bool on) { c.setKeyFromDatabase(on); }, "prefKeyFromDatabase");
+    f.helpKey("pref.view.keyFormat.help");
+
+    f.sectionKey("pref.view.hotCueColor");
+    auto* schemes = new QWidget(&f);
+    auto* v = new QVBoxLayout(schemes);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    auto* group = new QButtonGroup(schemes);
+    for (HotCueColorScheme scheme : allHotCueColorSchemes) {
+        auto* row = new QWidget(schemes);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(6);
+        const QString name = QString::fromUtf8(label(scheme).data(), qsizetype(label(scheme).size()));
+        auto* b = new QRadioButton(name, row);
+        b->setFixedWidth(110);
+        group->addButton(b, int(scheme));
+        h->addWidget(b);
+        auto* strip = new QWidget(row);
+        auto* sh = new QHBoxLayout(strip);
+        sh->setContentsMargins(0, 0, 0, 0);
+        sh->setSpacing(2);
+        for (int slot = 0; slot < 8; ++slot) sh->addWidget(new PrefSwatch(cueRgb(hotCueSchemeColor(scheme, slot)), strip));
+        sh->addSpacing(4);
+        sh->addWidget(new PrefSwatch(cueRgb(hotCueSchemeLoopColor(scheme)), strip));
+        h->addWidget(strip);
+        h->addStretch(1);
+        v->addWidget(row);
+        const QString n = QString::number(int(scheme));
+        ProbeRegistry::shared().contentProbe(QStringLiteral("prefHotCueLabel") + n, b, [name] { return name; });
+        ProbeRegistry::shared().contentProbe(QStringLiteral("prefHotCueSwatches") + n, strip, [] { return QString(); });
+    }
+    QObject::connect(group, &QButtonGroup::idClicked, schemes, [&c, &f](int id) {
+        if (const auto scheme = hotCueColorScheme(id); scheme && *scheme != c.hotCueColor()) c.setHotCueColor(*scheme);
+        if (f.written) f.written();
+        else f.refresh();
+    });
+    ProbeRegistry::shared().contentProbe(QStringLiteral("prefHotCueColor"), schemes, [&c] {
+        const auto l = label(c.hotCueColor());
+        return QString::fromUtf8(l.data(), qsizetype(l.size()));
+    });
+    f.custom(schemes, [group, &c] {
+        QAbstractButton* b = group->button(int(c.hotCueColor()));
+        if (b && !b->isChecked()) {
+            QSignalBlocker block(b);
+            b->setChecked(true);
+        }
+    });
+    f.helpKey("pref.view.hotCueColor.help");
+
+    GridEditModel& edit = m.gridEdit();
+    f.sectionKey("pref.view.vocal");
+    f.toggle(ui("pref.view.vocalEnlarged"), [&c] { return c.showVocalEnlarged(); },
+             [&c](bool on) { c.setShowVocalEnlarged(on); }, "prefVocalEnlarged");
+    f.toggle(ui("pref.view.vocalFull"), [&edit] { return edit.showVocalOnWaveform(); },
+             [&edit](bool on) { edit.setShowVocalOnWaveform(on); }, "prefVocalFull");
+    f.helpKey("pref.view.vocal.help");
 }
 
 void preferences16ViewSections(PrefForm& f, AppModel& m) {
@@ -706,6 +809,23 @@ void analysisRows(PrefForm& f, AppModel& m) {
 
 // ---- Extensions page ----
 
+void kplLightingSection(PrefForm& f, AppModel& m) {
+    VideoLightingHub& hub = m.lighting();
+    f.sectionKey("lighting.kpl.title");
+    const std::vector<std::pair<const char*, bool KPLLightingSettings::*>> rows = {
+        {"lighting.kpl.enable", &KPLLightingSettings::enabled},
+        {"lighting.kpl.prioritizeMaster", &KPLLightingSettings::prioritizeMaster}};
+    for (const auto& [key, field] : rows) {
+        const auto fld = field;
+        f.toggle(ui(key), [&hub, fld] { return hub.kplSettings().*fld; },
+                 [&hub, fld](bool on) {
+                     KPLLightingSettings s = hub.kplSettings();
+                     s.*fld = on;
+                     hub.setKplSettings(s);
+                 });
+    }
+}
+
 void stemsSection(PrefForm& f, AppModel& m) {
     f.sectionKey("pref.ext.stems");
     f.toggle(ui("pref.ext.stems.enable"), [&m] { return m.stemsEnabled(); }, [&m](bool on) { m.setStemsEnabled(on); },
@@ -714,6 +834,9 @@ void stemsSection(PrefForm& f, AppModel& m) {
 }
 
 // ---- Audio page ----
+
+void micInputSection(PrefForm& f, AppModel& m);
+void inputChannelRows(PrefForm& f, AppModel& m);
 
 // The device's rates and buffer sizes are asked of the device only when the device or a choice
 // changes, not at every refresh (an ALSA device is opened to be asked).
@@ -937,8 +1060,99 @@ void audioInputOutput(PrefForm& f, AppModel& m) {
                  m.setMixerSettings(s);
              });
     f.helpKey("pref.audio.peakLimiter.help");
-    slot(f, m, "MicInputPreferences", "pref.audio.micInput");
-    slot(f, m, "InputChannelRows", "pref.audio.inputChannels");
+    micInputSection(f, m);
+    inputChannelRows(f, m);
+}
+
+// The input channel count of the first device of `devices` named `name`; 0 when none is.
+int inputChannelsOf(const std::vector<MicDeviceInfo>& devices, const std::string& name) {
+    for (const auto& d : devices)
+        if (d.name == name) return d.inputChannels;
+    return 0;
+}
+
+// The microphone's device and how many microphones the channel serves. The device list is read
+// when the section is built (the page coming on screen), not at every refresh: an ALSA device is
+// opened to be asked.
+void micInputSection(PrefForm& f, AppModel& m) {
+    MissingFeaturesModel& mic = m.missing();
+    auto devices = std::make_shared<std::vector<MicDeviceInfo>>(mic.inputDevices());
+    f.sectionKey("pref.audio.micInput");
+    // Entry 0 is none, 1...n the devices, n + 1 a stored device that is gone.
+    auto names = [&mic, devices] {
+        std::vector<std::string> out{std::string()};
+        for (const auto& d : *devices) out.push_back(d.name);
+        const std::string& chosen = mic.micDeviceName();
+        if (!chosen.empty() && std::find(out.begin() + 1, out.end(), chosen) == out.end()) out.push_back(chosen);
+        return out;
+    };
+    f.picker(ui("pref.audio.micDevice"),
+             [&mic, devices, names] {
+                 const auto all = names();
+                 Choices c;
+                 for (size_t i = 0; i < all.size(); ++i) {
+                     QString text;
+                     if (i == 0) text = ui("pref.audio.micNone");
+                     else if (i <= devices->size()) text = QString::fromStdString(all[i]);
+                     else text = fmt("pref.audio.micDeviceMissing", {all[i]});
+                     c.push_back({text, int(i)});
+                 }
+                 return c;
+             },
+             [&mic, names] {
+                 const auto all = names();
+                 const auto it = std::find(all.begin(), all.end(), mic.micDeviceName());
+                 return it == all.end() ? 0 : int(it - all.begin());
+             },
+             [&mic, names](int v) {
+                 const auto all = names();
+                 if (v >= 0 && v < int(all.size())) mic.setMicDeviceName(all[size_t(v)]);
+             },
+             "prefMicDevice", [&mic](int) { return QString::fromStdString(mic.micDeviceName()); });
+    f.helpKey("pref.audio.micDevice.help");
+    f.radio(ui("pref31.micCount"), {{ui("pref31.micCount1"), 1}, {ui("pref31.micCount2"), 2}},
+            [&mic] { return mic.micCount(); }, [&mic](int v) { mic.setMicCount(v); }, "prefMicCount");
+}
+
+// Which input channel the microphone takes and which channel pair each deck's timecode comes in on.
+void inputChannelRows(PrefForm& f, AppModel& m) {
+    MissingFeaturesModel& mic = m.missing();
+    DVSModel& dvs = m.dvs();
+    auto micDevices = std::make_shared<std::vector<MicDeviceInfo>>(mic.inputDevices());
+    // The preferences list the timecode devices afresh each time they show.
+    dvs.setDevices(*micDevices);
+    f.sectionKey("pref.audio.inputChannels");
+    QWidget* micRow = f.picker(
+        ui("pref16.input.mic"),
+        [&mic, micDevices] {
+            const int top = std::max({1, inputChannelsOf(*micDevices, mic.micDeviceName()), mic.micChannel()});
+            Choices c;
+            for (int n = 1; n <= top; ++n) c.push_back({fmt("pref16.input.channel", {int64_t(n)}), n});
+            return c;
+        },
+        [&mic] { return mic.micChannel(); }, [&mic](int v) { mic.setMicChannel(v); }, "prefMicChannel");
+    f.enabledWhen(micRow, [&mic, micDevices] { return inputChannelsOf(*micDevices, mic.micDeviceName()) >= 2; });
+    for (int deck = 1; deck <= DVSModel::deckCount; ++deck) {
+        const size_t i = size_t(deck - 1);
+        QWidget* row = f.picker(
+            fmt("dvs.deckInput", {int64_t(deck)}),
+            [&dvs, i] {
+                const int bound =
+                    std::max({2, inputChannelsOf(dvs.devices(), dvs.deviceName()), dvs.pairs()[i] + 1});
+                Choices c{{ui("dvs.input.none"), 0}};
+                for (int v = 1; v < bound; v += 2)
+                    c.push_back({fmt("dvs.input.pair", {int64_t(v), int64_t(v + 1)}), v});
+                return c;
+            },
+            [&dvs, i] { return dvs.pairs()[i]; },
+            [&dvs, i](int v) {
+                DVSModel::Pairs p = dvs.pairs();
+                p[i] = v;
+                dvs.setPairs(p);
+            });
+        f.enabledWhen(row, [&dvs] { return !dvs.deviceName().empty(); });
+    }
+    f.helpLive([&dvs] { return ui(dvs.deviceName().empty() ? "pref16.input.noDevice" : "pref16.input.help"); });
 }
 
 // A scrolling page over one form.
@@ -1042,7 +1256,7 @@ const std::vector<std::pair<std::string, PreferenceSections::Builder>>& entryBui
         {"view.displayType", displayTypeSection},
         {"view.color", colorSection},
         {"view.enlargedOrder", enlargedOrderSection},
-        {"view.displayChoices", pendingSlot("DisplayChoicesViewSections", "pref.view.keyFormat")},
+        {"view.displayChoices", displayChoicesSections},
         {"view.samplerColor", pendingSlot("SamplerColorPreferenceSection", "pref.samplerColor")},
         {"view.display16", preferences16ViewSections},
         {"view.browserPanel", browserPanelSection},
@@ -1072,7 +1286,7 @@ const std::vector<std::pair<std::string, PreferenceSections::Builder>>& entryBui
         {"advanced.hotCue", advancedHotCueSection},
         {"advanced.browse", advancedBrowseSection},
         {"advanced.database", advancedDatabaseSection},
-        {"extensions.kplLighting", pendingSlot("ExtensionsCdjLightingSection", "lighting.kpl.title")},
+        {"extensions.kplLighting", kplLightingSection},
         {"extensions.stems", stemsSection},
     };
     return table;

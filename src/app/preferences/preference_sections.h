@@ -23,9 +23,8 @@ const Builder* forEntry(const std::string& id);
 // A section another part of the application supplies (its own widget, which keeps itself up to
 // date), plugged in by name in place of the group that says it is not here yet. Names:
 // "MergeFxPreferencesSection", "CfxOnSamplerPreferenceSection", "ReleaseFxBeatPreferenceSection",
-// "SamplerColorPreferenceSection", "SamplerSlotPreferenceSection", "DisplayChoicesViewSections",
-// "MixPointLinkPreferencesSection", "Vovi7ControllerSections", "MissingControllerPreferences",
-// "MicInputPreferences", "InputChannelRows", "ExtensionsCdjLightingSection",
+// "SamplerColorPreferenceSection", "SamplerSlotPreferenceSection", "MixPointLinkPreferencesSection",
+// "Vovi7ControllerSections", "MissingControllerPreferences", "AnalysisCueSections",
 // "ExtensionsCollectionAutoExportSection".
 using Factory = std::function<QWidget*(AppModel&, QWidget* parent)>;
 void setFactory(const std::string& name, Factory factory);

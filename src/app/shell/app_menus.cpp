@@ -83,7 +83,10 @@ AppMenus::AppMenus(QMenuBar& bar, AppModel& model, AppUpdater& updater, std::fun
     connect(add(*view, "view.panel.rec"), &QAction::triggered, this,
             [this](bool on) { model_.vovi7().setRecPanelShown(on); });
     add(*view, "view.panel.mixPointLink");
-    add(*view, "view.panel.video");
+    connect(add(*view, "view.panel.video"), &QAction::triggered, this, [this](bool on) {
+        if (on) model_.lighting().showVideo();
+        else model_.lighting().hideVideo();
+    });
     add(*view, "view.panel.lighting");
     add(*view, "view.panel.grooveCircuit");
     view->addSeparator();

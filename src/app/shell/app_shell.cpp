@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "app/automix_views/automix_window.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_updater.h"
 #include "app/shell/battery.h"
@@ -70,10 +71,13 @@ AppShell::AppShell(Options options) {
         if (id == WindowRequests::deviceExport) {
             if (!deviceExport_) deviceExport_ = std::make_unique<DeviceExportWindow>();
             window = deviceExport_.get();
+        } else if (id == WindowRequests::automix) {
+            auto& slot = extraWindows_[id];
+            if (!slot) slot = std::make_unique<AutomixWindow>(*model_);
+            window = slot.get();
         } else {
             static const std::map<std::string, const char*> titles = {
                 {WindowRequests::midiSettings, "midi.window"},
-                {WindowRequests::automix, "automix.window"},
                 {WindowRequests::editMode, "edit.window"}};
             const auto title = titles.find(id);
             if (title == titles.end()) return;

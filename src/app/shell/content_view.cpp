@@ -11,6 +11,7 @@
 #include "app/shell/link_player_strip.h"
 #include "app/deck_views/deck_layouts.h"
 #include "app/deck_views/deck_view_placeholders.h"
+#include "app/video_views/video_panel.h"
 #include "app/shell/global_bar.h"
 #include "app/shell/global_toggles.h"
 #include "app/fx_views/effect_panel.h"
@@ -136,6 +137,8 @@ ContentView::Tools ContentView::toolsWanted() const {
     t.fx = model_.fxPanelShown();
     if (t.fx) t.fxShape = EffectPanel::shape(model_);
     t.slide = model_.slideFxShown();
+    t.video = model_.lighting().videoShown();
+    t.videoSettingsOpen = t.video && model_.lighting().touchFxSettingsOpen();
     t.sampler = model_.wave4().samplerShown();
     // The link's lanes need the width of a horizontal layout.
     t.mpl = model_.mixPointLink().shown() && isHorizontal(model_.layout().layout());
@@ -157,6 +160,7 @@ void ContentView::rebuildTools() {
     if (t.mic) col->addWidget(new ToolPanel(ToolPanel::Kind::microphone, t.decks, toolsContent_));
     if (t.fx) col->addWidget(new EffectPanel(model_, toolsContent_));
     if (t.slide) col->addWidget(new SlideFxPanel(model_, toolsContent_));
+    if (t.video) col->addWidget(new VideoPanel(model_, toolsContent_));
     if (t.sampler) col->addWidget(new ToolPanel(ToolPanel::Kind::sampler, t.decks, toolsContent_));
     if (t.mpl) col->addWidget(new ToolPanel(ToolPanel::Kind::mixPointLink, t.decks, toolsContent_));
     if (t.groove) col->addWidget(new ToolPanel(ToolPanel::Kind::groove, t.decks, toolsContent_));

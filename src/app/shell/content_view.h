@@ -63,6 +63,7 @@ private:
     // Which feature panels the tools area holds, and for how many decks.
     struct Tools {
         bool rec = false, mic = false, fx = false, slide = false, sampler = false, mpl = false, groove = false;
+        bool video = false, videoSettingsOpen = false;
         int decks = 0;
         int fxShape = 0;  // the effect panel's layout, multi modes and MERGE FX rows
         bool operator==(const Tools&) const = default;

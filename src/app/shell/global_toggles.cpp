@@ -168,6 +168,8 @@ Vovi7GlobalButtons::Vovi7GlobalButtons(Vovi7Model& model, QWidget* parent) : QWi
     connect(buttons_[2], &QAbstractButton::clicked, this, [] { WindowRequests::open(WindowRequests::automix); });
     connect(buttons_[4], &QAbstractButton::clicked, this, [] { WindowRequests::open(WindowRequests::midiSettings); });
     buttons_[3]->setEnabled(false);
+    // AUTOMIX is lit while automix runs.
+    connect(&model_, &Vovi7Model::automixChanged, this, [this] { refresh(); });
     ProbeRegistry::shared().contentProbe(QStringLiteral("showMixer"), buttons_[0], [] { return QString(); });
     ProbeRegistry::shared().contentProbe(QStringLiteral("showRec"), buttons_[1], [] { return QString(); });
     ProbeRegistry::shared().contentProbe(QStringLiteral("midiButton"), buttons_[4], [] { return QString(); });

@@ -76,7 +76,8 @@ private:
 };
 
 // The recording-and-panels buttons: MIXER and REC show their panels (REC lit red while the
-// recorder records), AUTOMIX and MIDI open windows still to come, LINK is always dark.
+// recorder records), AUTOMIX opens the automix window (lit while automix runs), MIDI a window
+// still to come, LINK is always dark.
 class Vovi7GlobalButtons : public QWidget {
 public:
     Vovi7GlobalButtons(Vovi7Model& model, QWidget* parent = nullptr);

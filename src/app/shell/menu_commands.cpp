@@ -68,11 +68,11 @@ std::vector<MenuItemState> layoutCommandStates(AppModel& model) {
     add("layout.padsPlatter", true, layout.padsShown(), horizontal);
     add("view.panel.fx", true, model.fxPanelShown(), true);
     add("view.panel.sampler", true, model.wave4().samplerShown(), true);
-    // The mix point link, video, lighting and groove panels come with their features.
+    // The mix point link, lighting and groove panels come with their features.
     add("view.panel.mixer", true, model.vovi7().mixerShown(), true);
     add("view.panel.rec", true, model.vovi7().recPanelShown(), true);
     add("view.panel.mixPointLink", true, false, false);
-    add("view.panel.video", false, false, false);
+    add("view.panel.video", true, model.lighting().videoShown(), true);
     add("view.panel.lighting", false, false, false);
     add("view.panel.grooveCircuit", true, false, false);
     for (int d = 1; d <= 4; ++d)

@@ -264,7 +264,6 @@ void DeckLoops::beatLoop(DeckVoice& v, double x) {
     v.loopActive = true;
     v.loopInPending = false;
     v.lastOperatedHotCue = -1;
-    v.groove->autoLoop = {v.loopStart, v.loopEnd};  // the groove player follows new beat loops
 }
 
 void DeckLoops::loopOut(DeckVoice& v) {

@@ -16,7 +16,7 @@
 #include "audio/deck/deck_units.h"
 #include "audio/engine/engine_command.h"
 #include "audio/engine/engine_settings.h"
-#include "audio/deck/groove_unit.h"
+#include "audio/sampler/groove_unit.h"
 #include "audio/dsp/jog_cutter_tables.h"
 #include "audio/dsp/metronome.h"
 

@@ -2,6 +2,7 @@
 // track and moves the play head, and the sample loop with the channel EQ or isolator.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "audio/deck/deck_censor.h"
 #include "audio/deck/deck_loops.h"
@@ -113,18 +114,24 @@ double DeckVoice::timecodeRate(const double*& frameRates) {
 }
 
 bool DeckVoice::groovePrepare(double rate) {
-    GrooveUnit::Block b;
-    b.beat = beatPosition(slipping ? slipPosition : position);
-    const double length = beatLength();
-    b.beatsPerFrame = length > 0 && std::isfinite(length) ? rate / length : 0;
-    b.running = (playing || previewing) && !(jogTouched && vinyl) && !cutterScratch && !dvs.scratching;
-    b.slipping = slipping;
-    b.reverse = reverse;
-    b.loopActive = loopActive;
-    b.loopStart = loopStart;
-    b.loopEnd = loopEnd;
-    b.loadSerial = loadSerial;
-    return groove->prepare(b);
+    GrooveDeckView view;
+    view.valid = hasGrid();
+    if (view.valid) {
+        const double length = beatLength();
+        view.beat = beatPosition(slipping ? slipPosition : position);
+        // While slipping the loops follow the shadow position, which runs at the tempo's speed.
+        const double speed = slipping ? tempoRate() : rate;
+        view.increment = length > 0 && std::isfinite(length) ? speed / length : 0;
+    } else {
+        view.beat = std::numeric_limits<double>::quiet_NaN();
+    }
+    view.moving = (playing || previewing) && !(jogTouched && vinyl);
+    view.slip = slip;
+    view.slipping = slipping;
+    view.reverse = reverse;
+    view.loopActive = loopActive;
+    view.loadSerial = loadSerial;
+    return groove->prepare(view, stems);
 }
 
 void DeckVoice::censorPrepare(double rate, int n) {

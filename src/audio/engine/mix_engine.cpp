@@ -101,6 +101,8 @@ bool MixEngine::admits(const EngineCommand& c) const {
     case CommandKind::load: return dynamic_cast<const TrackBuffer*>(c.p.deckRef.object) != nullptr;
     case CommandKind::sampler:  // the render thread plays what a slot load carries as samples
         return c.p.nested.sub != kSamplerLoad || dynamic_cast<const TrackBuffer*>(c.p.nested.object) != nullptr;
+    case CommandKind::groove:  // the groove unit plays what a load carries as a drum loop
+        return c.p.nested.sub != kGrooveLoad || dynamic_cast<const DrumLoop*>(c.p.nested.object) != nullptr;
     case CommandKind::setBeatMap:  // no map: the deck's map is detached
         return !c.p.deckRef.object || dynamic_cast<const BeatMap*>(c.p.deckRef.object);
     case CommandKind::extras: {
@@ -212,6 +214,7 @@ bool MixEngine::installJogCutterTables(const std::vector<JogCutterTable>& tables
 void MixEngine::collectGarbage() {
     for (SPSCQueue<RefCounted*>* ring : {&graveyard_, &mapGraveyard_, &stemGraveyard_})
         while (auto r = ring->pop()) (*r)->release();
+    for (auto& d : decks_) d->groove->collect();
 }
 
 DeckSnapshot MixEngine::snapshot(int deck) const {

@@ -39,6 +39,8 @@
 #include "audio/fx/fx_unit.h"
 #include "audio/sampler/performance_unit.h"
 #include "audio/sampler/capture.h"
+#include "audio/sampler/drum_capture.h"
+#include "audio/sampler/groove_unit.h"
 #include "audio/sampler/sampler_types.h"
 #include "audio/sampler/sequence_pattern.h"
 #include "audio/fx/merge_fx.h"
@@ -150,6 +152,18 @@ public:
     // Loads a slot's sample onto a deck with the slot's tempo as its grid, looping a loop slot
     // and starting anything but a gate slot.
     bool sampleScratch(int deck, int slot);
+
+    // The groove units. A load holds one reference to the loop; false when it was not sent (the
+    // ring is full, or the unit's retirement ring could not take what it may give back: try
+    // again after the next collection). Other controls go as any command.
+    bool loadDrumLoop(const Ref<DrumLoop>& loop, int deck, int slot, bool lock);
+    bool sendGroove(int deck, const GrooveControl& control);
+    // The deck's published groove state; the default for a deck out of range.
+    GrooveState grooveState(int deck) const;
+    // A loop of `beats` cut from the deck's track from its loop start (an active loop) or play
+    // position, out of the drum stem (`stems`, the deck's set) or the original audio.
+    Result<Ref<DrumLoop>, DrumCapture::Refusal> captureDrumLoop(int deck, int beats, DrumCapture::Source source,
+                                                                const StemSet* stems) const;
 
     // Main thread: releases what the render thread retired.
     void collectGarbage();

@@ -209,6 +209,12 @@ void MixEngine::applyPad(const EngineCommand& c) {
 
 bool MixEngine::applyGroove(const EngineCommand& c) {
     const auto& n = c.p.nested;
+    if (const auto control = GrooveControl::from(c)) {
+        // A load for no deck goes back for release off the render thread.
+        if (n.deck < 1 || n.deck > deckCount_) return false;
+        decks_[size_t(n.deck - 1)]->groove->apply(*control);
+        return true;
+    }
     if (n.sub < uint8_t(GrooveDrumKind::drumRoll) || n.sub > uint8_t(GrooveDrumKind::drumReleaseSelect)) return false;
     if (n.deck < 1 || n.deck > deckCount_ || !performanceFx_) return true;
     DrumFxDeck& drum = *drumFx_[size_t(n.deck - 1)];
@@ -306,6 +312,62 @@ void MixEngine::smartDeckParts() {
             set = INT_MIN;
         }
     }
+}
+
+}  // namespace sorvane
+
+namespace sorvane {
+
+bool MixEngine::sendGroove(int deck, const GrooveControl& control) {
+    if (control.kind == GrooveControl::Kind::load) {
+        Ref<DrumLoop> loop = Ref<DrumLoop>::retain(control.loop);
+        return loadDrumLoop(loop, deck, control.slot, control.flag);
+    }
+    if (control.kind == GrooveControl::Kind::unload) {
+        if (deck < 1 || deck > deckCount_) return false;
+        GrooveUnit& unit = *decks_[size_t(deck - 1)]->groove;
+        if (!unit.hasRoom()) return false;
+        GrooveControl c = control;
+        c.counted = true;
+        unit.noteSent();
+        if (push(c.command(deck))) return true;
+        unit.noteDropped();
+        return false;
+    }
+    return send(control.command(deck));
+}
+
+bool MixEngine::loadDrumLoop(const Ref<DrumLoop>& loop, int deck, int slot, bool lock) {
+    if (!loop || deck < 1 || deck > deckCount_) return false;
+    GrooveUnit& unit = *decks_[size_t(deck - 1)]->groove;
+    if (!unit.hasRoom()) return false;
+    GrooveControl c = GrooveControl::load(slot, loop.get(), lock);
+    c.counted = true;
+    loop->retain();  // the command's reference
+    unit.noteSent();
+    if (push(c.command(deck))) return true;
+    unit.noteDropped();
+    loop->release();
+    return false;
+}
+
+GrooveState MixEngine::grooveState(int deck) const {
+    if (deck < 1 || deck > deckCount_) return GrooveState();
+    return decks_[size_t(deck - 1)]->groove->state();
+}
+
+Result<Ref<DrumLoop>, DrumCapture::Refusal> MixEngine::captureDrumLoop(int deck, int beats, DrumCapture::Source source,
+                                                                       const StemSet* stems) const {
+    const Ref<TrackBuffer> track = loadedTrack(deck);
+    if (!track) return fail(DrumCapture::Refusal::noTrack);
+    const DeckSnapshot s = snapshot(deck);
+    if (!s.loaded || !(s.gridBPM > 0)) return fail(DrumCapture::Refusal::noGrid);
+    const double rate = track->sampleRate();
+    Ref<BeatMap> map = beatMap(deck);
+    const DrumCapture::Grid grid = map ? DrumCapture::Grid::map(std::move(map), rate)
+                                       : DrumCapture::Grid::constant(s.gridBPM, s.gridFirstBeat, rate);
+    const double from = (s.loopActive && s.loopStart >= 0 ? s.loopStart : s.position) * rate;
+    return DrumCapture::cut(track, stems, source, grid, from, beats);
 }
 
 }  // namespace sorvane

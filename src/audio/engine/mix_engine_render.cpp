@@ -53,6 +53,7 @@ void MixEngine::publish() {
     (void)smartPublished_.tryPublish(smart_);
     (void)colorPublished_.tryPublish(colorRouting_.state());
     mixPoint_->publish();
+    for (int d = 0; d < deckCount_; ++d) decks_[size_t(d)]->groove->publish();
     publishFx();
     sampler_.publish();
     if (!performanceFx_) return;

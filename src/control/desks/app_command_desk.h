@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "analysis/grid_editor.h"
+#include "control/desks/library_navigator.h"
 #include "library/browse/browser_source.h"
 
 namespace sorvane {
@@ -58,5 +62,59 @@ struct TrackLoadUndo {
     // change the next observation records, so a second undo swaps back.
     std::optional<Restore> undo(double now) const;
 };
+
+// The application's state as the command desk sees it: the application builds it, lets the desk
+// change it, and writes back only the fields that changed.
+struct AppSurface {
+    using Url = std::filesystem::path;
+    bool fxPanel = false, mixerPanel = false, samplerPanel = false, recPanel = false, mixPointLinkPanel = false;
+    bool browseLayout = false;
+    LibraryNavigator navigator;
+    std::vector<int> deckZoom{4, 4, 4, 4};  // steps of the deck waveform zoom table, deck 1 first
+    std::optional<int> exportWaveRatio;     // only while the EXPORT screen shows
+    int mixPointLinkZoom = 3;
+    bool videoAvailable = false, videoPanel = false;
+    std::optional<Url> selection;
+    std::vector<Url> onScreen;
+    std::map<int, Url> deckTracks;
+    std::vector<int> shownDecks{1, 2};
+    std::map<int, bool> gridPanel;
+    std::map<int, int> metronome;  // 0 off, 1 to 3 on at that level
+    int metronomeVolume = 2;
+    std::optional<int> lastLoadedDeck;
+    bool operator==(const AppSurface&) const = default;
+
+    // The panel that counts as shown when several flags are set.
+    std::optional<LibraryNavigator::Panel> shownPanel() const;
+    int zoom() const { return deckZoom.empty() ? 4 : deckZoom.front(); }
+    void setZoom(int step) { deckZoom.assign(4, step); }
+};
+
+// What the application carries out after a desk call.
+struct AppEffect {
+    enum class Kind {
+        load, loadSelected, treeStep, treePress, metronome, gridEdit, analysisLock, gridUndo, gridRedo, gridRange,
+        locate, reveal, showRelated, toggleAutomix, toggleRecording, undoLoad, focusSearch, createPlaylist, confirmQuit
+    };
+    Kind kind = Kind::undoLoad;
+    std::filesystem::path url;                  // load, locate, reveal
+    int deck = 0;                               // per-deck effects
+    std::vector<std::filesystem::path> list;    // load: the deck's source list
+    int steps = 0;                              // treeStep; metronome level
+    std::string press;                          // treePress: "Forward" or "Back"
+    std::optional<GridEditOperation> operation;  // gridEdit
+    GridEditRange range = GridEditRange::wholeTrack;  // gridRange
+    bool operator==(const AppEffect&) const = default;
+};
+
+// The application functions of controllers, keys and menus as changes of an `AppSurface` and a list
+// of effects (at most one per call). Pure functions; any thread.
+namespace AppCommandDesk {
+const std::set<std::string>& names();
+// A named function; acts on presses only. Decks count only when 1 to 4.
+std::vector<AppEffect> perform(const std::string& name, std::optional<int> deck, bool down, AppSurface& surface);
+std::vector<AppEffect> browse(int steps, AppSurface& surface);
+void zoom(int steps, std::optional<int> deck, AppSurface& surface);
+}  // namespace AppCommandDesk
 
 }  // namespace sorvane

@@ -12,6 +12,38 @@ GrooveDesk::Event event(GrooveDesk::Event::Kind kind) {
 }
 }  // namespace
 
+GrooveDesk::GrooveDesk(int deckCount) : deckCount_(deckCount) { worker_ = std::thread([this] { work(); }); }
+
+GrooveDesk::~GrooveDesk() {
+    {
+        std::lock_guard g(jobsLock_);
+        stopping_ = true;
+    }
+    jobsChanged_.notify_all();
+    worker_.join();
+}
+
+void GrooveDesk::work() {
+    std::unique_lock g(jobsLock_);
+    for (;;) {
+        jobsChanged_.wait(g, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;  // stopping, and every job done
+        auto job = std::move(jobs_.front());
+        jobs_.pop_front();
+        running_ = true;
+        g.unlock();
+        job();
+        g.lock();
+        running_ = false;
+        jobsChanged_.notify_all();
+    }
+}
+
+void GrooveDesk::waitForCaptures() {
+    std::unique_lock g(jobsLock_);
+    jobsChanged_.wait(g, [this] { return jobs_.empty() && !running_; });
+}
+
 int GrooveDesk::nextLength(int after) {
     switch (after) {
     case 4: return 8;
@@ -96,13 +128,23 @@ bool GrooveDesk::pressWhileArmed(int deck, int slot) {
         if (listener) listener(event(Event::Kind::refusedLock));
         return true;
     }
+    {
+        std::lock_guard g(jobsLock_);
+        jobs_.push_back([this, request, listener, capture] { runCapture(request, listener, capture); });
+    }
+    jobsChanged_.notify_all();
+    return true;
+}
+
+void GrooveDesk::runCapture(const CaptureRequest& request, const std::function<void(const Event&)>& listener,
+                            const Capture& capture) {
     const std::optional<std::optional<Refusal>> refused =
         capture ? capture(request) : std::optional<std::optional<Refusal>>(std::optional<Refusal>());
     if (refused) {
         Event e = event(Event::Kind::refusedCapture);
         e.refusal = *refused;
         if (listener) listener(e);
-        return true;
+        return;
     }
     {
         std::lock_guard g(lock_);
@@ -111,12 +153,11 @@ bool GrooveDesk::pressWhileArmed(int deck, int slot) {
     if (listener) {
         Event e = event(Event::Kind::captured);
         e.fromDeck = request.fromDeck;
-        e.deck = deck;
-        e.slot = slot;
+        e.deck = request.deck;
+        e.slot = request.slot;
         e.source = request.source;
         listener(e);
     }
-    return true;
 }
 
 }  // namespace sorvane

@@ -3,11 +3,16 @@
 // circuit's on switch, the deck armed for capture, the capture length, source and load lock. A
 // slot press while a deck is armed captures a loop from the armed deck into the pressed slot.
 // The loops themselves belong to the groove engine, which hands the desk its capture (`setCapture`);
-// until one is set, a capture is refused and the desk stays armed. Any thread; one lock guards the
-// fields and is never held while calling out.
+// until one is set, a capture is refused and the desk stays armed. Captures run one after another
+// on the desk's own worker thread, so a long one never holds up MIDI input or the screen; the
+// listener hears from that thread. Any thread; one lock guards the fields and is never held while
+// calling out.
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace sorvane {
 
@@ -45,7 +50,11 @@ public:
     static constexpr int slotCount = 8;
     static int nextLength(int after);
 
-    explicit GrooveDesk(int deckCount = 4) : deckCount_(deckCount) {}
+    explicit GrooveDesk(int deckCount = 4);
+    // Finishes the captures already asked for, then stops the worker.
+    ~GrooveDesk();
+    GrooveDesk(const GrooveDesk&) = delete;
+    GrooveDesk& operator=(const GrooveDesk&) = delete;
 
     bool enabled() const;
     // Switching the circuit off also disarms.
@@ -56,8 +65,11 @@ public:
     void stepLength();          // 4 → 8 → 16 → 32 → 4
     void toggleArm(int deck);
     void disarm();
-    // A slot press (slot 0...7) while a deck is armed: true when the desk took it.
+    // A slot press (slot 0...7) while a deck is armed: true when the desk took it. The capture
+    // itself runs later, on the worker.
     bool pressWhileArmed(int deck, int slot);
+    // Waits until every capture asked for so far has finished (not from the listener).
+    void waitForCaptures();
 
     void setListener(std::function<void(const Event&)> listener);
     void setCapture(Capture capture, SlotBusy busy);
@@ -73,6 +85,16 @@ private:
     std::function<void(const Event&)> listener_;
     Capture capture_;
     SlotBusy busy_;
+
+    void runCapture(const CaptureRequest& request, const std::function<void(const Event&)>& listener,
+                    const Capture& capture);
+    void work();
+    std::mutex jobsLock_;
+    std::condition_variable jobsChanged_;
+    std::deque<std::function<void()>> jobs_;
+    bool running_ = false;  // a job is under way
+    bool stopping_ = false;
+    std::thread worker_;
 };
 
 }  // namespace sorvane

@@ -8,9 +8,13 @@ namespace sorvane {
 
 class SearchRangeDesk {
 public:
+    static constexpr int cap = 128;
+    // Sizes are held within 0...128.
     void setAll(int beats);
     // Decks outside 1...4 are ignored.
     void set(int beats, int deck);
+    // Doubles the deck's size (at most 128) or halves it (rounding down: 1 becomes 0).
+    void step(bool up, int deck);
     // The deck's range; 0 for a deck outside 1...4.
     int range(int deck) const;
 

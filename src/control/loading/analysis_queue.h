@@ -99,9 +99,15 @@ public:
         const int free = std::max(std::max(limit, 1) - int(running_.size()), 0);
         const int missing = int(lanes_[size_t(AnalysisLane::deck)].size()) - free;
         if (missing <= 0) return false;
-        int later = 0;  // stoppable jobs started after this one
+        // Candidates, newest first: neither started from nor raised to the deck lane, and not a
+        // background job a playing deck stops anyway (those still take their slot above).
+        auto candidate = [&](const Running& r) {
+            return r.startedFrom != AnalysisLane::deck && r.lane != AnalysisLane::deck &&
+                   !(anyDeckPlaying && r.lane == AnalysisLane::background);
+        };
+        int later = 0;  // candidates started after this one
         for (auto r = std::next(it); r != running_.end(); ++r)
-            if (r->startedFrom != AnalysisLane::deck) ++later;
+            if (candidate(*r)) ++later;
         return later < missing;
     }
     // A stopped job leaves the running list and goes back to the front of its lane, unless it

@@ -1,5 +1,7 @@
 #include "control/loading/deck_loading.h"
 
+#include <cmath>
+
 namespace sorvane {
 
 namespace {
@@ -20,6 +22,48 @@ DeckLoading::UnloadDecision DeckLoading::unloadPressed(int deck, int deckCount, 
     if (!hasTrack(deck) && !s.loaded) return {};
     if (settings.loadLock && lockHolds(s)) return {UnloadKind::refused, deck};
     return {UnloadKind::unload, deck};
+}
+
+DeckLoading::Decision DeckLoading::loadPressed(int deck, double at, int deckCount, const SnapshotFn& snapshot,
+                                              const Settings& settings, const DeckTest& hasTrack,
+                                              const DeckTest& holdsSelected) {
+    if (deck < 1 || deck > deckCount || !std::isfinite(at)) return {};
+    const auto last = lastPress_.find(deck);
+    if (last != lastPress_.end() && last->second <= at && at - last->second < settings.doubleClick) {
+        lastPress_.erase(last);  // a third press starts afresh
+        const auto partner = shownSource(deck, settings.shownDecks);
+        if (!partner || *partner == deck || *partner > deckCount || !hasTrack || !hasTrack(*partner)) return {};
+        if (settings.loadLock && lockHolds(snapshot(deck))) return {LoadKind::refused, deck, 0};
+        return {LoadKind::instantDoubles, deck, *partner};
+    }
+    lastPress_[deck] = at;
+    return plainLoad(deck, deckCount, snapshot, settings, holdsSelected);
+}
+
+DeckLoading::Decision DeckLoading::plainLoad(int deck, int deckCount, const SnapshotFn& snapshot,
+                                            const Settings& settings, const DeckTest& holdsSelected) {
+    if (deck < 1 || deck > deckCount) return {};
+    if (settings.loadLock && lockHolds(snapshot(deck))) return {LoadKind::refused, deck, 0};
+    if (!settings.autoInstantDoubles || !holdsSelected) return {LoadKind::load, deck, 0};
+    for (int d = 1; d <= deckCount; ++d)
+        if (d != deck && holdsSelected(d)) return {LoadKind::instantDoubles, deck, d};
+    return {LoadKind::load, deck, 0};
+}
+
+DeckLoading::Decision DeckLoading::instantDoubles(int to, std::optional<int> from, int deckCount,
+                                                 const SnapshotFn& snapshot, const Settings& settings,
+                                                 const DeckTest& hasTrack) {
+    if (to < 1 || to > deckCount) return {};
+    if (!from)
+        for (int d = 1; d <= deckCount; ++d)
+            if (snapshot(d).isMaster) {
+                from = d;
+                break;
+            }
+    if (!from || *from < 1 || *from > deckCount || *from == to) return {};
+    if (!hasTrack || !hasTrack(*from)) return {};
+    if (settings.loadLock && lockHolds(snapshot(to))) return {LoadKind::refused, to, 0};
+    return {LoadKind::instantDoubles, to, *from};
 }
 
 std::optional<int> DeckLoading::shownSource(int to, const std::set<int>& shown) {

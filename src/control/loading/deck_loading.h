@@ -1,7 +1,8 @@
 #pragma once
 // The deck-loading rules: whether a deck may take a new track or be emptied while the load lock
-// protects a playing deck.
+// protects a playing deck, and when a load press makes instant doubles instead.
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -22,8 +23,29 @@ struct DeckLoading {
         int deck = 0;
         bool operator==(const UnloadDecision&) const = default;
     };
+    enum class LoadKind { load, instantDoubles, refused, ignored };
+    struct Decision {
+        LoadKind kind = LoadKind::ignored;
+        int deck = 0;  // the deck loaded, doubled onto or refused
+        int from = 0;  // instant doubles: the source deck
+        bool operator==(const Decision&) const = default;
+    };
     // The snapshot of a deck 1...deckCount.
     using SnapshotFn = std::function<DeckSnapshot(int deck)>;
+    using DeckTest = std::function<bool(int deck)>;
+
+    // A load button press at `at` seconds: a second press on the deck less than the double-click
+    // window after the first makes the deck a double of its shown partner; otherwise a single
+    // press (`plainLoad`), recorded for the next one.
+    Decision loadPressed(int deck, double at, int deckCount, const SnapshotFn& snapshot, const Settings& settings,
+                         const DeckTest& hasTrack, const DeckTest& holdsSelected);
+    // A single press: a load of the selection, or, with automatic instant doubles, a double of the
+    // first other deck that holds the selected track.
+    static Decision plainLoad(int deck, int deckCount, const SnapshotFn& snapshot, const Settings& settings,
+                              const DeckTest& holdsSelected);
+    // Instant doubles onto `to` from `from`, or from the master deck when none is given.
+    static Decision instantDoubles(int to, std::optional<int> from, int deckCount, const SnapshotFn& snapshot,
+                                   const Settings& settings, const DeckTest& hasTrack);
 
     // True when the deck exists and the lock is off, or the deck does not play, has reached its
     // end or has its jog touched.
@@ -33,6 +55,9 @@ struct DeckLoading {
     static std::optional<int> shownSource(int to, const std::set<int>& shown);
     static UnloadDecision unloadPressed(int deck, int deckCount, const SnapshotFn& snapshot, const Settings& settings,
                                         const std::function<bool(int)>& hasTrack);
+
+private:
+    std::map<int, double> lastPress_;  // the last single press of each deck
 };
 
 }  // namespace sorvane

@@ -34,6 +34,8 @@ std::optional<GridState> TrackLoadPlan::editedGrid(const TrackEdits& edits) {
 
 std::optional<TrackLoadPlan::ChosenGrid> TrackLoadPlan::grid(const Sources& s) {
     if (auto edited = editedGrid(s.edits)) return ChosenGrid{*edited, GridSource::edited};
+    if (s.cratelineXMLGrid && s.cratelineXMLGrid->lastBeat <= s.duration + 1.0)
+        if (auto g = outsideGrid(*s.cratelineXMLGrid, s.cratelineShift)) return ChosenGrid{*g, GridSource::cratelineXML};
     if (s.cratelineAnalysisGrid)
         if (auto g = outsideGrid(*s.cratelineAnalysisGrid, s.cratelineShift))
             return ChosenGrid{*g, GridSource::cratelineAnalysis};
@@ -58,18 +60,58 @@ std::optional<TrackLoadPlan::BeatList> TrackLoadPlan::dynamicGrid(const Sources&
 }
 
 bool TrackLoadPlan::hasCues(const Sources& s) {
-    return s.storedCues && (!s.storedCues->hotCues.empty() || !s.storedCues->memoryCues.empty());
+    if (!s.storedCues) return !s.cratelineCues.empty();
+    return !s.storedCues->hotCues.empty() || !s.storedCues->memoryCues.empty();
 }
 
 namespace {
 bool usable(double seconds, double duration) {
     return std::isfinite(seconds) && seconds >= 0 && seconds <= duration;
 }
+
+// An outside cue on our timeline: its start moved by the shift (0 when that falls before the
+// track or is not a number), its end when it makes a loop within the track. None for a cue
+// without a usable start or one that starts beyond the track.
+struct PlacedOutsideCue {
+    double start = 0;
+    std::optional<double> end;
+};
+
+std::optional<PlacedOutsideCue> placedOutside(const CratelineLibrary::Cue& cue, double shift, double duration) {
+    if (!std::isfinite(cue.start)) return std::nullopt;
+    const double moved = cue.start + (std::isfinite(shift) ? shift : 0.0);
+    PlacedOutsideCue p;
+    p.start = std::isfinite(moved) && moved >= 0 ? moved : 0.0;
+    if (p.start > duration) return std::nullopt;
+    if (cue.end && std::isfinite(*cue.end)) {
+        const double end = std::min(std::max(p.start, *cue.end + (std::isfinite(shift) ? shift : 0.0)), duration);
+        if (p.start < end) p.end = end;
+    }
+    return p;
+}
 }  // namespace
 
 std::vector<EngineCommand> TrackLoadPlan::cueCommands(int deck, const Sources& s) {
     std::vector<EngineCommand> out;
-    if (!s.storedCues) return out;
+    if (!s.storedCues) {
+        for (const auto& cue : s.cratelineCues) {
+            const auto p = placedOutside(cue, s.cratelineShift, s.duration);
+            if (!p) continue;
+            if (cue.hotCueSlot) {
+                if (*cue.hotCueSlot < 0 || *cue.hotCueSlot >= 16) continue;
+                const int slot = int(*cue.hotCueSlot);
+                if (p->end)
+                    out.push_back(EngineCommand::deckSlotRange(CommandKind::placeHotLoop, deck, slot, p->start, *p->end));
+                else
+                    out.push_back(EngineCommand::deckSlotDouble(CommandKind::placeHotCue, deck, slot, p->start));
+            } else if (p->end) {
+                out.push_back(EngineCommand::deckRange(CommandKind::placeMemoryLoop, deck, p->start, *p->end));
+            } else {
+                out.push_back(EngineCommand::deckDouble(CommandKind::placeMemoryCue, deck, p->start));
+            }
+        }
+        return out;
+    }
     for (const auto& h : s.storedCues->hotCues) {
         if (!usable(h.seconds, s.duration) || h.slot < 0 || h.slot >= 16) continue;
         const std::optional<double> end =
@@ -93,16 +135,27 @@ std::vector<EngineCommand> TrackLoadPlan::cueCommands(int deck, const Sources& s
     return out;
 }
 
+// The earliest placement the cue commands make; at an equal start a loop wins over a plain cue.
 std::optional<TrackLoadPlan::StartCue> TrackLoadPlan::loadStartCue(const Sources& s) {
-    if (!s.storedCues) return std::nullopt;
     std::optional<StartCue> best;
-    auto consider = [&](double start, std::optional<double> end) {
-        if (!usable(start, s.duration)) return;
-        if (!best || start < best->start) best = StartCue{start, end};
-    };
-    for (const auto& h : s.storedCues->hotCues) consider(h.seconds, h.end);
-    for (size_t i = 0; i < s.storedCues->memoryCues.size(); ++i)
-        consider(s.storedCues->memoryCues[i], s.storedCues->memoryLoopEnd(i));
+    for (const auto& c : cueCommands(1, s)) {
+        StartCue candidate;
+        switch (c.kind) {
+        case CommandKind::placeHotCue: candidate.start = c.p.deckSlotDouble.value; break;
+        case CommandKind::placeMemoryCue: candidate.start = c.p.deckDouble.value; break;
+        case CommandKind::placeHotLoop:
+            candidate.start = c.p.deckSlotRange.start;
+            candidate.end = c.p.deckSlotRange.end;
+            break;
+        case CommandKind::placeMemoryLoop:
+            candidate.start = c.p.deckRange.start;
+            candidate.end = c.p.deckRange.end;
+            break;
+        default: continue;
+        }
+        if (!best || candidate.start < best->start || (candidate.start == best->start && !best->end && candidate.end))
+            best = candidate;
+    }
     return best;
 }
 
@@ -125,7 +178,30 @@ std::vector<EngineCommand> TrackLoadPlan::loadCommands(int deck, const Sources& 
 
 CueMarks TrackLoadPlan::marks(const Sources& s) {
     CueMarks m;
-    if (!s.storedCues) return m;
+    if (!s.storedCues) {
+        for (const auto& cue : s.cratelineCues) {
+            const auto p = placedOutside(cue, s.cratelineShift, s.duration);
+            if (!p) continue;
+            std::optional<CueColor> colour;
+            if (cue.color)
+                colour = CueColor{int(std::clamp<int64_t>(cue.color->red, 0, 255)), int(std::clamp<int64_t>(cue.color->green, 0, 255)),
+                                  int(std::clamp<int64_t>(cue.color->blue, 0, 255))};
+            const std::optional<std::string> comment = cue.name.empty() ? std::nullopt : std::optional(cue.name);
+            auto put = [&](auto& colours, auto& comments, auto key) {
+                if (colour) colours[key] = *colour;
+                else colours.erase(key);
+                if (comment) comments[key] = *comment;
+                else comments.erase(key);
+            };
+            if (cue.hotCueSlot) {
+                if (*cue.hotCueSlot < 0 || *cue.hotCueSlot >= 16) continue;
+                put(m.hotColors, m.hotComments, int(*cue.hotCueSlot));
+            } else {
+                put(m.memoryColors, m.memoryComments, memoryCueKey(p->start));
+            }
+        }
+        return m;
+    }
     for (const auto& h : s.storedCues->hotCues) {
         if (h.red && h.green && h.blue) m.hotColors[h.slot] = CueColor{*h.red, *h.green, *h.blue};
         if (h.comment) m.hotComments[h.slot] = *h.comment;

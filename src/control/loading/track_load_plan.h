@@ -1,7 +1,6 @@
 #pragma once
 // The pure planning of a deck load from its sources: which grid the deck plays, the engine
-// commands that set the deck up, the first cue and the cue colours and comments to show. The
-// outside software's grids and cue lists join the sources once their readers exist.
+// commands that set the deck up, the first cue and the cue colours and comments to show.
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include "analysis/track_edits_store.h"
 #include "audio/engine/engine_command.h"
 #include "library/interchange/crateline_grids.h"
+#include "library/interchange/crateline_library.h"
 
 namespace sorvane {
 
@@ -27,17 +27,22 @@ struct CueMarks {
 };
 
 struct TrackLoadPlan {
-    enum class GridSource { edited, cratelineAnalysis, sorvane };
+    enum class GridSource { edited, cratelineXML, cratelineAnalysis, sorvane };
 
     struct Sources {
         double duration = 0;
         TrackEdits edits;
-        // The outside software's own analysis grid of the file, and how far its decoding of the
-        // file runs ahead of ours (seconds, added to its times).
+        // The outside software's grid of the file from its XML library and from its analysis
+        // files, and how far its decoding of the file runs ahead of ours (seconds, added to its
+        // times).
+        std::optional<CratelineGrids::Grid> cratelineXMLGrid;
         std::optional<CratelineGrids::Grid> cratelineAnalysisGrid;
         std::optional<GridState> sorvaneGrid;
         double cratelineShift = 0;
         std::optional<CueStore::TrackCues> storedCues;
+        // The outside software's cues of the file from its XML library; used only without a
+        // stored entry (an empty stored entry hides them too).
+        std::vector<CratelineLibrary::Cue> cratelineCues;
     };
     struct ChosenGrid {
         GridState grid;
@@ -55,11 +60,13 @@ struct TrackLoadPlan {
     // The grid the user's edits impose: the locked grid while the analysis is locked and one was
     // kept, else the edited grid; none when that is absent or not valid.
     static std::optional<GridState> editedGrid(const TrackEdits& edits);
-    // The edited grid, else the outside analysis grid (moved by the shift, its first beat and
+    // The edited grid, else the outside XML grid (when it ends within a second of the decoded
+    // audio), else the outside analysis grid (both moved by the shift, their first beat and
     // downbeat not below 0), else the system's own, each only when valid.
     static std::optional<ChosenGrid> grid(const Sources& sources);
     // The beat-list form of the chosen grid (one with beat times), numbered 1...4 cyclically when
     // it has no numbers.
+    // An empty beat list counts as none.
     static std::optional<BeatList> dynamicGrid(const Sources& sources);
     static bool hasCues(const Sources& sources);
     static std::vector<EngineCommand> cueCommands(int deck, const Sources& sources);

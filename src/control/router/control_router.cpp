@@ -6,63 +6,89 @@
 
 #include "control/desks/groove_desk.h"
 #include "control/desks/search_range_desk.h"
+#include "control/router/model_traits.h"
 #include "platform/json.h"
 
 namespace sorvane {
 
 namespace {
 
-uint16_t addressOf(uint8_t status, uint8_t data1) { return addressKey(status, data1); }
-
-// A relative encoder: 1 to 63 turn one way, 127 down to 64 the other.
-int relativeSteps(int value) { return value < 64 ? value : value - 128; }
-
-// A 7-bit knob on the 14-bit scale, so that 64 is the exact centre and 127 the top.
-float knob7Unit(int value) {
-    const int v = std::min(value, 127);
-    const double wide = v <= 64 ? v * 128.0 : 8192.0 + (v - 64) * 130.015873015873;
-    return float(wide / 16383.0);
+// A decimal integer with an optional sign, digits only.
+std::optional<int64_t> routerInteger(std::string_view text) {
+    if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+    if (text.empty() || text[0] == '+') return std::nullopt;
+    return parseInt(text);
 }
 
-// A binding's deck as actions carry it, kept within the decks any unit has.
-std::optional<int> deckOf(const ControlBinding& b) {
-    if (!b.deck) return std::nullopt;
-    return int(std::clamp<int64_t>(*b.deck, 0, 16));
-}
-
-bool isOutputOnly(ControlKind k) {
-    return k == ControlKind::indicator || k == ControlKind::indicatorHiRes || k == ControlKind::jogIndicator;
-}
-
-std::optional<int> padIndex(const std::string& control) {
-    if (control.size() < 4 || control.compare(0, 3, "PAD") != 0) return std::nullopt;
-    int n = 0;
-    for (size_t i = 3; i < control.size(); ++i) {
-        if (control[i] < '0' || control[i] > '9' || n > 100) return std::nullopt;
-        n = n * 10 + (control[i] - '0');
-    }
-    if (n < 1 || n > 16) return std::nullopt;
-    return n - 1;
-}
-
-const char* const kPerformerModes[] = {"Sampler", "VelocitySampler", "Keyboard", "Slicer",
-                                       "SlicerLoop", "SequenceCall", "ActiveCensor", "SampleScratch"};
+const char* const kPerformerModes[] = {"User1",   "User2",           "User3",    "User4",  "User5",
+                                       "User6",   "User7",           "User8",    "Sampler", "VelocitySampler",
+                                       "Keyboard", "Slicer",         "SlicerLoop", "SequenceCall",
+                                       "ActiveCensor", "SampleScratch"};
 const char* const kRouterModes[] = {"HotCue", "Keyboard", "PadFx1", "PadFx2", "BeatJump", "BeatLoop",
                                     "Sampler", "KeyShift", "Stems", "Roll", "SavedLoop", "SavedFlip"};
 
 }  // namespace
 
 ControlRouter::ControlRouter(ControllerProfile profile, RouterEngine engine, std::function<void(AppAction)> onAppAction)
-    : profile_(std::move(profile)), engine_(std::move(engine)), onAppAction_(std::move(onAppAction)) {
-    for (size_t i = 0; i < profile_.inputs.size(); ++i)
-        index_.emplace(addressOf(profile_.inputs[i].status, profile_.inputs[i].data1), i);
+    : profile_(std::move(profile)),
+      modelKey_(ModelTraits::key(profile_.name)),
+      engine_(std::move(engine)),
+      onAppAction_(std::move(onAppAction)) {
+    if (engine_.deckCount < 1) engine_.deckCount = 1;
+    pending_.reserve(4);
+    inputKeys_.reserve(profile_.inputs.size());
+    for (size_t i = 0; i < profile_.inputs.size(); ++i) {
+        index_[addressKey(profile_.inputs[i])] = i;  // a later binding on the same address wins
+        inputKeys_.push_back(valueKey(profile_.inputs[i]));
+        const ControlBinding& b = profile_.inputs[i];
+        inputLast_.push_back(b.deck ? b.control + " deck " + std::to_string(*b.deck) : b.control);
+    }
     // The low halves of 14-bit controls, where no other binding uses that address.
     for (size_t i = 0; i < profile_.inputs.size(); ++i) {
         const ControlBinding& b = profile_.inputs[i];
         if (b.kind != ControlKind::hiRes || b.data1 >= 96) continue;
-        const uint16_t low = addressOf(b.status, uint8_t(b.data1 + 32));
-        if (!index_.count(low)) lowHalves_.emplace(low, i);
+        const uint16_t low = addressKey(b.status, uint8_t(b.data1 + 32));
+        if (!index_.count(low)) lowHalves_[low] = i;
     }
+    const size_t n = profile_.outputs.size();
+    isHeldLight_.assign(n, false);
+    heldOn_.assign(n, false);
+    heldPulse_.assign(n, false);
+    isFollower_.assign(n, false);
+    followed_.assign(n, 256);
+    for (size_t j = 0; j < n; ++j) {
+        const ControlBinding& o = profile_.outputs[j];
+        if (o.control == "Vinyl") reportedState_[addressKey(o)] = j;
+        if (const std::string* light = o.option("Light"); light && *light == "Held") {
+            heldLights_[addressKey(o)].push_back(j);
+            isHeldLight_[j] = true;
+        }
+    }
+    for (size_t j = 0; j < n; ++j) {
+        const std::string* of = profile_.outputs[j].option("LightOf");
+        if (!of || of->empty()) continue;
+        for (size_t k = 0; k < n; ++k) {
+            const ControlBinding& s = profile_.outputs[k];
+            if (s.control == *of && s.deck == profile_.outputs[j].deck && !s.option("LightOf")) {
+                followers_.emplace_back(j, k);
+                isFollower_[j] = true;
+                break;
+            }
+        }
+    }
+}
+
+std::string ControlRouter::valueKey(const ControlBinding& b) {
+    return b.control + "/" + std::to_string(b.deck.value_or(0));
+}
+
+int ControlRouter::deckOf(const ControlBinding& b) const {
+    return int(std::clamp<int64_t>(b.deck.value_or(0), 0, 64));
+}
+
+double ControlRouter::now() const {
+    if (clock_) return clock_();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::optional<DVSMode> ControlRouter::dvsModeCommand(const std::string& name) {
@@ -78,81 +104,218 @@ bool ControlRouter::isPadMode(const std::string& mode) {
            std::any_of(std::begin(kPerformerModes), std::end(kPerformerModes), [&](const char* m) { return mode == m; });
 }
 
-const ControlBinding* ControlRouter::find(uint8_t status, uint8_t data1) const {
-    auto it = index_.find(addressOf(status, data1));
+int ControlRouter::knob7Wide(int value) {
+    const int v = std::clamp(value, 0, 127);
+    if (v <= 64) return v * 128;
+    return int((v - 64) * 130.015873015873 + 8192);
+}
+
+const ControlBinding* ControlRouter::find(uint16_t address) const {
+    auto it = index_.find(address);
     return it == index_.end() ? nullptr : &profile_.inputs[it->second];
 }
 
+void ControlRouter::deliver(std::vector<AppAction>& actions) {
+    if (!onAppAction_) return;
+    for (auto& a : actions) onAppAction_(std::move(a));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
 void ControlRouter::handle(const MIDIEvent& event) {
     using K = MIDIEvent::Kind;
-    if (event.kind == K::other) return;  // system traffic carries no control
-    std::vector<AppAction> actions;
+    if (event.raw.empty() || event.kind == K::other) return;  // system traffic carries no control
+    std::vector<AppAction> out;
     {
         std::lock_guard g(lock_);
-        const ControlBinding* b = nullptr;
-        const bool message = event.kind == K::noteOn || event.kind == K::noteOff || event.kind == K::controlChange;
-        if (message) b = find(event.status(), uint8_t(event.number));
-        if (b) {
-            // The unit handles such a control itself; outputs are ignored on input.
-            if (!b->has("HardwareOnly") && !isOutputOnly(b->kind)) route(*b, event, actions);
-        } else if (auto low = message ? lowHalves_.find(addressOf(event.status(), uint8_t(event.number)))
-                                      : lowHalves_.end();
-                   low != lowHalves_.end()) {
+        ++activity_.messages;
+        const bool noteOff = event.kind == K::noteOff;
+        const bool message = event.kind == K::noteOn || noteOff || event.kind == K::controlChange;
+        const uint16_t address = addressKey(event.status(), uint8_t(event.number));
+        const int value = int(event.value);
+        const ControlBinding* b = message ? find(address) : nullptr;
+        if (auto low = message ? lowHalves_.find(address) : lowHalves_.end(); !b && low != lowHalves_.end()) {
             // The low half of a 14-bit control refines the value its high half began.
             const ControlBinding& high = profile_.inputs[low->second];
-            hiResLow_[low->first] = uint8_t(event.value & 0x7F);
-            const int msb = hiResHigh_.count(low->first) ? hiResHigh_[low->first] : 0;
-            if (!high.has("HardwareOnly"))
-                absolute(high, float(msb * 128 + (event.value & 0x7F)) / 16383.0f, msb, actions);
+            if (!high.has("HardwareOnly")) {
+                uint16_t& word = msb_[addressKey(high)];
+                word = uint16_t((word & 0x3F80) | (value & 0x7F));
+                continuous(high, inputKeys_[low->second], float(word) / 16383.0f);
+            }
+        } else if (!b) {
+            auto state = message ? reportedState_.find(address) : reportedState_.end();
+            if (state != reportedState_.end() && profile_.outputs[state->second].deck) {
+                // The unit telling its vinyl mode: recorded as the light it already shows.
+                lights_[address] = uint8_t(std::min(value, 127));
+                AppAction a;
+                a.kind = AppAction::Kind::unitReported;
+                a.name = "vinyl mode";
+                a.deck = int(*profile_.outputs[state->second].deck);
+                a.value = value;
+                act(std::move(a));
+            } else {
+                ++activity_.unknown;
+                if (reportedUnknown_.insert(address).second) {
+                    AppAction a;
+                    a.kind = AppAction::Kind::unknownMessage;
+                    a.bytes = event.raw.vector();
+                    act(std::move(a));
+                }
+            }
         } else {
-            AppAction a;
-            a.kind = AppAction::Kind::unknownMessage;
-            a.bytes = event.raw.vector();
-            actions.push_back(std::move(a));
+            const size_t i = index_.find(address)->second;
+            activity_.last = inputLast_[i];
+            const bool pressed = value != 0 && !noteOff;
+            const bool buttonLike =
+                b->kind == ControlKind::button || b->kind == ControlKind::pad || b->kind == ControlKind::jogTouch;
+            if (!buttonLike || pressed) ++usage_[b->control];
+            if (auto held = heldLights_.find(address);
+                held != heldLights_.end() && (b->kind == ControlKind::button || b->kind == ControlKind::pad))
+                noteHeld(held->second, pressed);
+            if (!b->has("HardwareOnly")) {
+                const std::string& key = inputKeys_[i];
+                const int v = noteOff ? 0 : value;
+                switch (b->kind) {
+                case ControlKind::button:
+                case ControlKind::pad:
+                case ControlKind::jogTouch: button(*b, pressed); break;
+                case ControlKind::rotary: relative(*b, key, v < 64 ? v : v - 128); break;
+                case ControlKind::jogRotate:
+                case ControlKind::difference: relative(*b, key, v - 64); break;
+                case ControlKind::hiRes: msb_[address] = uint16_t((v & 0x7F) << 7); break;
+                case ControlKind::knob7: continuous(*b, key, float(knob7Wide(v)) / 16383.0f); break;
+                case ControlKind::rotaryAsKnob: {
+                    int64_t range = 127;
+                    if (const std::string* o = b->option("Value"))
+                        if (auto n = routerInteger(*o)) range = *n;
+                    // A range that is not positive has no positions: it reads as the usual 7 bits.
+                    if (range <= 0 || range > 1000000) range = 127;
+                    auto it = knobPositions_.find(address);
+                    if (it == knobPositions_.end()) it = knobPositions_.emplace(address, int(range / 2)).first;
+                    it->second = int(std::clamp<int64_t>(it->second + (v < 64 ? v : v - 128), 0, range));
+                    continuous(*b, key, float(it->second) / float(range));
+                    break;
+                }
+                case ControlKind::rawValue: reportUnhandled(*b, key, v); break;
+                case ControlKind::indicator:
+                case ControlKind::indicatorHiRes:
+                case ControlKind::jogIndicator: break;
+                case ControlKind::value: valueControl(*b, address, v); break;
+                }
+            }
         }
+        out.swap(pending_);
     }
     // Outside the lock: the callback may hop threads or call back into the router.
-    if (onAppAction_)
-        for (auto& a : actions) onAppAction_(std::move(a));
+    deliver(out);
 }
 
-void ControlRouter::route(const ControlBinding& b, const MIDIEvent& e, std::vector<AppAction>& actions) {
-    const int value = e.kind == MIDIEvent::Kind::noteOff ? 0 : int(e.value);
-    switch (b.kind) {
-    case ControlKind::rotary: relative(b, relativeSteps(value), value, actions); return;
-    case ControlKind::jogRotate:
-    case ControlKind::difference: relative(b, value - 64, value, actions); return;
-    case ControlKind::knob7: absolute(b, knob7Unit(value), value, actions); return;
-    case ControlKind::hiRes: {
-        // The high half; the low half, when it comes, refines it.
-        const uint16_t low = addressOf(b.status, uint8_t(b.data1 + 32));
-        hiResHigh_[low] = uint8_t(value & 0x7F);
-        const int lsb = lowHalves_.count(low) && hiResLow_.count(low) ? hiResLow_[low] : 0;
-        absolute(b, float((value & 0x7F) * 128 + lsb) / 16383.0f, value, actions);
+void ControlRouter::valueControl(const ControlBinding& b, uint16_t, int value) {
+    const std::string& n = b.function();
+    if (b.action && *b.action == "NeedleSearch") {
+        const int deck = deckOf(b);
+        if (!validDeck(deck)) return;
+        const DeckSnapshot s = snapshot(deck);
+        const double f = std::clamp(double(value) / 127.0, 0.0, 1.0);
+        const bool locked = locks_.needle && s.playing && !s.jogTouched && !b.control.ends_with("+Shift");
+        if (s.loaded && s.duration > 0 && !locked) send(EngineCommand::deckDouble(CommandKind::seek, deck, f * s.duration));
         return;
     }
-    case ControlKind::rotaryAsKnob: {
-        int top = 127;
-        if (const std::string* v = b.option("Value"))
-            if (auto n = parseInt(*v); n && *n > 0 && *n <= 1000000) top = int(*n);
-        const uint16_t at = addressOf(b.status, b.data1);
-        auto it = knobPositions_.find(at);
-        if (it == knobPositions_.end()) it = knobPositions_.emplace(at, top / 2).first;
-        it->second = std::clamp(it->second + relativeSteps(value), 0, top);
-        absolute(b, float(it->second) / float(top), value, actions);
+    if (b.action && *b.action == "JogJogCutterScratch") {
+        const int deck = deckOf(b);
+        if (n == "JogJogCutterScratch" && validDeck(deck) && value <= 127) send(EngineCommand::jogCutterMove(deck, value));
         return;
     }
-    default: absolute(b, float(value) / 127.0f, value, actions); return;
+    if (b.control == "FailSafeState") {
+        if (value != 0) failSafe_ = true;
+        return;
+    }
+    // Every other report is the unit telling one of its settings or states.
+    AppAction a;
+    a.kind = AppAction::Kind::unitReported;
+    if (b.deck) a.deck = deckOf(b);
+    a.name = b.control;
+    a.value = value;
+    act(std::move(a));
+}
+
+void ControlRouter::noteHeld(const std::vector<size_t>& outputs, bool down) {
+    for (size_t i : outputs) {
+        heldOn_[i] = down;
+        if (down) heldPulse_[i] = true;
     }
 }
 
-void ControlRouter::relative(const ControlBinding& b, int ticks, int value, std::vector<AppAction>& actions) {
-    const int deck = int(std::clamp<int64_t>(b.deck.value_or(0), 0, 16));
+void ControlRouter::reportUnhandled(const ControlBinding& b, const std::string& key, int value) {
+    if (reportedUnhandled_.count(key)) return;
+    reportedUnhandled_.insert(key);
+    AppAction a;
+    a.kind = AppAction::Kind::unhandled;
+    if (b.deck) a.deck = deckOf(b);
+    a.name = b.control;
+    a.value = value;
+    act(std::move(a));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Continuous and relative controls
+
+void ControlRouter::continuous(const ControlBinding& b, const std::string& key, float value) {
+    if (!std::isfinite(value)) return;  // nothing passes a value that is no number on
+    value = std::clamp(value, 0.0f, 1.0f);
+    if (auto it = values_.find(key); it != values_.end()) it->second = value;
+    else values_.emplace(key, value);
+    const int deck = deckOf(b);
+    // A function of the application, which the router hands over.
+    if (b.has("App")) {
+        AppAction a;
+        a.kind = AppAction::Kind::appCommand;
+        if (b.deck) a.deck = deck;
+        a.name = b.control;
+        a.down = value > 0;
+        a.floatValue = value;
+        act(std::move(a));
+        return;
+    }
+    const std::string& n = b.function();
+    if (n == "CrossFader" || n == "Crossfader") {
+        send(EngineCommand::crossfader(value));
+        return;
+    }
+    if (validDeck(deck)) {
+        if (n == "ChannelFader") return send(EngineCommand::deckFloat(CommandKind::fader, deck, value));
+        if (n == "Gain") return send(EngineCommand::deckFloat(CommandKind::gain, deck, value));
+        if (n == "EQLow" || n == "EQMid" || n == "EQHigh")
+            return send(EngineCommand::eq(deck, n == "EQLow" ? 0 : n == "EQMid" ? 1 : 2, value));
+        if (n == "CFXParameterCH") return send(EngineCommand::deckFloat(CommandKind::colorFX, deck, value));
+        if (n == "TempoSlider" || n == "TempoSlider+Shift") {
+            const float position = (value * 2 - 1) * (tempoSliderTopIsMinus ? 1.0f : -1.0f);
+            return send(EngineCommand::deckFloat(CommandKind::tempo, deck, position));
+        }
+    }
+    if (isAppFunction(n)) {
+        // Application knobs (master level, headphones, curves) go to the model with their value.
+        AppAction a;
+        a.kind = AppAction::Kind::appCommand;
+        if (b.deck) a.deck = deck;
+        a.name = n;
+        a.down = true;
+        a.floatValue = value;
+        act(std::move(a));
+        return;
+    }
+    reportUnhandled(b, key, int(value * 16383));
+}
+
+void ControlRouter::relative(const ControlBinding& b, const std::string& key, int ticks) {
+    const int deck = deckOf(b);
     const std::string& n = b.function();
     std::optional<JogTickScaler::Kind> jog;
     CommandKind command = CommandKind::jogScratch;
     if (n == "JogScratch") {
         jog = JogTickScaler::Kind::scratch;
+        if (deck >= 1 && deck <= 4 && jogTouchStart_[size_t(deck)]) jogTouchTicks_[size_t(deck)] += ticks;
     } else if (n == "JogPitchBend" || n == "WheelPitchBend") {
         jog = JogTickScaler::Kind::bend;
         command = CommandKind::jogBend;
@@ -161,243 +324,152 @@ void ControlRouter::relative(const ControlBinding& b, int ticks, int value, std:
         command = CommandKind::jogSearch;
     }
     if (jog) {
+        if (!validDeck(deck)) return;
         const int64_t scaled = jogScaler_.scale(ticks, deck, *jog);
         // Nothing to move yet: the leftover waits for the next tick.
-        if (deck >= 1 && (scaled != 0 || ticks == 0)) send(EngineCommand::deckInt(command, deck, int(scaled)));
+        if (scaled != 0 || ticks == 0)
+            send(EngineCommand::deckInt(command, deck, int(std::clamp<int64_t>(scaled, -1000000, 1000000))));
         return;
     }
-    if (ticks == 0) return;
-    if (b.control == "BrowseRotary" || b.control == "Zoom" || n == "Browse" || n == "Zoom") {
+    if (b.action && *b.action == "LoopHalfDouble") {
+        if (ticks == 0 || !validDeck(deck)) return;
+        const double factor = ticks > 0 ? 2.0 : 0.5;
+        const bool looping = snapshot(deck).loopActive;
+        for (int i = 0, count = std::min(std::abs(ticks), 64); i < count; ++i) {
+            if (looping) send(EngineCommand::deckDouble(CommandKind::loopResize, deck, factor));
+            else resizeAutoLoop(deck, factor);
+        }
+        return;
+    }
+    if (b.action && *b.action == "LoopMove") {
+        moveLoop(deck, ticks >= 1 ? 1 : -1);
+        return;
+    }
+    const bool zoom = n == "Zoom" || b.control == "Zoom";
+    if (zoom || n == "Browse" || b.control == "BrowseRotary") {
+        if (ticks == 0) return;
         AppAction a;
-        a.kind = b.control == "Zoom" || n == "Zoom" ? AppAction::Kind::zoom : AppAction::Kind::browse;
-        a.deck = deckOf(b);
+        a.kind = zoom ? AppAction::Kind::zoom : AppAction::Kind::browse;
+        if (b.deck) a.deck = deck;
         a.steps = ticks;
-        actions.push_back(std::move(a));
+        act(std::move(a));
         return;
     }
-    AppAction a;
-    a.kind = AppAction::Kind::unhandled;
-    a.deck = deckOf(b);
-    a.name = b.control;
-    a.value = value;
-    actions.push_back(std::move(a));
+    if (n == "WheelSearch") return;
+    reportUnhandled(b, key, ticks);
 }
 
-void ControlRouter::absolute(const ControlBinding& b, float unit, int value, std::vector<AppAction>& actions) {
-    const bool down = value > 0;
-    const int deck = int(std::clamp<int64_t>(b.deck.value_or(0), 0, 16));
-    values_[b.control + "/" + std::to_string(deck)] = unit;
-    auto app = [&](AppAction::Kind kind) {
-        AppAction a;
-        a.kind = kind;
-        a.deck = deckOf(b);
-        return a;
-    };
-    // A function of the application, which the router hands over.
-    if (b.has("App")) {
-        AppAction a = app(AppAction::Kind::appCommand);
-        a.name = b.control;
-        a.down = down;
-        a.floatValue = unit;
-        actions.push_back(std::move(a));
-        return;
-    }
-    if (b.kind == ControlKind::value || b.kind == ControlKind::rawValue) {
-        if (b.control == "FailSafeState") {
-            if (value != 0) failSafe_ = true;
-            return;
-        }
-        AppAction a = app(AppAction::Kind::unitReported);
-        a.name = b.control;
-        a.value = value;
-        actions.push_back(std::move(a));
-        return;
-    }
-
-    const std::string& c = b.control;
-    if (c == "Shift") {
-        shift_ = down;
-        return;
-    }
-    if (c == "Crossfader") {
-        send(EngineCommand::crossfader(unit));
-        return;
-    }
-    if (deck >= 1) {
-        if (c == "PlayPause") {
-            if (down) send(EngineCommand::deckOnly(CommandKind::playPause, deck));
-            return;
-        }
-        if (c == "Cue") {
-            send(EngineCommand::deckBool(CommandKind::cue, deck, down));
-            return;
-        }
-        if (c == "Sync") {
-            if (down) send(EngineCommand::deckOnly(CommandKind::toggleSync, deck));
-            return;
-        }
-        if (c == "Load" || c == "InstantDoubles") {
-            if (down) actions.push_back(app(c == "Load" ? AppAction::Kind::load : AppAction::Kind::instantDoubles));
-            return;
-        }
-        if (deskControl(c, deck, down, actions)) return;
-        if (auto index = padIndex(c)) {
-            pad(*index, deck, down, actions);
-            return;
-        }
-        if (c == "ChannelFader") {
-            send(EngineCommand::deckFloat(CommandKind::fader, deck, unit));
-            return;
-        }
-        if (c == "Gain") {
-            send(EngineCommand::deckFloat(CommandKind::gain, deck, unit));
-            return;
-        }
-        if (c == "EQHigh" || c == "EQMid" || c == "EQLow") {
-            send(EngineCommand::eq(deck, c == "EQLow" ? 0 : c == "EQMid" ? 1 : 2, unit));
-            return;
-        }
-        if (c == "CFXParameterCH") {
-            send(EngineCommand::deckFloat(CommandKind::colorFX, deck, unit));
-            return;
-        }
-        if (c == "TempoSlider") {
-            send(EngineCommand::deckFloat(CommandKind::tempo, deck, unit * 2 - 1));
-            return;
-        }
-    }
-    AppAction a = app(AppAction::Kind::unhandled);
-    a.name = c;
-    a.value = value;
-    actions.push_back(std::move(a));
-}
-
-void ControlRouter::pad(int index, int deck, bool down, std::vector<AppAction>& actions) {
+void ControlRouter::resizeAutoLoop(int deck, double factor) {
     if (deck < 1 || deck > 4) return;
-    const std::string& mode = padModes_[size_t(deck - 1)];
-    if (mode == "BeatJump") {
-        if (down && index < int(beatJumpTable.size()))
-            send(EngineCommand::deckDouble(CommandKind::beatJump, deck, beatJumpTable[size_t(index)]));
+    double& beats = autoLoopBeats_[size_t(deck)];
+    beats = beats * factor;
+    if (beats <= 1.0 / 32) beats = 1.0 / 32;
+    if (beats > 512) beats = 512;
+}
+
+void ControlRouter::moveLoop(int deck, int by) {
+    if (!validDeck(deck)) return;
+    const DeckSnapshot s = snapshot(deck);
+    if (!s.loopActive || !(s.gridBPM > 0)) return;
+    const double length = std::round(s.loopBeats * 1000) / 1000;
+    if (length > 0) send(EngineCommand::deckDouble(CommandKind::beatJump, deck, length * by));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Functions by name
+
+namespace {
+ControlBinding virtualBinding(const std::string& function, std::optional<int> deck, ControlKind kind) {
+    ControlBinding b;
+    b.control = function;
+    b.action = function;
+    b.kind = kind;
+    if (deck && *deck >= 1 && *deck <= 4) b.deck = *deck;
+    b.status = 0;
+    b.data1 = 0;
+    return b;
+}
+}  // namespace
+
+void ControlRouter::perform(const std::string& function, std::optional<int> deck, bool down,
+                            std::optional<ControlBinding::Options> options) {
+    ControlBinding b = virtualBinding(function, deck, ControlKind::button);
+    b.options = std::move(options);
+    std::vector<AppAction> out;
+    {
+        std::lock_guard g(lock_);
+        button(b, down);
+        out.swap(pending_);
+    }
+    deliver(out);
+}
+
+void ControlRouter::performTicks(const std::string& function, std::optional<int> deck, int ticks) {
+    const ControlBinding b = virtualBinding(function, deck, ControlKind::rotary);
+    const std::string key = valueKey(b);
+    std::vector<AppAction> out;
+    {
+        std::lock_guard g(lock_);
+        relative(b, key, ticks);
+        out.swap(pending_);
+    }
+    deliver(out);
+}
+
+void ControlRouter::performValue(const std::string& function, std::optional<int> deck, float value) {
+    if (!std::isfinite(value)) return;
+    const ControlBinding b = virtualBinding(function, deck, ControlKind::knob7);
+    const std::string key = valueKey(b);
+    std::vector<AppAction> out;
+    {
+        std::lock_guard g(lock_);
+        continuous(b, key, std::clamp(value, 0.0f, 1.0f));
+        out.swap(pending_);
+    }
+    deliver(out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Accessors
+
+bool ControlRouter::shiftHeld(int deck) const {
+    const uint64_t bits = shiftBits_.load(std::memory_order_acquire);
+    if (bits & 1) return true;
+    return deck >= 1 && deck < 64 && ((bits >> deck) & 1);
+}
+
+void ControlRouter::shiftChanged(const ControlBinding& b, bool down) {
+    int bit = 0;
+    if (!b.deck) {
+        if (b.status >= 0x90 && b.status <= 0x93) bit = (b.status & 0x0F) + 1;
+    } else if (*b.deck >= 0 && *b.deck <= 63) {
+        bit = int(*b.deck);
+    } else {
         return;
     }
-    if (mode == "BeatLoop") {
-        if (down && index + 4 < int(beatLoopTable.size()))
-            send(EngineCommand::deckDouble(CommandKind::beatLoop, deck, beatLoopTable[size_t(index + 4)]));
-        return;
-    }
-    if (mode == "HotCue") {
-        if (shift_) {
-            if (down) send(EngineCommand::deckInt(CommandKind::deleteHotCue, deck, index));
-            return;
-        }
-        send(EngineCommand::deckSlot(CommandKind::hotCue, deck, index, down));
-        return;
-    }
-    // Modes the router does not perform itself.
-    AppAction a;
-    a.kind = AppAction::Kind::unhandled;
-    a.deck = deck;
-    a.name = "PAD" + std::to_string(index + 1) + "_" + mode;
-    a.value = down ? 127 : 0;
-    actions.push_back(std::move(a));
-}
-
-void ControlRouter::gridEdit(std::optional<GridEditDesk::Outcome> outcome, std::vector<AppAction>& actions) {
-    if (!outcome) return;
-    AppAction a;
-    a.kind = AppAction::Kind::gridEdit;
-    a.deck = outcome->deck;
-    a.gridOutcome = std::move(outcome);
-    actions.push_back(std::move(a));
-}
-
-bool ControlRouter::deskControl(const std::string& c, int deck, bool down, std::vector<AppAction>& actions) {
-    using Op = GridEditOperation;
-    std::optional<Op> op;
-    if (c == "GridAdjustToPlayhead") op = Op::of(Op::Kind::resetHere);
-    else if (c == "GridSlideRight") op = Op::shift(0.001);
-    else if (c == "GridSlideLeft") op = Op::shift(-0.001);
-    else if (c == "GridAdjustHalf") op = Op::of(Op::Kind::halve);
-    else if (c == "GridAdjustDouble") op = Op::of(Op::Kind::doubleTempo);
-    if (op) {
-        if (down && gridDesk_) gridEdit(gridDesk_->edit(*op, deck), actions);
-        return true;
-    }
-    if (c == "TapBpm") {
-        if (down && gridDesk_) {
-            const double now = clock_ ? clock_()
-                                      : std::chrono::duration<double>(
-                                            std::chrono::steady_clock::now().time_since_epoch())
-                                            .count();
-            gridEdit(gridDesk_->tap(deck, now, false), actions);
-        }
-        return true;
-    }
-    if (c == "JumpForward" || c == "JumpReverse") {
-        if (!down) return true;
-        const int range = searchRange_ ? searchRange_->range(deck) : 0;
-        const double sign = c == "JumpForward" ? 1 : -1;
-        // Without a range the search buttons nudge by 5 ms.
-        if (range == 0) send(EngineCommand::deckDouble(CommandKind::nudgeSeconds, deck, sign * 0.005));
-        else send(EngineCommand::deckDouble(CommandKind::beatJump, deck, sign * double(range)));
-        return true;
-    }
-    if (c == "DrumSwapCapture" || c == "DrumSwapCaptureLength" ||
-        (c.size() == 9 && c.starts_with("DrumSwap") && c[8] >= '1' && c[8] <= '4')) {
-        if (!down || !groove_ || !groove_->enabled()) return true;
-        if (c == "DrumSwapCapture") groove_->toggleArm(deck);
-        else if (c == "DrumSwapCaptureLength") groove_->stepLength();
-        else if (!groove_->pressWhileArmed(deck, c[8] - '1')) {
-            // An ordinary slot press belongs to the groove engine, which the application drives.
-            AppAction a;
-            a.kind = AppAction::Kind::unhandled;
-            a.deck = deck;
-            a.name = c;
-            a.value = 127;
-            actions.push_back(std::move(a));
-        }
-        return true;
-    }
-    return false;
-}
-
-std::vector<std::vector<uint8_t>> ControlRouter::feedback(bool) {
-    std::array<DeckSnapshot, 4> snaps;
-    for (int d = 1; d <= 4; ++d) snaps[size_t(d - 1)] = engine_.snapshot ? engine_.snapshot(d) : DeckSnapshot{};
-    std::lock_guard g(lock_);
-    std::vector<std::vector<uint8_t>> out;
-    for (const auto& b : profile_.outputs) {
-        if (!b.deck || *b.deck < 1 || *b.deck > 4) continue;
-        const DeckSnapshot& s = snaps[size_t(*b.deck - 1)];
-        std::optional<bool> on;
-        if (b.control == "PlayPause") on = s.playing;
-        else if (b.control == "Cue") on = s.loaded;
-        else if (auto i = padIndex(b.control); i && padModes_[size_t(*b.deck - 1)] == "HotCue")
-            on = size_t(*i) < s.hotCues.size() && s.hotCues[size_t(*i)] >= 0;
-        if (!on) continue;
-        const uint8_t v = *on ? 127 : 0;
-        const uint16_t a = addressOf(b.status, b.data1);
-        auto it = lights_.find(a);
-        if (it != lights_.end() && it->second == v) continue;
-        lights_[a] = v;
-        out.push_back({b.status, b.data1, v});
-    }
-    return out;
-}
-
-void ControlRouter::forgetLights() {
-    std::lock_guard g(lock_);
-    lights_.clear();
-}
-
-void ControlRouter::releaseShift() {
-    std::lock_guard g(lock_);
-    shift_ = false;
+    const uint64_t mask = uint64_t(1) << bit;
+    if (down) shiftBits_.fetch_or(mask);
+    else shiftBits_.fetch_and(~mask);
 }
 
 bool ControlRouter::takeFailSafe() {
     std::lock_guard g(lock_);
     return std::exchange(failSafe_, false);
+}
+
+ControlRouter::Activity ControlRouter::takeActivity() {
+    std::lock_guard g(lock_);
+    Activity a = activity_;
+    activity_.messages = 0;
+    activity_.unknown = 0;
+    return a;
+}
+
+std::map<std::string, int> ControlRouter::takeUsage() {
+    std::lock_guard g(lock_);
+    std::map<std::string, int> out(usage_.begin(), usage_.end());
+    usage_.clear();
+    return out;
 }
 
 void ControlRouter::setLocks(DeckLocks locks) {
@@ -463,10 +535,45 @@ ControlRouter::PadView ControlRouter::padView(int deck) const {
     return padViews_[size_t(deck - 1)];
 }
 
+std::string ControlRouter::pageState(int deck) const {
+    std::lock_guard g(lock_);
+    const bool known = deck >= 1 && deck <= 4;
+    const PadView v = known ? padViews_[size_t(deck - 1)] : PadView{};
+    const int keyPage = known ? keyShiftPage_[size_t(deck)] : 0;
+    const int jumpPage = known ? jumpPage_[size_t(deck)] : 5;
+    return std::to_string(keyPage) + "," + std::to_string(jumpPage) + "," + std::to_string(v.hotCue) + "," +
+           std::to_string(v.padFx1) + "," + std::to_string(v.padFx2) + "," + std::to_string(v.beatLoop) + ",true";
+}
+
 std::optional<float> ControlRouter::controlValue(const std::string& control, std::optional<int> deck) const {
     std::lock_guard g(lock_);
     auto it = values_.find(control + "/" + std::to_string(deck.value_or(0)));
     return it == values_.end() ? std::nullopt : std::optional(it->second);
+}
+
+std::optional<float> ControlRouter::tempoPosition(int deck) const {
+    if (!validDeck(deck)) return std::nullopt;
+    std::lock_guard g(lock_);
+    const std::string suffix = "/" + std::to_string(deck);
+    auto it = values_.find("TempoSlider" + suffix);
+    if (it == values_.end()) it = values_.find("TempoSlider+Shift" + suffix);
+    if (it == values_.end()) return std::nullopt;
+    if (snapshot(deck).syncFollowing) return std::nullopt;
+    return (it->second * 2 - 1) * (tempoSliderTopIsMinus ? 1.0f : -1.0f);
+}
+
+ControlRouter::DeckControls ControlRouter::deckControls(int deck) const {
+    DeckControls out;
+    if (deck < 1 || deck > 4) return out;
+    std::optional<float> tempo = tempoPosition(deck);  // takes the lock itself
+    std::lock_guard g(lock_);
+    out.padMode = padModes_[size_t(deck - 1)];
+    out.padView = padViews_[size_t(deck - 1)];
+    out.tempo = tempo;
+    const std::string suffix = "/" + std::to_string(deck);
+    for (const char* name : {"ChannelFader", "Gain", "EQHigh", "EQMid", "EQLow", "CFXParameterCH"})
+        if (auto it = values_.find(name + suffix); it != values_.end()) out.mixer[name] = it->second;
+    return out;
 }
 
 void ControlRouter::setUnitSettings(const ControllerUnitSettings& settings) {

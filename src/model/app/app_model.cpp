@@ -44,10 +44,13 @@ AppModel::AppModel(Seams seams)
     : seams_(std::move(seams)),
       defaults_(seams_.defaults ? *seams_.defaults : Defaults::standard()),
       vovi7_(defaults_) {
+    vovi7_.attach(this);
     // Usage is not counted under the self-check or the performance demo.
     usage_ = std::make_unique<UsageReporter>(environment("SV_LAYOUT_CHECK") || environment("SV_PERF_DEMO"));
-    lighting_ = std::make_unique<VideoLightingHub>(seams_.lightingFolder ? *seams_.lightingFolder
-                                                                          : paths::applicationSupport() / "Lighting");
+    // The video settings sit beside the lighting folder ("Video/Settings.json").
+    const auto lightingFolder = seams_.lightingFolder ? *seams_.lightingFolder : paths::applicationSupport() / "Lighting";
+    lighting_ = std::make_unique<VideoLightingHub>(lightingFolder,
+                                                   lightingFolder.parent_path() / "Video" / "Settings.json");
     // The layout state comes first: loading reads the decks it shows.
     layout_ = new LayoutState(defaults_, this);
     wave4_ = new Wave4State(defaults_, this);
@@ -143,9 +146,7 @@ AppModel::AppModel(Seams seams)
     const double rate = device && device->sampleRate > 0 ? device->sampleRate : 44100;
     engine_ = seams_.makeEngine ? seams_.makeEngine(rate, tuning)
                                 : std::make_shared<MixEnginePort>(std::make_shared<MixEngine>(rate, kDeckCount, tuning, true));
-    wave4_->setSend([engine = std::weak_ptr<EnginePort>(engine_)](const EngineCommand& c) {
-        if (auto e = engine.lock()) e->send(c);
-    });
+    installPadPerformer();
     if (!device || !startAudio(*device)) runOnNullDevice();
     // Playback goes on without a device (the clock, waveforms and meters move): say once that
     // nothing is heard, and where a device is chosen.
@@ -196,6 +197,12 @@ AppModel::AppModel(Seams seams)
     // The groove model takes the shared desk before any router can reach it.
     groove_ = std::make_unique<GrooveModel>(paths::storeFolder("Groove"));
     groove_->attach(grooveDesk());
+    // The groove file's troubles are said once each: at start, and after a save that failed.
+    if (auto problem = groove_->takeProblem()) setNotice(*problem);
+    connect(groove_.get(), &GrooveModel::problemRaised, this, [this] {
+        if (auto problem = groove_->takeProblem()) setNotice(*problem);
+    });
+    attachGroove();
     connectController(found);
     restoreMasterTempo();
     fxParity_->setUnit(found ? std::optional<std::string>(found->name) : std::nullopt);
@@ -437,6 +444,7 @@ void AppModel::forgetRemovedMarks(DeckDisplay& d, const DeckSnapshot& before, co
 void AppModel::refresh() {
     ++tick_;
     DeckDisplays copy = decks();
+    bool tempoMoved = false;
     for (int d = 1; d <= kDeckCount; ++d) {
         DeckDisplay& entry = copy[size_t(d - 1)];
         const DeckSnapshot now = engine_->snapshot(d);
@@ -448,6 +456,23 @@ void AppModel::refresh() {
             if (old.tempoRange != now.tempoRange) tempo_[size_t(d - 1)] = now.tempoPosition;
         }
         if (!entry.snapshot || !(*entry.snapshot == now)) entry.snapshot = now;
+        if (router_) {
+            // The controller's pad mode and page, knobs, faders and tempo slider reach the screen.
+            ControlRouter::DeckControls c = router_->deckControls(d);
+            ControlRouter::DeckControls& seen = routerSeen_[size_t(d - 1)];
+            if (c.padMode != seen.padMode) entry.padMode = c.padMode;
+            if (!(c.padView == seen.padView))
+                entry.padView = PadView{c.padView.hotCue, c.padView.padFx1, c.padView.padFx2, c.padView.beatLoop,
+                                        c.padView.beatJump};
+            for (const auto& [name, value] : c.mixer)
+                if (auto it = seen.mixer.find(name); it == seen.mixer.end() || it->second != value)
+                    entry.mixer[name] = value;
+            if (c.tempo && c.tempo != seen.tempo && double(*c.tempo) != tempo_[size_t(d - 1)]) {
+                tempo_[size_t(d - 1)] = double(*c.tempo);
+                tempoMoved = true;
+            }
+            seen = std::move(c);
+        }
     }
     bool changedLive = false;
     for (size_t i = 0; i < kDeckCount; ++i)
@@ -463,6 +488,7 @@ void AppModel::refresh() {
         if (steadyChanged) feed_.steady().setDecks(steady);
     }
     if (const float peak = engine_->masterPeak(); peak != feed_.masterPeak()) feed_.setMasterPeak(peak);
+    if (tempoMoved) emit changed();
     // Quantize memory: a deck's switch changed on the deck is kept for the next run.
     {
         std::vector<std::optional<bool>> quantize;
@@ -471,6 +497,7 @@ void AppModel::refresh() {
     }
     for (int d = 1; d <= kDeckCount; ++d) syncGridDesk(d);
     fxParity_->tick();
+    groove_->tick();
     const std::array<FxState, 2> fx{engine_->fxState(1), engine_->fxState(2)};
     if (!(fx == fxFeed_.fx())) fxFeed_.setFx(fx);
     {
@@ -494,6 +521,7 @@ void AppModel::refresh() {
             if (!lastSavedSmartPreset_ || *lastSavedSmartPreset_ != smart.preset) saveEffects();
         }
     }
+    vovi7_.automixStep();
     // Continuous play: a track that has just ended makes way for the next one of its list.
     for (int d = 1; d <= kDeckCount; ++d) {
         const auto& snap = copy[size_t(d - 1)].snapshot;
@@ -509,6 +537,7 @@ void AppModel::refresh() {
         saveEffectsIfChanged(fx);
     }
     noticeDeckRefusals(copy);
+    repeatHeldFunctions();
     pushLights();
     if (tick_ % 15 == 0) {
         for (int d = 1; d <= kDeckCount; ++d) saveCuesIfChanged(d);

@@ -27,6 +27,7 @@
 #include "analysis/cue_store.h"
 #include "analysis/track_edits_store.h"
 #include "audio/output/device_output.h"
+#include "audio/sampler/capture.h"
 #include "control/loading/analysis_queue.h"
 #include "control/loading/deck_loading.h"
 #include "control/decks/deck_quantize_memory.h"
@@ -66,6 +67,7 @@
 #include "audio/deck/deck_settings.h"
 #include "control/router/app_functions.h"
 #include "control/router/control_router.h"
+#include "control/desks/app_command_desk.h"
 #include "control/router/controller_unit_settings.h"
 #include "control/router/profile_library.h"
 #include "midi/midi_hub.h"
@@ -238,6 +240,11 @@ public:
     // ---- Loading (main thread) ----
     void load(const LibraryTrack& track, int deck, bool play = false,
               std::optional<std::vector<std::filesystem::path>> from = std::nullopt, AfterLoad afterLoad = {});
+    // The automix's own load: `done` hears true once the deck is set up, false when the load is
+    // refused or the file cannot be decoded (an overtaken load reports nothing).
+    void loadForAutomix(const LibraryTrack& track, int deck, std::function<void(bool loaded)> done);
+    // The outside software's analysis files, once found; null before.
+    std::shared_ptr<CratelineVocal> cratelineVocalIndex() const { return cratelineVocal_; }
     void unload(int deck);
     void applyDeckKey(int deck, bool libraryText);
     void syncDeckTags();
@@ -548,6 +555,8 @@ public:
     const std::shared_ptr<GrooveDesk>& grooveDesk();
     const std::shared_ptr<SearchRangeDesk>& searchRange() const { return searchRange_; }
     GrooveModel& groove() { return *groove_; }
+    // Hands the groove model the engine, the file decoder and the beat grids of analysed files.
+    void attachGroove();
 
     // ---- Grid and phrase editing (app_model_grid.cpp) ----
     // Every operation takes a deck number 1 to 4 and does nothing (or answers none) outside it.
@@ -702,9 +711,9 @@ public:
     void keepSlot(int slot);
     SamplerSlotLoads& samplerLoads();
     void setSamplerShown(bool shown) { samplerShown_ = shown; }
-    // A sampler pad: a press plays a loaded slot, a release lets a gate slot go, a shifted press
-    // stops a sounding slot.
-    void samplerPad(int index, int deck, bool down, bool shift);
+    // Carries out what a pad asked of the application (main thread): loading the browser's track
+    // into a sampler slot, captures, and a deck's way back from a sample scratch.
+    void padRequest(const PadPerformer::Request& request);
 
     // ---- Export layout players (app_model_fit.cpp) ----
     // In the EXPORT mode: two players restore their kept sync, one player pauses the others.
@@ -745,7 +754,9 @@ private:
     struct LoadJob;
     struct Waiter {
         OutcomeDone done;
-        const AnalysisStop* token = nullptr;  // the caller's giveUp, by identity
+        // The caller's giveUp. Held weakly, so its control block outlives it: a later giveUp can
+        // never be taken for this one, as a reused address could.
+        std::weak_ptr<AnalysisStop> token;
     };
 
     // Load pipeline stages (see app_model_load.cpp).
@@ -763,7 +774,7 @@ private:
 
     // Analysis queue.
     void queueAnalysis(const AnalysisJob& job, AnalysisLane lane, OutcomeDone done,
-                       const AnalysisStop* token = nullptr);
+                       const std::shared_ptr<AnalysisStop>& token = nullptr);
     void startAnalysis(const AnalysisJob& job);
     void analysisOnDecks(const std::filesystem::path& url, const TrackAnalysis& analysis);
     void stopAnalysesThatShouldStop(bool anyDeckPlaying);
@@ -872,6 +883,9 @@ private:
     int analyzingCount_ = 0;
     std::filesystem::path libraryFolder_;
     std::array<double, kDeckCount> tempo_{};
+    // The router's deck controls as the refresh tick last read them: only what moved since is
+    // copied, so a change made on the screen is not undone by a knob's stale value.
+    std::array<ControlRouter::DeckControls, kDeckCount> routerSeen_{};
 
     // Settings.
     bool deckLoadLock_ = false, needleLock_ = true, memoryCueCallLock_ = true, autoInstantDoubles_ = false;
@@ -935,6 +949,7 @@ private:
     // The outside software's analysis-file index (vocal levels, phrases), made at start over its
     // analysis folder and indexed lazily on the grid task.
     std::shared_ptr<CratelineVocal> cratelineVocal_;
+    std::function<void()> nextLoadFailed_;  // handed to the next load request (the automix's)
     using VocalReader = std::function<std::optional<VocalLevels>(const std::filesystem::path&, double, double)>;
     VocalReader vocalReader() const;
     // Per deck, the file whose outside vocal levels were last asked for.
@@ -986,6 +1001,17 @@ private:
     void loadPressed(int deck);
     void unitReported(const ControlRouter::AppAction& action);
     void appCommand(const ControlRouter::AppAction& action);
+    // The application command desk's cycle (app_model_commands.cpp); false for a name not its own.
+    bool runAppDesk(const std::string& name, std::optional<int> deck, bool down);
+    AppSurface appSurface(bool withOnScreen) const;
+    void applySurface(const AppSurface& before, const AppSurface& after);
+    void carryOut(const AppEffect& effect);
+    // Takes back the latest change of a deck's track.
+    void undoLoad();
+    // Held search and pitch-bend functions, once per refresh tick.
+    void repeatHeldFunctions();
+    HeldSearch heldSearch_;
+    std::set<std::pair<std::string, int>> heldFunctions_;
     std::unique_ptr<App17Model> app17_;
     std::unique_ptr<MidiBackend> ownMidi_;
     MidiBackend* midi_ = nullptr;
@@ -1017,11 +1043,20 @@ private:
     RZXMasterBpm rzxBpm_;
     BrowserFocus browserFocus_ = BrowserFocus::tracks;
     std::optional<std::filesystem::path> selection_;
-    std::array<double, kDeckCount> lastLoadPress_{-1, -1, -1, -1};
+    DeckLoading deckLoading_;  // the load presses, for double presses
     // Cues, pads (app_model_cues.cpp).
     void marksUpdate(int deck, const std::function<void(DeckDisplay&, const DeckSnapshot&)>& rule);
     bool shiftHeld_ = false;
     std::map<int, bool> screenShift_;
+    // The pad performer's engine, handlers and settings (at start, once the engine exists).
+    void installPadPerformer();
+    // A deck's own track and play position, kept while a sample scratch holds the deck.
+    struct ScratchReturn {
+        LibraryTrack track;
+        double position = 0;
+    };
+    std::map<int, ScratchReturn> scratchReturn_;
+    void captureDone(const Result<std::vector<int>, CaptureError>& result);
     // Browser fitting (app_model_fit.cpp).
     double windowHeight_ = 0, toolsHeight_ = 0, heightBeforeStep_ = 0;
     int fitLevel_ = 0, fitChanges_ = 0;

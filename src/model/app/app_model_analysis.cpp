@@ -100,7 +100,7 @@ void AppModel::analysis(const fs::path& url, AnalysisLane lane, bool again, std:
         if (done) done(AnalysisOutcome{});
         return;
     }
-    queueAnalysis(job, lane, std::move(done), giveUp.get());
+    queueAnalysis(job, lane, std::move(done), giveUp);
 }
 
 void AppModel::requestAnalysis(const fs::path& url, AnalysisLane lane, std::optional<bool> vocal) {
@@ -119,7 +119,8 @@ void AppModel::analyzeMissing() {
     if (took) analysisQueueChanged();
 }
 
-void AppModel::queueAnalysis(const AnalysisJob& job, AnalysisLane lane, OutcomeDone done, const AnalysisStop* token) {
+void AppModel::queueAnalysis(const AnalysisJob& job, AnalysisLane lane, OutcomeDone done,
+                             const std::shared_ptr<AnalysisStop>& token) {
     if (done) analysisWaiters_.push_back({job, Waiter{std::move(done), token}});
     analysisQueue_.add(job, lane);
     // A deck waits: running jobs of less urgent lanes make room at once.
@@ -250,7 +251,9 @@ void AppModel::abandonAnalysis(const std::shared_ptr<AnalysisStop>& giveUp) {
     std::vector<AnalysisJob> jobs;
     std::vector<OutcomeDone> resume;
     for (auto it = analysisWaiters_.begin(); it != analysisWaiters_.end();) {
-        if (it->second.token != giveUp.get()) {
+        const auto& token = it->second.token;
+        const bool same = !token.owner_before(giveUp) && !giveUp.owner_before(token) && !token.expired();
+        if (!same) {
             ++it;
             continue;
         }

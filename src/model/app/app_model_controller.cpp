@@ -4,7 +4,10 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <mutex>
 #include <set>
 
 #include "midi/controller_session.h"
@@ -140,6 +143,13 @@ DeskEngine deskEngine(const std::shared_ptr<EnginePort>& engine) {
 }
 }  // namespace
 
+void AppModel::repeatHeldFunctions() {
+    const DeskEngine engine = deskEngine(engine_);
+    const double now = clock_->now();
+    heldSearch_.tick(now, engine);
+    for (const auto& [name, deck] : heldFunctions_) AppFunctions::repeatHeld(name, deck, engine, heldSearch_, now);
+}
+
 const std::shared_ptr<GridEditDesk>& AppModel::gridDesk() {
     if (!gridDesk_) gridDesk_ = std::make_shared<GridEditDesk>(deskEngine(engine_));
     return gridDesk_;
@@ -214,8 +224,15 @@ void AppModel::connectPrepared(const std::optional<FoundController>& found, Prep
     auto set = std::make_unique<ControllerSet>();
     set->hub = hub;
     std::weak_ptr<MIDIHub> weakHub = hub;
-    auto send = [weakHub, name](const std::vector<uint8_t>& bytes) {
-        if (auto h = weakHub.lock()) (void)h->send(bytes, name);  // a message that cannot go is lost
+    QPointer<AppModel> self(this);
+    auto send = [weakHub, name, self](const std::vector<uint8_t>& bytes) {
+        auto h = weakHub.lock();
+        if (!h || h->send(bytes, name)) return;
+        // A light that could not go is not counted as shown: the next pass sends it again.
+        if (bytes.size() == 3)
+            onMainThread(self, [bytes](AppModel& m) {
+                if (m.router_) m.router_->lightNotSent(bytes);
+            });
     };
     if (found->profile.handshake) {
         set->session = std::make_shared<ControllerSession>(*found->profile.handshake, send);
@@ -270,7 +287,7 @@ void AppModel::pushLights() {
     const bool blinkPhase = (tick_ / 15) % 2 == 0;
     for (auto& m : router_->feedback(blinkPhase)) {
         if (controller_->midiOut) controller_->midiOut->enqueue(m, MidiOutPacer::priority(m, midiOutPriority_));
-        else (void)controller_->hub->send(m, *endpoint_);
+        else if (!controller_->hub->send(m, *endpoint_)) router_->lightNotSent(m);
     }
 }
 
@@ -490,21 +507,26 @@ void AppModel::handle(const ControlRouter::AppAction& a) {
 
 void AppModel::loadPressed(int deck) {
     if (!validDeck(deck)) return;
-    // A second press within the double-click time makes the deck a double of the master deck.
-    const double now = clock_->now();
-    const double last = lastLoadPress_[size_t(deck - 1)];
-    lastLoadPress_[size_t(deck - 1)] = now;
-    if (autoInstantDoubles_ && last >= 0 && now - last <= 0.3) {
-        lastLoadPress_[size_t(deck - 1)] = -1;
-        instantDoubles(deck);
-        return;
+    // A second press within the double-click window makes the deck a double of its shown partner.
+    const int count = std::min(engine_->deckCount(), kDeckCount);
+    auto snapshot = [this](int d) { return engine_->snapshot(d); };
+    auto hasTrack = [this](int d) { return validDeck(d) && decks()[size_t(d - 1)].track.has_value(); };
+    DeckLoading::DeckTest holdsSelected;
+    if (selection_)
+        holdsSelected = [this](int d) {
+            const auto& t = decks()[size_t(d - 1)].track;
+            return validDeck(d) && t && selection_ && t->url == *selection_;
+        };
+    const auto decision =
+        deckLoading_.loadPressed(deck, clock_->now(), count, snapshot, loadSettings(), hasTrack, holdsSelected);
+    switch (decision.kind) {
+    case DeckLoading::LoadKind::ignored: return;
+    case DeckLoading::LoadKind::refused: setNotice(ui("load.refused", {int64_t(decision.deck)})); return;
+    case DeckLoading::LoadKind::instantDoubles: instantDoubles(decision.deck, decision.from); return;
+    case DeckLoading::LoadKind::load: break;
     }
     if (!selection_) return;
-    for (const auto& t : tracks())
-        if (t.url == *selection_) {
-            load(t, deck);
-            return;
-        }
+    if (const auto places = trackPlaces(*selection_); !places.empty()) load(tracks()[places.front()], deck);
 }
 
 void AppModel::unitReported(const ControlRouter::AppAction& a) {
@@ -538,13 +560,18 @@ void AppModel::unitReported(const ControlRouter::AppAction& a) {
 }
 
 void AppModel::appCommand(const ControlRouter::AppAction& a) {
-    if (a.name == "MixPointLinkPanel") {
-        if (a.down) {
-            mixPointLink_.setShown(!mixPointLink_.shown());
-            emit changed();
+    // The mixer and transport functions first, then the application command desk.
+    if (AppFunctions::names().count(a.name) || AppFunctions::keyboardTempoAmount(a.name)) {
+        const auto o = AppFunctions::perform(a.name, a.deck, a.down, a.floatValue, deskEngine(engine_), headphoneMix_,
+                                             headphoneLevel_, heldSearch_, clock_->now());
+        if (AppFunctions::held().count(a.name) && a.deck) {
+            if (a.down) heldFunctions_.insert({a.name, *a.deck});
+            else heldFunctions_.erase({a.name, *a.deck});
         }
+        if (o.change) remember(*o.change);
         return;
     }
+    if (runAppDesk(a.name, a.deck, a.down)) return;
     if (!a.down || !a.deck) {
         app17_->perform(a.name, a.deck, a.down, a.floatValue);
         return;
@@ -729,6 +756,51 @@ void AppModel::sendUnitEngineCommands() {
     const std::string key = ModelTraits::key(router_ ? router_->profile().name : std::string());
     const bool single = key == "KDCRB" || key == "KDCRR";
     for (const auto& c : controllerUnit_.engineCommands(single, key == "KDCRR")) engine_->send(c);
+}
+
+}  // namespace sorvane
+
+namespace sorvane {
+
+void AppModel::attachGroove() {
+    const auto stop = groove_->stopFlag();
+    QPointer<AppModel> self(this);
+    // Off the main thread: waits for the file's analysis (answered on the main thread), giving
+    // up when the groove model goes.
+    auto beatTimes = [self, stop](const std::filesystem::path& file, double duration) -> std::optional<std::vector<double>> {
+        auto answer = std::make_shared<std::promise<std::optional<TrackAnalysis>>>();
+        auto future = answer->get_future();
+        auto once = std::make_shared<std::once_flag>();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, file, answer, once] {
+                if (!self) {
+                    std::call_once(*once, [&] { answer->set_value(std::nullopt); });
+                    return;
+                }
+                self->analysisForUse(file, AnalysisPolicy::Purpose::grooveSlot, std::nullopt,
+                                     [answer, once](std::optional<TrackAnalysis> a) {
+                                         std::call_once(*once, [&] { answer->set_value(std::move(a)); });
+                                     });
+            },
+            Qt::QueuedConnection);
+        while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+            if (stop->load()) return std::nullopt;
+        const std::optional<TrackAnalysis> analysis = future.get();
+        if (!analysis || !analysis->bpm || !(*analysis->bpm > 0)) return std::nullopt;
+        const double period = 60.0 / *analysis->bpm;
+        std::vector<double> times;
+        for (double t = analysis->firstBeat.value_or(0); t < duration && times.size() < 100000; t += period)
+            if (t >= 0) times.push_back(t);
+        return times;
+    };
+    TrackDecoder decode = decode_;
+    groove_->attachEngine(engine_ ? engine_->mixEngine() : nullptr, nullptr, std::move(beatTimes),
+                          [decode](const std::filesystem::path& file, double rate) -> Ref<TrackBuffer> {
+                              if (!decode) return nullptr;
+                              auto t = decode(file, rate);
+                              return t ? *t : nullptr;
+                          });
 }
 
 }  // namespace sorvane

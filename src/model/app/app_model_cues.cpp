@@ -303,6 +303,8 @@ void AppModel::setPadMode(const std::string& mode, int deck) {
     const std::string from = decks()[size_t(deck - 1)].padMode;
     changeDeck(deck, [&](DeckDisplay& d) { d.padMode = mode; });
     wave4_->pads().modeChanged(deck, from, mode);
+    if (mode.size() == 5 && mode.starts_with("User") && mode[4] >= '1' && mode[4] <= '8')
+        wave4_->pads().setUserLayout(mode[4] - '1', deck);
 }
 
 void AppModel::setPadView(const PadView& view, int deck) {
@@ -315,17 +317,8 @@ void AppModel::setPadView(const PadView& view, int deck) {
 std::optional<std::string> AppModel::pad(int index, int deck, bool down, bool shift) {
     if (!validDeck(deck) || index < -4 || index > 15) return std::nullopt;
     const std::string& mode = decks()[size_t(deck - 1)].padMode;
-    std::string suffix;
-    if (mode == "Sampler" || mode == "VelocitySampler") suffix = "_Sampler";
-    else if (mode == "Keyboard") suffix = "_Keyboard";
-    else if (mode == "Slicer") suffix = "_Slicer";
-    else if (mode == "SlicerLoop") suffix = "_SlicerLoop";
-    else if (mode == "SequenceCall") suffix = "_SequenceCall";
-    else if (mode == "ActiveCensor") suffix = "_ActiveCensor";
-    else if (mode == "SampleScratch") suffix = "_SampleScratch";
-    else if (mode.rfind("User", 0) == 0) suffix = "_User";
-
-    if (suffix.empty()) {
+    const auto suffix = PadPerformer::suffix(mode);
+    if (!suffix) {
         if (mode == "BeatJump") {
             if (down && index >= 0)
                 engine_->send(EngineCommand::deckDouble(CommandKind::beatJump, deck, ControlRouter::beatJumpTable[size_t(index)]));
@@ -346,17 +339,7 @@ std::optional<std::string> AppModel::pad(int index, int deck, bool down, bool sh
         return std::nullopt;
     }
     if (index < 0) return std::nullopt;
-    if (mode == "Keyboard" && down && !shift && !wave4_->pads().keyboardCue(deck)) {
-        // A deck choosing its keyboard cue takes the pressed slot, placing a cue there when empty.
-        const DeckSnapshot s = engine_->snapshot(deck);
-        if (s.loaded && index < 16) {
-            if (!hotCueIn(s, index)) {
-                engine_->send(EngineCommand::deckSlot(CommandKind::hotCue, deck, index, true));
-                engine_->send(EngineCommand::deckSlot(CommandKind::hotCue, deck, index, false));
-            }
-            wave4_->chooseKeyboardCue(deck, index);
-        }
-    }
+    // A release keeps the Shift of its press, so a shifted press never meets a plain release.
     const int key = deck * 100 + index;
     bool shifted = false;
     if (down) {
@@ -366,35 +349,16 @@ std::optional<std::string> AppModel::pad(int index, int deck, bool down, bool sh
         shifted = it->second;
         screenShift_.erase(it);
     }
-    // The sampler's own pads act here; the name still goes to the pad performer.
-    if (suffix == "_Sampler") samplerPad(index, deck, down, shifted);
-    if (suffix == "_SequenceCall" && down && index < 8) {
-        using K = SamplerControlKind;
-        engine_->send(shifted ? samplerCommand(K::seqStop) : samplerCommand(K::seqCall, false, index));
-    }
-    return "PAD" + std::to_string(index + 1) + suffix + (shifted ? "+Shift" : "");
+    const std::string name = "PAD" + std::to_string(index + 1) + *suffix + (shifted ? "+Shift" : "");
+    const auto cueBefore = wave4_->pads().keyboardCue(deck);
+    wave4_->pads().handle(name, deck, down);
+    // The keyboard pads show the chosen cue: a press that chose or gave it up redraws them.
+    if (mode == "Keyboard" && wave4_->pads().keyboardCue(deck) != cueBefore) emit wave4_->changed();
+    return name;
 }
 
 int AppModel::samplerPadSlot(int index, int deck) const {
-    // Decks 2 and 4 play the second half of the bank on their first eight pads.
-    const int n = index + 1 + (index < 8 && deck % 2 == 0 ? 8 : 0);
-    return int(std::clamp<int64_t>(engine_->samplerState().bank, 0, SamplerSizes::bankCount - 1)) * 16 + n - 1;
-}
-
-void AppModel::samplerPad(int index, int deck, bool down, bool shift) {
-    if (index < 0 || index > 15) return;
-    using K = SamplerControlKind;
-    const int slot = samplerPadSlot(index, deck);
-    if (shift) {
-        // A shifted press stops a sounding slot; a release does nothing.
-        if (down && engine_->samplerState().isPlaying(slot)) engine_->send(samplerSlotCommand(K::stop, slot));
-        return;
-    }
-    if (down) {
-        if (engine_->samplerSlot(slot).loaded) engine_->send(samplerSlotCommand(K::play, slot));
-    } else {
-        engine_->send(samplerSlotCommand(K::release, slot));  // only a gate slot stops
-    }
+    return wave4_->pads().samplerSlot(index + 1, deck).value_or(-1);
 }
 
 void AppModel::seek(int deck, double fraction) {

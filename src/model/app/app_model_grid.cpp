@@ -304,7 +304,7 @@ bool AppModel::isAnalysisLocked(const LibraryTrack& track) const {
 
 void AppModel::reanalyze(const LibraryTrack& track) {
     if (isAnalysisLocked(track)) {
-        setNotice(ui("analysis.lockedSkipped.track", {gridTrackName(track)}));
+        setNotice(ui("analysis.lockedSkipped", {gridTrackName(track)}));
         return;
     }
     setNotice(ui("analysis.running", {gridTrackName(track)}), NoticeTone::info);

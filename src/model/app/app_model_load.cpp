@@ -37,6 +37,7 @@ struct AppModel::LoadJob {
     int64_t ticket = 0;
     bool play = false;
     AfterLoad afterLoad;
+    std::function<void()> failed;  // told when the file cannot be decoded
     bool startAtCue = false;
     std::optional<int> autoCueLevel;  // the deck's automatic cue, when on
     bool analyseVocal = false;
@@ -49,6 +50,7 @@ struct AppModel::LoadJob {
     std::shared_ptr<CratelineVocal> outsideIndex;  // the outside software's analysis files
     std::optional<VocalLevels> outsideVocal;  // the outside software's levels, when read
     std::shared_ptr<const CratelineGrids> crateline;  // its grid index, once read
+    std::shared_ptr<const CratelineLibrary> cratelineXML;  // its XML library, once read
     bool autoGainEnabled = true;
     std::shared_ptr<LoadTickets> tickets;
     std::shared_ptr<EnginePort> engine;
@@ -83,6 +85,8 @@ DeckLoading::Settings AppModel::loadSettings() const {
     s.loadLock = deckLoadLock_;
     s.autoInstantDoubles = autoInstantDoubles_;
     s.doubleClick = 0.3;
+    const auto shown = layout_->shownDecks();
+    s.shownDecks = std::set<int>(shown.begin(), shown.end());
     return s;
 }
 
@@ -93,12 +97,24 @@ void AppModel::load(const LibraryTrack& track, int deck, bool play, std::optiona
                std::move(afterLoad));
 }
 
+void AppModel::loadForAutomix(const LibraryTrack& track, int deck, std::function<void(bool loaded)> done) {
+    nextLoadFailed_ = [done] { done(false); };
+    load(track, deck, false, std::nullopt, [done](EnginePort&) { done(true); });
+    nextLoadFailed_ = nullptr;
+}
+
 void AppModel::loadListed(const LibraryTrack& track, int deck, bool play,
                           std::shared_ptr<const std::vector<std::filesystem::path>> from, AfterLoad afterLoad) {
-    if (!validDeck(deck) || deck > engine_->deckCount()) return;
+    std::function<void()> failed = std::move(nextLoadFailed_);
+    nextLoadFailed_ = nullptr;
+    if (!validDeck(deck) || deck > engine_->deckCount()) {
+        if (failed) failed();
+        return;
+    }
     auto snapshot = [this](int d) { return engine_->snapshot(d); };
     if (!DeckLoading::mayLoad(deck, engine_->deckCount(), snapshot, loadSettings())) {
         setNotice(ui("load.refused", {int64_t(deck)}));
+        if (failed) failed();
         return;
     }
     // An accepted load ends a running pre-listen at once.
@@ -124,9 +140,11 @@ void AppModel::loadListed(const LibraryTrack& track, int deck, bool play,
     job->cratelineVocal = vocalReader();
     job->outsideIndex = cratelineVocal_;
     job->crateline = crateline_;
+    job->cratelineXML = cratelineLibrary_;
     job->deck = deck;
     job->play = play;
     job->afterLoad = std::move(afterLoad);
+    job->failed = std::move(failed);
     job->startAtCue = job->afterLoad ? false : loadStartAtCue_;
     job->autoCueLevel = job->afterLoad ? std::nullopt : prefs16_->autoCue(deck);
     job->tickets = loadTickets_;
@@ -158,14 +176,22 @@ void AppModel::decodeStage(std::shared_ptr<LoadJob> job) {
     TrackLoadPlan::Sources early;
     early.duration = job->duration;
     early.storedCues = CueStore(job->dirs.cues).load(job->track.url);
+    // The outside library's entry for the file: its grid and cues, on our timeline.
+    if (job->cratelineXML)
+        if (const CratelineLibrary::Track* outside = job->cratelineXML->track(job->track.url)) {
+            early.cratelineXMLGrid = outside->grid;
+            early.cratelineCues = outside->cues;
+            early.cratelineShift = DecoderOffset::cratelineToPlayback(job->track.url);
+        }
     job->marks = TrackLoadPlan::marks(early);
-    job->sources.storedCues = early.storedCues;
+    job->sources = early;
     onMain([this, job] { firstDisplay(job); });
 }
 
 // Main.
 void AppModel::decodeFailed(std::shared_ptr<LoadJob> job) {
     setNotice(job->failure.notice(job->track.title()));
+    if (job->failed) job->failed();
     const int deck = job->deck;
     const size_t i = size_t(deck - 1);
     // A failed load leaves one defined state: the engine and the display hold the same track. When

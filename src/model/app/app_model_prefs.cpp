@@ -14,7 +14,7 @@ void AppModel::restoreMasterTempo() {
 }
 
 void AppModel::stopAutomixForExternalMixer() {
-    if (vovi7_.automixRunning()) vovi7_.automix->setRunning(false);
+    if (vovi7_.automixRunning()) vovi7_.toggleAutomix();
 }
 
 }  // namespace sorvane

@@ -34,9 +34,8 @@ public:
     const std::vector<DeckPerformanceState>& perf() const { return perf_; }
     void setPerf(std::vector<DeckPerformanceState> perf);
 
-    // The pad performer; its engine commands go through `setSend` (none before it is set).
+    // The pad performer; the application gives it the engine at start (`PadPerformer::setEngine`).
     PadPerformer& pads() { return pads_; }
-    void setSend(PadPerformer::Send send) { send_ = std::move(send); }
     std::map<int, int> keyboard() const { return pads_.keyboard(); }
     // A deck's keyboard cue is chosen; the pads follow.
     void chooseKeyboardCue(int deck, int slot) {
@@ -58,10 +57,7 @@ private:
     Defaults& defaults_;
     bool samplerShown_ = false, muteMode_ = false, eraseMode_ = false;
     std::vector<DeckPerformanceState> perf_;
-    PadPerformer::Send send_;
-    PadPerformer pads_{[this](const EngineCommand& c) {
-        if (send_) send_(c);
-    }};
+    PadPerformer pads_{PadEngine{}};
     std::array<SamplerSlotInfo, SamplerSizes::slotCount> slots_;
 };
 

@@ -114,6 +114,28 @@ void MissingFeaturesModel::setMicDeviceName(const std::string& name) {
     }
 }
 
+void MissingFeaturesModel::setMicCount(int count) {
+    if ((count != 1 && count != 2) || count == micCount_) return;
+    micCount_ = count;
+    send(MicControl::number(MicControlKind::micCount, micCount_));
+    save();
+    if (micOn_) {
+        closeMic(true);
+        openMic();
+    }
+}
+
+void MissingFeaturesModel::setMicChannel(int channel) {
+    const int c = std::clamp(channel, 1, 64);
+    if (c == micChannel_) return;
+    micChannel_ = c;
+    save();
+    if (micOn_) {
+        closeMic(true);
+        openMic();
+    }
+}
+
 void MissingFeaturesModel::setMicPanelShown(bool shown) {
     micPanelShown_ = shown;
     save();

@@ -65,6 +65,14 @@ public:
     bool micPanelShown() const { return micPanelShown_; }
     void setMicPanelShown(bool shown);
     bool micNeedsDevice() const { return micNeedsDevice_; }
+    // How many microphones the channel serves (1 or 2) and the first input channel (from 1):
+    // saved, and the open microphone reopened on them.
+    int micCount() const { return micCount_; }
+    void setMicCount(int count);
+    int micChannel() const { return micChannel_; }
+    void setMicChannel(int channel);
+    // The input devices as the chooser lists them (the output's own unit first).
+    std::vector<struct MicDeviceInfo> inputDevices() const;
     // The microphone's status line; empty when all is well.
     const QString& micMessage() const { return micMessage_; }
 
@@ -112,7 +120,6 @@ private:
     void openMic();
     void closeMic(bool keepOn);
     void askForInput();
-    std::vector<struct MicDeviceInfo> inputDevices() const;
 
     Defaults& defaults_;
     EnginePort* engine_ = nullptr;

@@ -47,30 +47,6 @@ std::vector<BrowserRow> menuSelectedRows(BrowserPane* main) {
     return rows;
 }
 
-// Analyses the track again unless its analysis is locked.
-void menuReanalyze(AppModel& model, const LibraryTrack& track) {
-    const TrackEditStore edits(model.dirs().edits.empty() ? TrackEditStore::defaultDirectory() : model.dirs().edits);
-    if (edits.load(track.url).isLocked()) {
-        model.setNotice(ui("analysis.lockedSkipped"));
-        return;
-    }
-    QPointer<AppModel> self(&model);
-    const fs::path url = track.url;
-    model.analysis(url, AnalysisLane::now, true, std::nullopt, nullptr, std::nullopt,
-                   [self, url](AppModel::AnalysisOutcome o) {
-                       if (self && o.analysis) self->libraryChanged({});
-                   });
-}
-
-// Locks or unlocks the track's analysis in its stored edits.
-void menuSetAnalysisLock(AppModel& model, const LibraryTrack& track, bool on) {
-    const TrackEditStore edits(model.dirs().edits.empty() ? TrackEditStore::defaultDirectory() : model.dirs().edits);
-    TrackEdits e = edits.load(track.url);
-    if (e.isLocked() == on) return;
-    e.analysisLocked = on;
-    if (!edits.save(e, track.url)) model.setNotice(ui("analysis.lockFailed"));
-}
-
 using CommandItem = CratelineMenus::Item;
 
 // The lock's answer to an entry: true when it refuses (its notice shown).
@@ -166,9 +142,9 @@ void TrackPlaylistCommands::run(AppModel& model, BrowserPane* main, std::string_
     if (c == "importToCollection") {
         TrackListActions::addToCollection(menuSelectedRows(main), library);
     } else if (c == "analyzeTrack") {
-        if (const auto t = menuSelectedTrack(model)) menuReanalyze(model, *t);
+        if (const auto t = menuSelectedTrack(model)) model.reanalyze(*t);
     } else if (c == "analysisLockOn" || c == "analysisLockOff") {
-        if (const auto t = menuSelectedTrack(model)) menuSetAnalysisLock(model, *t, c == "analysisLockOn");
+        if (const auto t = menuSelectedTrack(model)) model.setAnalysisLock(*t, c == "analysisLockOn");
     } else if (c == "reloadTag") {
         library.reloadTags(selectedListURLs(model, main));
     } else if (c == "removeFromCollection") {

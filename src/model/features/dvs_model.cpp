@@ -74,6 +74,14 @@ void DVSModel::attach() {
     stored_ = std::make_unique<Json>(*json);
     loading_ = true;
     enabled_ = (*json)["enabled"].get<bool>();
+    deviceName_ = (*json)["deviceName"].get<std::string>();
+    // Four entries, missing ones none; a number that is no channel is none.
+    pairs_ = Pairs{};
+    const Json& pairs = (*json)["pairs"];
+    for (size_t i = 0; i < pairs.size() && i < pairs_.size(); ++i) {
+        const int64_t v = pairs[i].get<int64_t>();
+        pairs_[i] = v >= 1 && v <= 64 ? int(v) : 0;
+    }
     std::vector<DVSMode> modes = *modeList(*json, "modes");
     for (auto& m : modes)
         if (m == DVSMode::through) m = DVSMode::internalMode;
@@ -90,6 +98,20 @@ void DVSModel::attach() {
 void DVSModel::setEnabled(bool on) {
     if (on == enabled_) return;
     enabled_ = on;
+    save();
+}
+
+void DVSModel::setDeviceName(const std::string& name) {
+    if (name == deviceName_) return;
+    deviceName_ = name;
+    save();
+}
+
+void DVSModel::setPairs(const Pairs& pairs) {
+    Pairs fitted{};
+    for (size_t i = 0; i < pairs.size(); ++i) fitted[i] = pairs[i] >= 1 && pairs[i] <= 64 ? pairs[i] : 0;
+    if (fitted == pairs_) return;
+    pairs_ = fitted;
     save();
 }
 
@@ -128,8 +150,8 @@ void DVSModel::save() {
         return a;
     };
     // The parts not built yet keep their stored entries, or their defaults.
-    if (!o.contains("deviceName")) o["deviceName"] = "";
-    if (!o.contains("pairs")) o["pairs"] = Json::array({1, 3, 0, 0});
+    o["deviceName"] = deviceName_;
+    o["pairs"] = Json::array({pairs_[0], pairs_[1], pairs_[2], pairs_[3]});
     if (!o.contains("hardware")) o["hardware"] = 0;
     if (!o.contains("rpm45")) o["rpm45"] = false;
     if (!o.contains("leadInSongHead")) o["leadInSongHead"] = false;

@@ -7,6 +7,7 @@ namespace sorvane {
 Vovi7Model::Vovi7Model(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {
     mixerShown_ = defaults_.boolValue("mixerPanelShown").value_or(true);
     recPanelShown_ = defaults_.boolValue("recPanelShown").value_or(false);
+    readAutomix();
 }
 
 void Vovi7Model::setMixerShown(bool shown) {

@@ -212,6 +212,10 @@ public:
     static bool isAudio(const std::filesystem::path& file);
     void chooseImport(bool folders);
     void importIntoCollection(const std::vector<std::filesystem::path>& places);
+    // The same import without its news: `then` gets every audio file listed, once they are in the
+    // collection ("library.import.none" when there were none, and `then` is not called).
+    void importThen(const std::vector<std::filesystem::path>& places,
+                    std::function<void(const std::vector<std::filesystem::path>& files)> then);
 
     // ---- Playlist files ----
     // One playlist per chosen M3U, M3U8 or PLS file, at the end of the top level. Only entries

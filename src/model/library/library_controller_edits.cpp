@@ -46,6 +46,15 @@ void LibraryController::importIntoCollection(const std::vector<fs::path>& places
     });
 }
 
+void LibraryController::importThen(const std::vector<fs::path>& places,
+                                   std::function<void(const std::vector<fs::path>& files)> then) {
+    importFiles(places, [then = std::move(then)](LibraryController&, const std::vector<fs::path>& files,
+                                                 const std::vector<fs::path>&) {
+        then(files);
+        return std::string();
+    });
+}
+
 void LibraryController::importFiles(const std::vector<fs::path>& places, ImportThen then) {
     QPointer<LibraryController> self(this);
     seams_.worker->post([self, places, then = std::move(then)] {
@@ -63,7 +72,7 @@ void LibraryController::importFiles(const std::vector<fs::path>& places, ImportT
                 self->mutate([&](LibraryStore& s) { outcome = CollectionImport::add(files, s, now); });
                 const std::string done = then(*self, files, outcome.added);
                 self->libraryChanged(outcome.added);
-                self->news(done);
+                if (!done.empty()) self->news(done);
             },
             Qt::QueuedConnection);
     });

@@ -116,7 +116,7 @@ TEST(PreferencesWindow, TheAudioMetronomeAndAutoCueRowsReachTheOutputTheEngineAn
     EXPECT_TRUE(s.h.backend.pump(512));
 
     // Deck 1's metronome sounds; the level picked on the page reaches the engine with the sound.
-    s.model().gridEdit().setMetronome(0, 1);
+    s.model().setMetronome(1, 1);
     QWidget* metronome = probeWidget("prefMetronome");
     ASSERT_TRUE(metronome);
     const auto pickers = metronome->findChildren<QComboBox*>();

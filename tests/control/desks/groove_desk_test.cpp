@@ -1,6 +1,10 @@
 // The groove desk's arming, capture into a pressed slot and its refusals.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "control/desks/groove_desk.h"
 
 namespace groove_desk_test {
@@ -61,6 +65,7 @@ TEST(GrooveDesk, APressWhileArmedCapturesFromTheArmedDeckIntoThePressedSlot) {
     d.setPreferences(true, GrooveDesk::Source::original);
     d.toggleArm(2);
     EXPECT_TRUE(d.pressWhileArmed(1, 3));
+    d.waitForCaptures();
     ASSERT_EQ(r.captures.size(), 1u);
     EXPECT_EQ(r.captures[0].fromDeck, 2);
     EXPECT_EQ(r.captures[0].deck, 1);
@@ -93,6 +98,7 @@ TEST(GrooveDesk, RefusalsLeaveTheDeskArmed) {
     d.setPreferences(false, GrooveDesk::Source::drums);
     r.answer = std::optional<GrooveDesk::Refusal>(GrooveDesk::Refusal::noGrid);
     EXPECT_TRUE(d.pressWhileArmed(1, 0));
+    d.waitForCaptures();
     EXPECT_EQ(r.events.back().kind, Event::Kind::refusedCapture);
     EXPECT_EQ(r.events.back().refusal, GrooveDesk::Refusal::noGrid);
     EXPECT_EQ(d.state().armedDeck, 1);
@@ -100,7 +106,34 @@ TEST(GrooveDesk, RefusalsLeaveTheDeskArmed) {
     GrooveDesk alone;
     alone.toggleArm(1);
     EXPECT_TRUE(alone.pressWhileArmed(1, 0));
+    alone.waitForCaptures();
     EXPECT_EQ(alone.state().armedDeck, 1);
+}
+
+// A long capture runs on the desk's worker: the press returns at once, and a second press while
+// the first still runs captures after it, into its own slot.
+TEST(GrooveDesk, CapturesRunOneAfterAnotherOffThePressingThread) {
+    GrooveDesk d;
+    std::mutex gate;
+    std::vector<int> slots;
+    std::vector<std::thread::id> threads;
+    std::unique_lock hold(gate);
+    d.setCapture(
+        [&](const GrooveDesk::CaptureRequest& r) {
+            std::lock_guard g(gate);  // held by the test until both presses are in
+            slots.push_back(r.slot);
+            threads.push_back(std::this_thread::get_id());
+            return std::optional<std::optional<GrooveDesk::Refusal>>(std::optional<GrooveDesk::Refusal>());
+        },
+        nullptr);
+    d.toggleArm(1);
+    EXPECT_TRUE(d.pressWhileArmed(1, 2));
+    EXPECT_TRUE(d.pressWhileArmed(2, 5));
+    hold.unlock();
+    d.waitForCaptures();
+    EXPECT_EQ(slots, (std::vector<int>{2, 5}));
+    ASSERT_EQ(threads.size(), 2u);
+    EXPECT_NE(threads[0], std::this_thread::get_id());
 }
 
 }  // namespace groove_desk_test

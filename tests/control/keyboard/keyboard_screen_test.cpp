@@ -46,6 +46,9 @@ TEST(PadPerformerTest, PagesAndChosenCues) {
     EXPECT_EQ(p.keyboardPageNow(1), 2);
     p.setKeyboardScale(1);
     EXPECT_EQ(p.keyboardPageNow(1), 3);
+    p.keyboardPageStep(1, 1);  // no chosen cue: the page stays
+    EXPECT_EQ(p.keyboardPageNow(1), 3);
+    p.chooseKeyboardCue(1, 0);
     for (int i = 0; i < 4; ++i) p.keyboardPageStep(1, 1);
     EXPECT_EQ(p.keyboardPageNow(1), 5);
     for (int i = 0; i < 6; ++i) p.keyboardPageStep(-1, 1);

@@ -154,7 +154,7 @@ TEST(ControlRouter, FeedbackSendsChangedLightsAndAllAgainAfterForgetting) {
     Rig r;
     EXPECT_EQ(r.router.feedback(true), (std::vector<std::vector<uint8_t>>{{0x90, 11, 0}}));
     EXPECT_TRUE(r.router.feedback(true).empty());
-    r.deck1.playing = true;
+    r.deck1.loaded = r.deck1.playing = true;
     EXPECT_EQ(r.router.feedback(true), (std::vector<std::vector<uint8_t>>{{0x90, 11, 127}}));
     r.router.forgetLights();
     EXPECT_EQ(r.router.feedback(false).size(), 1u);

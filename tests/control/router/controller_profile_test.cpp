@@ -328,7 +328,8 @@ TEST(ControlRouter, KindsReadTheirValuesTheirOwnWay) {
     for (const Bytes& m : std::vector<Bytes>{{0xB0, 0x13, 64}, {0xB0, 0x13, 127}, {0xB1, 0x13, 64}, {0xB1, 0x33, 64},
                                              {0xB0, 0x14, 2}, {0xB0, 0x14, 0x7D}, {0x90, 0x01, 127}})
         router.handle(*MIDIEvent::make("K", m));
-    const float want[] = {8192.0f / 16383, 1.0f, 8192.0f / 16383, 8256.0f / 16383, 0.7f, 0.4f};
+    // The high half of the 14-bit fader alone sends nothing; its low half completes it.
+    const float want[] = {8192.0f / 16383, 1.0f, 8256.0f / 16383, 0.7f, 0.4f};
     ASSERT_EQ(sent.size(), std::size(want));
     for (size_t i = 0; i < sent.size(); ++i) EXPECT_FLOAT_EQ(sent[i].p.deckFloat.value, want[i]) << i;
     EXPECT_TRUE(actions.empty());  // an indicator's address does nothing on input

@@ -138,6 +138,7 @@ TEST(ControllerDesks, AScriptedStreamGoesThroughTheSharedDesksIntoExactEngineCom
     press(0x90, 25);
     EXPECT_EQ(m.grooveDesk()->state().armedDeck, 1);
     press(0x90, 26);
+    m.grooveDesk()->waitForCaptures();
     ASSERT_EQ(captures.size(), 1u);
     EXPECT_EQ(captures[0].fromDeck, 1);
     EXPECT_EQ(captures[0].slot, 1);

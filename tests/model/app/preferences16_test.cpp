@@ -132,16 +132,23 @@ TEST(Preferences16Store, MetronomeAndPreviewFollowTheRoutingAndTheMode) {
     EXPECT_TRUE(previewControls(*h.engine, PreviewControlKind::toHeadphones).back().p.nested.flag);
 
     // The sound reaches the engine with the headphones flag; the level reaches the decks on.
+    m.setMetronome(1, 1);
     h.engine->sent.clear();
-    m.gridEdit().setMetronome(0, 1);
     p.setMetronomeSound(2);
     p.setMetronomeLevel(2);  // shown as level 3
     const auto sent = metronomeSettings(*h.engine);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent.back().p.nested.i0, 2);
     EXPECT_EQ(sent.back().p.nested.f0, 1.0f);
-    EXPECT_EQ(h.engine->count(CommandKind::deckAnalysis, 1), 1u);
-    EXPECT_EQ(h.engine->count(CommandKind::deckAnalysis, 2), 0u);  // its metronome is off
+    // Every deck hears its level: deck 1 the new one, deck 2 (its metronome off) none.
+    auto lastLevel = [&](int deck) {
+        std::optional<int> level;
+        for (const auto& c : h.engine->sent)
+            if (c.kind == CommandKind::deckAnalysis && c.deck() == deck) level = c.p.nested.i0;
+        return level;
+    };
+    EXPECT_EQ(lastLevel(1), 3);
+    EXPECT_EQ(lastLevel(2).value_or(0), 0);
     EXPECT_EQ(m.gridEdit().decks()[0].metronome, 3);
 
     p.setPreviewVolume(0.25);

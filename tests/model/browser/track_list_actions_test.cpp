@@ -518,6 +518,44 @@ TEST(TrackContextMenuTest, DeviceExportAndAnalysisItemsReachTheirOperations) {
         << f.notice();
 }
 
+// The track's own analysis items: the lock item switches to the opposite of its label, and a
+// locked track is not analysed again.
+TEST(TrackContextMenuTest, TheAnalysisItemsLockUnlockAndRefuseALockedReanalysis) {
+    Fixture f;
+    f.show(BrowserSource::collection());
+    const LibraryTrack track = trackAt(f.b);
+    auto items = f.menu({f.b.string()});
+    auto keys = MenuItem::keys(items);
+    const auto analyse = std::find(keys.begin(), keys.end(), "library.analyze");
+    ASSERT_NE(analyse, keys.end());
+    ASSERT_NE(analyse + 1, keys.end());
+    EXPECT_EQ(*(analyse + 1), "library.analysisLock");
+    EXPECT_FALSE(f.model->isAnalysisLocked(track));
+
+    f.choose(items, "library.analysisLock");
+    EXPECT_TRUE(f.model->isAnalysisLocked(track));
+    items = f.menu({f.b.string()});
+    EXPECT_NE(MenuItem::find(items, "library.analysisUnlock"), nullptr);
+    EXPECT_EQ(MenuItem::find(items, "library.analysisLock"), nullptr);
+
+    f.model->setNotice(std::nullopt);
+    f.choose(items, "library.analyze");
+    EXPECT_EQ(f.notice(), L("analysis.lockedSkipped", {std::string("b")}));
+
+    // An item built before the lock changed still switches to the opposite of what it showed.
+    const auto stale = items;
+    f.choose(stale, "library.analysisUnlock");
+    EXPECT_FALSE(f.model->isAnalysisLocked(track));
+    f.choose(stale, "library.analysisUnlock");
+    EXPECT_FALSE(f.model->isAnalysisLocked(track));
+
+    f.model->setNotice(std::nullopt);
+    f.choose(f.menu({f.b.string()}), "library.analyze");  // analysed again: running, or already done
+    EXPECT_TRUE(f.notice() == L("analysis.running", {std::string("b")}) ||
+                f.notice() == L("analysis.failedKept", {std::string("b")}))
+        << f.notice();
+}
+
 TEST(SidebarActionsTest, ToolbarMenusReachTheImportsBackupsAndTheXMLBeatGrids) {
     Fixture f;
     using K = std::vector<std::string>;

@@ -281,7 +281,13 @@ TEST(AutoCues, RearrangingWorksOnTheDeckOrInTheStore) {
 
 TEST(Pads, EachModeSendsItsCommandsAndPerformerPadsKeepThePressShift) {
     Loaded t;
-    auto& sent = t.h.engine->sent;
+    // What the pads sent (a mode change also ends the pad effects the old mode held).
+    std::vector<EngineCommand> sent;
+    const auto pads = [&] {
+        sent.clear();
+        for (const auto& c : t.h.engine->sent)
+            if (c.kind != CommandKind::padFxEnd) sent.push_back(c);
+    };
     t.m->setPadMode("BeatJump", 1);
     t.m->pad(5, 1, true, false);
     t.m->pad(5, 1, false, false);
@@ -292,6 +298,7 @@ TEST(Pads, EachModeSendsItsCommandsAndPerformerPadsKeepThePressShift) {
     t.m->pad(3, 1, false, false);
     t.m->pad(3, 1, true, true);
     t.m->pad(3, 1, false, true);
+    pads();
     ASSERT_EQ(sent.size(), 5u);
     EXPECT_EQ(sent[0].kind, CommandKind::beatJump);
     EXPECT_DOUBLE_EQ(sent[0].p.deckDouble.value, 4);
@@ -309,10 +316,15 @@ TEST(Pads, EachModeSendsItsCommandsAndPerformerPadsKeepThePressShift) {
     named.push_back(t.m->pad(0, 1, true, false));
     t.m->setShiftHeld(false);
     named.push_back(t.m->pad(0, 1, false, false));
-    t.m->setPadMode("UserLayout2", 1);
+    t.m->setPadMode("User2", 1);
     named.push_back(t.m->pad(7, 1, true, false));
     EXPECT_EQ(named, (std::vector<std::optional<std::string>>{"PAD1_Sampler+Shift", "PAD1_Sampler+Shift", "PAD8_User"}));
-    EXPECT_EQ(sent.size(), 6u);
+    // After the hot cue press, the empty sampler slot's pad sends nothing (it asks for a load);
+    // user layout 2's eighth pad plays hot cue 8.
+    pads();
+    ASSERT_EQ(sent.size(), 7u);
+    EXPECT_EQ(sent[6].kind, CommandKind::hotCue);
+    EXPECT_EQ(sent[6].p.deckSlot.slot, 7);
 }
 
 TEST(Mixer, ScreenControlsRecordTheirValueAndSendTheirCommand) {

@@ -265,7 +265,7 @@ TEST(GridEdit, ReanalysisWithAndWithoutTempo) {
     locked.analysisLocked = true;
     GridFixture f(locked);
     f.m->reanalyze(trackAt(f.url));
-    EXPECT_EQ(f.m->notice(), ui("analysis.lockedSkipped.track", {std::string("grid")}));
+    EXPECT_EQ(f.m->notice(), ui("analysis.lockedSkipped", {std::string("grid")}));
     EXPECT_EQ(f.h.analyses.pending(), 0u);
 }
 

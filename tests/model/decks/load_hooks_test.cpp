@@ -50,22 +50,32 @@ TEST(LoadHooks, AnAcceptedLoadStopsThePreListenAndARefusedOneDoesNot) {
 
 TEST(LoadHooks, TheAutomixHearsOfLoadsTheDJMade) {
     Harness h;
-    const auto song = h.addTrack("song.wav");
+    const auto song = h.addTrack("song.wav", 20);
+    const auto other = h.addTrack("other.wav", 20);
     AppModel& m = h.start();
     h.drain();
-    auto automix = std::make_shared<Automix>();
-    automix->setRunning(true);
-    m.vovi7().automix = automix;
-    m.load(trackAt(song), 1);
+    m.vovi7().setAutomixList({song, other});
+    m.vovi7().startAutomix();
+    ASSERT_TRUE(m.vovi7().automix);
     h.drain();
-    EXPECT_TRUE(automix->loadedByDJ(1));
-    // The automix's own load is not reported back to it.
-    m.vovi7().automixOwnLoad = true;
+    // Its own load of deck 1 is not the DJ's: it cues and plays it, then asks for the next.
+    for (int i = 0; i < 3; ++i) {
+        h.null.pump(512);
+        m.refresh();
+    }
+    h.drain();
+    Automix& automix = *m.vovi7().automix;
+    EXPECT_EQ(automix.state(), Automix::State::playing);
+    EXPECT_EQ(automix.nextIndex(), 1);
+    // A track the DJ loads onto the other deck is mixed in next, at once (timing "on load").
     m.load(trackAt(song), 2);
-    m.vovi7().automixOwnLoad = false;
     h.drain();
-    ASSERT_TRUE(m.decks()[1].track);
-    EXPECT_FALSE(automix->loadedByDJ(2));
+    for (int i = 0; i < 3; ++i) {
+        h.null.pump(512);
+        m.refresh();
+    }
+    EXPECT_EQ(automix.state(), Automix::State::mixing);
+    EXPECT_TRUE(automix.lastStartWasManual());
 }
 
 TEST(LoadHooks, ContinuousPlayWaitsWhileTheAutomixRuns) {
@@ -77,9 +87,10 @@ TEST(LoadHooks, ContinuousPlayWaitsWhileTheAutomixRuns) {
     m.setContinuousPlaying(true);
     m.load(trackAt(a), 1, false, std::vector<std::filesystem::path>{a, b});
     h.drain();
-    auto automix = std::make_shared<Automix>();
-    automix->setRunning(true);
-    m.vovi7().automix = automix;
+    m.vovi7().setAutomixList({a, b});
+    m.vovi7().startAutomix();
+    ASSERT_TRUE(m.vovi7().automixRunning());
+    h.drain();
     DeckSnapshot ended;
     ended.loaded = ended.atEnd = true;
     h.engine->snapshots[1] = ended;
