@@ -8,7 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTest>
+#include <QKeyEvent>
 #include <QToolButton>
 
 #include "app/automix_views/automix_window.h"
@@ -16,7 +16,7 @@
 #include "app/shell/global_bar.h"
 #include "app/shell/global_toggles.h"
 #include "app/shell/main_window.h"
-#include "app_harness.h"
+#include "app/app_harness.h"
 #include "model/app/ui_text.h"
 #include "model/library/device_export_pending.h"
 
@@ -57,6 +57,9 @@ TEST(AutomixWindow, EmptyListThenRowsAndTheButtonsThatFollow) {
     EXPECT_EQ(w->startButton()->text(), ui("automix.start"));
     EXPECT_FALSE(w->clearButton()->isEnabled());
     EXPECT_TRUE(w->saveButton()->isEnabled());
+    // The browser may have picked a row as the list appeared: with none picked, nothing to add.
+    s.model().setSelection(std::nullopt);
+    w->refresh();
     EXPECT_FALSE(w->addSelectedButton()->isEnabled());
     w->fillPlaylistMenu();
     ASSERT_EQ(w->playlistButton()->menu()->actions().size(), 1);
@@ -79,7 +82,8 @@ TEST(AutomixWindow, EmptyListThenRowsAndTheButtonsThatFollow) {
     // Delete removes the selected row; the model keeps the list.
     w->list()->setCurrentRow(2);
     w->list()->setFocus();
-    QTest::keyClick(w->list(), Qt::Key_Delete);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(w->list(), &del);
     EXPECT_EQ(v.automixList(), (std::vector<std::filesystem::path>{a, b}));
     EXPECT_TRUE(w->clearButton()->isEnabled());
 

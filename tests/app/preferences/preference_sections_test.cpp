@@ -125,7 +125,10 @@ TEST(PreferenceSections, DisplayChoicesAndKplLightingEditTheirModelsAndComeBack)
     EXPECT_TRUE(master->isChecked());
     follow->click();
     master->click();
-    EXPECT_EQ(s.model().lighting().kplSettings(), (KPLLightingSettings{true, false}));
+    KPLLightingSettings expected;
+    expected.enabled = true;
+    expected.prioritizeMaster = false;
+    EXPECT_EQ(s.model().lighting().kplSettings(), expected);
     {
         std::ifstream in(s.model().lighting().setupFile());
         std::stringstream text;

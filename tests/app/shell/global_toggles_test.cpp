@@ -247,7 +247,8 @@ TEST(GlobalToggles, TheGrooveButtonSavesItsPanelAndHidesWhileTheCircuitIsOff) {
     EXPECT_TRUE(reread.settings().shown);
     reread.setShown(false);
     const Json kept = Json::parse(readFile(reread.file()).value());
-    EXPECT_EQ(kept.at("decks"), off["decks"]);
+    ASSERT_EQ(kept.at("decks").size(), 4u);  // written whole: the deck read, then the defaults
+    EXPECT_EQ(kept.at("decks")[0].at("bank"), 1);
     EXPECT_EQ(kept.at("shown"), false);
 }
 
