@@ -101,13 +101,15 @@ function(sorvane_pch_only_where_json target)
   endif()
 endfunction()
 
-# sorvane_module(NAME [DEPS module...] [NO_UNITY] [PCH_ALL] [ALONE file-name...])
+# sorvane_module(NAME [DEPS module...] [NO_UNITY] [PCH_ALL] [HEADERS] [ALONE file-name...])
 # PCH_ALL: every source takes the precompiled header, not only those that touch JSON.
+# HEADERS: the module's headers are listed too, so AUTOMOC finds the Q_OBJECT ones although the
+# sources it would look beside are compiled in unity batches.
 # A static library sorvane_NAME from every source under src/NAME. Its headers are reached as
 # "NAME/..." through an include root of its own, so a module that does not depend on another
 # cannot include it.
 function(sorvane_module name)
-  cmake_parse_arguments(M "NO_UNITY;PCH_ALL" "" "DEPS;ALONE" ${ARGN})
+  cmake_parse_arguments(M "NO_UNITY;PCH_ALL;HEADERS" "" "DEPS;ALONE" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp ${CMAKE_SOURCE_DIR}/src/${name}/*.c)
   if(NOT _srcs)
@@ -122,6 +124,10 @@ function(sorvane_module name)
     set(_build ${_srcs})
   else()
     sorvane_unity(_build sorvane_${name} SOURCES ${_srcs} ALONE ${M_ALONE})
+  endif()
+  if(M_HEADERS)
+    file(GLOB_RECURSE _hdrs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.h)
+    list(APPEND _build ${_hdrs})
   endif()
   add_library(sorvane_${name} STATIC ${_build})
   if(M_PCH_ALL)

@@ -10,11 +10,6 @@
 namespace sorvane {
 
 namespace {
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(std::clamp(c.alphaF() * alpha, 0.0, 1.0)));
-    return c;
-}
-
 bool sameBand(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     if (a.size() != b.size()) return false;
     if (a.data() == b.data() || a.empty()) return true;
@@ -98,7 +93,7 @@ void OverviewStrip::drawMarks(Canvas& g, QSizeF size, const DeckDisplay& display
     auto x = [&](double t) { return W * t / d; };
     if (s.loopStart >= 0 && s.loopStart < s.loopEnd)
         g.fillRect(QRectF(x(s.loopStart), 0, std::max(x(s.loopEnd) - x(s.loopStart), 2.0), H),
-                   withAlpha(Theme::loop(), 0.3));
+                   Theme::withAlpha(Theme::loop(), 0.3));
     for (size_t i = 0; i < s.hotCues.size(); ++i)
         if (s.hotCues[i] >= 0) g.fillRect(QRectF(x(s.hotCues[i]) - 1, 0, 2, 7), Theme::hotCue(int(i), display));
     for (size_t i = 0; i < s.memoryCues.size(); ++i) {
@@ -106,7 +101,7 @@ void OverviewStrip::drawMarks(Canvas& g, QSizeF size, const DeckDisplay& display
         g.fillRect(QRectF(x(t) - 1, H - 6, 2, 6), Theme::memoryCue(t, display));
         if (i < s.memoryLoopEnds.size() && t < s.memoryLoopEnds[i])
             g.fillRect(QRectF(x(t), H - 3, std::max(x(s.memoryLoopEnds[i]) - x(t), 2.0), 3),
-                       withAlpha(Theme::cue(), 0.8));
+                       Theme::withAlpha(Theme::cue(), 0.8));
     }
     g.fillRect(QRectF(x(s.cuePoint) - 1, 0, 2, H), Theme::cue());
     g.fillRect(QRectF(x(s.position) - 1, 0, 2, H), QColor(Qt::white));

@@ -13,11 +13,6 @@ namespace sorvane {
 
 namespace {
 
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(std::clamp(c.alphaF() * alpha, 0.0, 1.0)));
-    return c;
-}
-
 QColor white(double alpha = 1.0) { return QColor::fromRgbF(1.0f, 1.0f, 1.0f, float(alpha)); }
 
 // A whole number far enough from the integer limits to convert safely.
@@ -65,7 +60,7 @@ void drawGrid(Canvas& g, const Frame& f, const DeckDisplay& d, const DeckSnapsho
         }
     }
     g.fillPath(beats, white(0.1));
-    g.fillPath(downbeats, withAlpha(Theme::red(), 0.55));
+    g.fillPath(downbeats, Theme::withAlpha(Theme::red(), 0.55));
 }
 
 // The columns of points `begin` to `end` (every `step`th) at x = f.x(t), the ones before `playedBefore`
@@ -146,7 +141,7 @@ void drawCensor(Canvas& g, const Frame& f, const DeckPerformanceState& c) {
     for (const CensorMark& m : CensorMarkers::marks(c, f.p, f.from(), f.to())) {
         const QColor colour = m.lit ? WaveformPaint::yellow() : white(0.45);
         const double xs = f.x(m.start), xe = f.x(m.end);
-        g.fillRect(QRectF(xs, 0, std::max(xe - xs, 1.0), f.H), withAlpha(colour, m.current ? 0.26 : 0.15));
+        g.fillRect(QRectF(xs, 0, std::max(xe - xs, 1.0), f.H), Theme::withAlpha(colour, m.current ? 0.26 : 0.15));
         censorMark(g, f, xs, colour, true);
         censorMark(g, f, xe, colour, false);
     }
@@ -158,17 +153,17 @@ void drawCues(Canvas& g, const Frame& f, const DeckDisplay& d, const DeckSnapsho
     const size_t hot = std::min(s.hotCues.size(), size_t(std::max(0, hotShown)));
     for (size_t i = 0; i < hot; ++i) {
         const double t = s.hotCues[i];
-        if (t >= 0) g.fillRect(QRectF(f.x(t) - 1, 0, 2, f.H), withAlpha(Theme::hotCue(int(i), d), 0.9));
+        if (t >= 0) g.fillRect(QRectF(f.x(t) - 1, 0, 2, f.H), Theme::withAlpha(Theme::hotCue(int(i), d), 0.9));
     }
     for (size_t i = 0; i < s.memoryCues.size(); ++i) {
         const double t = s.memoryCues[i];
         g.fillRect(QRectF(f.x(t) - 1, f.H - 6, 2, 6), Theme::memoryCue(t, d));
         if (i < s.memoryLoopEnds.size() && t < s.memoryLoopEnds[i])
-            g.fillRect(QRectF(f.x(t), f.H - 4, f.x(s.memoryLoopEnds[i]) - f.x(t), 4), withAlpha(Theme::cue(), 0.8));
+            g.fillRect(QRectF(f.x(t), f.H - 4, f.x(s.memoryLoopEnds[i]) - f.x(t), 4), Theme::withAlpha(Theme::cue(), 0.8));
     }
     for (size_t i = 0; i < hot && i < s.hotLoopEnds.size(); ++i) {
         const double t = s.hotCues[i], e = s.hotLoopEnds[i];
-        if (t >= 0 && t < e) g.fillRect(QRectF(f.x(t), 0, f.x(e) - f.x(t), 4), withAlpha(Theme::hotCue(int(i), d), 0.8));
+        if (t >= 0 && t < e) g.fillRect(QRectF(f.x(t), 0, f.x(e) - f.x(t), 4), Theme::withAlpha(Theme::hotCue(int(i), d), 0.8));
     }
     g.fillRect(QRectF(f.x(s.cuePoint) - 1, 0, 2, f.H), Theme::cue());
     if (s.slipping) g.fillRect(QRectF(f.x(s.slipPosition) - 1, 0, 2, f.H), WaveformPaint::yellow());
@@ -197,7 +192,7 @@ void ScrollingWaveform::drawLayer(Canvas& g, Layer layer, QSizeF size, const Dec
         if (layer == Layer::under && s) {
             if (s->loopActive && s->loopStart < s->loopEnd)
                 g.fillRect(QRectF(f.x(s->loopStart), 0, f.x(s->loopEnd) - f.x(s->loopStart), H),
-                           withAlpha(Theme::loop(), 0.16));
+                           Theme::withAlpha(Theme::loop(), 0.16));
             drawGrid(g, f, d, *s);
         }
         if (layer == Layer::wave)

@@ -24,11 +24,6 @@ namespace sorvane {
 
 namespace {
 
-QColor withAlpha(QColor c, double a) {
-    c.setAlphaF(float(std::clamp(a, 0.0, 1.0) * c.alphaF()));
-    return c;
-}
-
 // Draws a one-line text in a box: shrinks down to `minScale` of its size when it does not fit,
 // then ends in an ellipsis.
 void drawFitted(QPainter& p, const QRectF& box, const QString& s, QFont font, double minScale, const QColor& colour,
@@ -240,7 +235,7 @@ void DeckPadView::paintEvent(QPaintEvent*) {
         const double b = compact_ ? 12 : 15;
         const QRectF box(x, (height() - b) / 2, b, b);
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(badge_, content_.badgeOpacity));
+        p.setBrush(Theme::withAlpha(badge_, content_.badgeOpacity));
         p.drawRoundedRect(box, 3, 3);
         p.setFont(Theme::font(compact_ ? 9 : 10, QFont::Bold));
         p.setPen(Qt::black);
@@ -363,8 +358,8 @@ void PadFxPadView::paintEvent(QPaintEvent*) {
     const QColor accent = kindColour(preset);
     QColor border = Qt::transparent;
     if (lit) border = accent;
-    else if (editingMode) border = withAlpha(Theme::deck()[0], 0.7);
-    paintFrame(p, lit ? withAlpha(accent, 0.35) : Theme::panelHigh(), border);
+    else if (editingMode) border = Theme::withAlpha(Theme::deck()[0], 0.7);
+    paintFrame(p, lit ? Theme::withAlpha(accent, 0.35) : Theme::panelHigh(), border);
     const double rowGap = short_ ? 0 : 2;
     const QFont nameFont = Theme::font(10, QFont::Bold);
     const double lineH = QFontMetricsF(nameFont).height();
@@ -447,7 +442,7 @@ void KeyboardScreenPadView::paintEvent(QPaintEvent*) {
         const double b = compact_ ? 12 : 15;
         const QRectF box(pad, (height() - b) / 2, b, b);
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(badge, choose_.badgeOpacity));
+        p.setBrush(Theme::withAlpha(badge, choose_.badgeOpacity));
         p.drawRoundedRect(box, 3, 3);
         p.setFont(Theme::font(compact_ ? 9 : 10, QFont::Bold));
         p.setPen(Qt::black);

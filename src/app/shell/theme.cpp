@@ -23,6 +23,11 @@ QColor white(double a) { return QColor::fromRgbF(1, 1, 1, float(a)); }
 }  // namespace
 
 namespace Theme {
+QColor withAlpha(QColor c, double alpha) {
+    c.setAlphaF(float(std::clamp(c.alphaF() * alpha, 0.0, 1.0)));
+    return c;
+}
+
 QColor background() { return rgb(0.055, 0.055, 0.067); }
 QColor panel() { return rgb(0.098, 0.1, 0.118); }
 QColor panelHigh() { return rgb(0.14, 0.145, 0.165); }

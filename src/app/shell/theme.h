@@ -16,6 +16,8 @@ struct DeckDisplay;
 struct MusicalKey;
 
 namespace Theme {
+// The colour with its opacity scaled by `alpha` (kept within 0...1).
+QColor withAlpha(QColor c, double alpha);
 QColor background();
 QColor panel();
 QColor panelHigh();

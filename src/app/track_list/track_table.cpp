@@ -41,7 +41,7 @@
 namespace sorvane {
 
 namespace {
-QString q8(const std::string& s) { return QString::fromStdString(s); }
+QString tableText(const std::string& s) { return QString::fromStdString(s); }
 
 int columnIndex(std::string_view id) {
     const auto& all = TrackColumns::all();
@@ -76,9 +76,9 @@ std::optional<MusicalKey> chipKey(const BrowserRow& row, const KeyDisplay& displ
     else if (t.analysis && t.analysis->key) key = t.analysis->key;
     if (!key) return std::nullopt;
     if (display.fromDatabase && t.databaseKey && !t.databaseKey->text.empty())
-        text = q8(t.databaseKey->text);
+        text = tableText(t.databaseKey->text);
     else
-        text = q8(display.format == KeyDisplay::Format::alphanumeric ? key->camelot() : key->name());
+        text = tableText(display.format == KeyDisplay::Format::alphanumeric ? key->camelot() : key->name());
     return key;
 }
 
@@ -131,14 +131,14 @@ QString TrackTableModel::text(const BrowserRow& row, const TrackColumn& column) 
         const qint64 ms = qint64((*r.added + 978307200.0) * 1000.0);
         return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::systemTimeZone()).date().toString(Qt::ISODate);
     }
-    if (id == "key") return q8(r.key);
+    if (id == "key") return tableText(r.key);
     if (id == "rating" || id == "artwork" || id == "hotcue" || id == "preview") return {};
-    if (id == "color") return r.color && trackColor(r.color) ? q8(L(std::string("color.") + colorName(*r.color))) : QString();
+    if (id == "color") return r.color && trackColor(r.color) ? tableText(L(std::string("color.") + colorName(*r.color))) : QString();
     if (id == "year") return r.year ? QString::number(*r.year) : QString();
     if (id == "playcount") return QString::number(r.playCount);
     if (id == "tracknumber") return r.trackNumber ? QString::number(*r.trackNumber) : QString();
-    if (id == "filename") return q8(r.fileName());
-    if (column.sortColumn) return q8(TrackList::cellText(r, *column.sortColumn));
+    if (id == "filename") return tableText(r.fileName());
+    if (column.sortColumn) return tableText(TrackList::cellText(r, *column.sortColumn));
     return {};
 }
 
@@ -152,16 +152,16 @@ QVariant TrackTableModel::data(const QModelIndex& index, int role) const {
                 std::vector<std::string> names;
                 for (const auto& tag : r->record().myTags)
                     if (auto name = model_->library().store().myTagName(tag)) names.push_back(*name);
-                return q8(TrackColumns::myTagText(std::move(names)));
+                return tableText(TrackColumns::myTagText(std::move(names)));
             }
             return text(*r, column);
         case Qt::ToolTipRole:
-            if (index.column() == kPosition && r->record().missing) return q8(L("relocate.missing.help"));
+            if (index.column() == kPosition && r->record().missing) return tableText(L("relocate.missing.help"));
             if ((index.column() == kPreview || index.column() == kArtwork) && model_) {
                 const auto& url = model_->browserPreview().url();
                 const bool current = url && *url == r->track().url;
-                if (index.column() == kPreview) return q8(L(current ? "preview.stop" : "preview.play"));
-                return q8(L(current ? "r21bo.quickPreview.skip" : "r21bo.quickPreview.play"));
+                if (index.column() == kPreview) return tableText(L(current ? "preview.stop" : "preview.play"));
+                return tableText(L(current ? "r21bo.quickPreview.skip" : "r21bo.quickPreview.play"));
             }
             return {};
         case Qt::TextAlignmentRole:
@@ -193,8 +193,8 @@ Qt::ItemFlags TrackTableModel::flags(const QModelIndex& index) const {
 QVariant TrackTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= int(TrackColumns::count)) return {};
     const TrackColumn& c = TrackColumns::all()[size_t(section)];
-    if (role == Qt::DisplayRole) return c.id == "artwork" || c.id == "hotcue" ? QString() : q8(L(c.headerKey));
-    if (role == Qt::ToolTipRole) return q8(L(c.headerKey));
+    if (role == Qt::DisplayRole) return c.id == "artwork" || c.id == "hotcue" ? QString() : tableText(L(c.headerKey));
+    if (role == Qt::ToolTipRole) return tableText(L(c.headerKey));
     return {};
 }
 
@@ -464,7 +464,7 @@ TrackTable::TrackTable(AppModel* model, BrowserPane& pane, QWidget* parent)
 
     for (size_t i = 0; i < TrackColumns::count; ++i) {
         const TrackColumn& c = TrackColumns::all()[i];
-        QAction* a = headerMenu_->addAction(q8(L(c.headerKey)));
+        QAction* a = headerMenu_->addAction(tableText(L(c.headerKey)));
         a->setCheckable(true);
         a->setData(int(i));
         const std::string id(c.id);
@@ -496,7 +496,7 @@ TrackTable::TrackTable(AppModel* model, BrowserPane& pane, QWidget* parent)
     connect(&pane_, &BrowserPane::rowsChanged, this, &TrackTable::selectionFromPane);
     connect(&pane_, &BrowserPane::queryChanged, this, &TrackTable::showSortIndicator);
     connect(this, &QTableView::activated, this, [this](const QModelIndex& i) {
-        if (const BrowserRow* r = rows_->row(i.row())) emit rowActivated(q8(r->id));
+        if (const BrowserRow* r = rows_->row(i.row())) emit rowActivated(tableText(r->id));
     });
     connect(this, &TrackTable::rowActivated, this, [this](const QString& id) {
         // One load per double-click interval, however the activation came; a row that is gone

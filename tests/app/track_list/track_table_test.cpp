@@ -107,10 +107,6 @@ struct TableFixture {
     }
 };
 
-}  // namespace
-}  // namespace track_table_test
-
-using namespace track_table_test;
 
 TEST(ArtworkCacheTest, KeepsThumbnailsWithinItsBytesAndRemembersFilesWithoutArt) {
     const int64_t thumbBytes = int64_t(ArtworkCache::thumbnailSide) * ArtworkCache::thumbnailSide * 4;
@@ -456,4 +452,6 @@ TEST(SubBrowserTest, TheMenuSwitchesTheSubPaneAndTheProbesShowTheTitle) {
     LayoutCheck::setEnabledForTesting(std::nullopt);
 }
 
+}  // namespace
+}  // namespace track_table_test
 }  // namespace sorvane
