@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "analysis/track_edits_store.h"
 #include "control/desks/crateline_menus.h"
 #include "library/browse/library_protection.h"
 #include "model/app/app_model.h"
